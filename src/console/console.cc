@@ -1,0 +1,88 @@
+// The console: screen, answer editing, pauses, beeps, and when the display is brought up to date.
+#include "console/console.h"
+
+#include <algorithm>
+
+namespace console {
+namespace {
+
+constexpr auto kFrameInterval = std::chrono::milliseconds(33);
+
+}  // namespace
+
+Console::Console(Keyboard& keyboard, Display& display, Clock& clock)
+    : keyboard_(keyboard), display_(display), clock_(clock) {}
+
+std::string Console::ReadAnswer() {
+  std::string answer;
+  const int start_row = screen_.row();
+  const int start_column = screen_.column();
+  const uint64_t start_scrolls = screen_.scroll_count();
+  Show();
+  for (;;) {
+    const Key key = keyboard_.ReadKey();
+    if (key.kind == KeyKind::kEnter || key.kind == KeyKind::kEndOfInput) break;
+    const size_t previous_length = answer.size();
+    switch (key.kind) {
+      case KeyKind::kCharacter:
+        if (answer.size() >= kMaxAnswerLength) continue;
+        answer.push_back(static_cast<char>(key.byte));
+        screen_.Write(answer.substr(answer.size() - 1));
+        Show();
+        continue;
+      case KeyKind::kBackspace:
+      case KeyKind::kLeft:
+        if (answer.empty()) continue;
+        answer.pop_back();
+        break;
+      case KeyKind::kEscape:
+        if (answer.empty()) continue;
+        answer.clear();
+        break;
+      default:
+        continue;
+    }
+    EchoAnswer(answer, start_row, start_column, start_scrolls, previous_length);
+    Show();
+  }
+  screen_.LineEnd();
+  Show();
+  return answer;
+}
+
+// Redraws the answer after an erase: the echo starts where the answer started (which has moved
+// up if the screen scrolled meanwhile), the erased tail is blanked, and the cursor ends just
+// after the answer.
+void Console::EchoAnswer(const std::string& answer, int start_row, int start_column,
+                         uint64_t start_scrolls, size_t previous_length) {
+  const int row =
+      std::max(1, start_row - static_cast<int>(screen_.scroll_count() - start_scrolls));
+  screen_.Locate(row, start_column);
+  screen_.Write(answer + std::string(previous_length - answer.size(), ' '));
+  screen_.Locate(row, start_column);
+  screen_.Write(answer);
+}
+
+void Console::Pause(double seconds) {
+  Show();
+  clock_.Sleep(std::chrono::duration_cast<Clock::Duration>(
+      std::chrono::duration<double>(seconds)));
+}
+
+void Console::Beep() {
+  Show();
+  display_.Bell();
+}
+
+void Console::Refresh() {
+  if (clock_.Now() - last_frame_ >= kFrameInterval) Show();
+}
+
+void Console::Finish() { display_.Finish(screen_); }
+
+void Console::Show() {
+  display_.Show(screen_);
+  last_frame_ = clock_.Now();
+}
+
+}  // namespace console

@@ -1,0 +1,80 @@
+// CP866 glyphs: the printable half from the C library's iconv, the control bytes from the
+// console's picture glyphs.
+#include "console/cp866.h"
+
+#include <iconv.h>
+
+#include <array>
+
+namespace console {
+namespace {
+
+// The glyphs a text console shows for the control bytes 0x00..0x1F; 0x7F is ⌂.
+constexpr std::array<std::string_view, 32> kControlGlyphs = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+
+struct GlyphTable {
+  std::array<std::string, 256> utf8;
+
+  GlyphTable() {
+    for (int b = 0; b < 0x80; ++b) utf8[b] = std::string(1, static_cast<char>(b));
+    for (int b = 0; b < 0x20; ++b) utf8[b] = std::string(kControlGlyphs[b]);
+    utf8[0x7F] = "⌂";
+    iconv_t cd = iconv_open("UTF-8", "CP866");
+    for (int b = 0x80; b < 0x100; ++b) {
+      char in = static_cast<char>(b);
+      char out[8];
+      char* in_ptr = &in;
+      char* out_ptr = out;
+      size_t in_left = 1;
+      size_t out_left = sizeof out;
+      if (cd != reinterpret_cast<iconv_t>(-1) &&
+          iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1)) {
+        utf8[b].assign(out, out_ptr);
+      } else {
+        utf8[b] = "?";  // a C library without CP866: show something harmless
+      }
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+};
+
+const GlyphTable& Table() {
+  static const GlyphTable table;
+  return table;
+}
+
+char32_t DecodeUtf8(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (s.size() == 1) return b0;
+  char32_t c = s.size() == 2 ? b0 & 0x1F : s.size() == 3 ? b0 & 0x0F : b0 & 0x07;
+  for (size_t i = 1; i < s.size(); ++i) c = c << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
+  return c;
+}
+
+}  // namespace
+
+std::string_view Cp866Glyph(uint8_t byte) { return Table().utf8[byte]; }
+
+std::string Cp866ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char b : bytes) out += Cp866Glyph(static_cast<uint8_t>(b));
+  return out;
+}
+
+std::optional<uint8_t> Cp866FromCodePoint(char32_t code_point) {
+  if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
+  static const std::array<char32_t, 128> upper = [] {
+    std::array<char32_t, 128> table{};
+    for (int b = 0x80; b < 0x100; ++b) table[b - 0x80] = DecodeUtf8(Table().utf8[b]);
+    return table;
+  }();
+  for (int b = 0x80; b < 0x100; ++b) {
+    if (upper[b - 0x80] == code_point) return static_cast<uint8_t>(b);
+  }
+  return std::nullopt;
+}
+
+}  // namespace console

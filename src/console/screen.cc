@@ -1,0 +1,69 @@
+// The 80x25 text screen.
+#include "console/screen.h"
+
+#include <algorithm>
+
+namespace console {
+
+Screen::Screen() { Clear(); }
+
+void Screen::Clear() {
+  if (observer_ != nullptr) observer_->OnBeforeClear(*this);
+  const Cell blank{' ', foreground_, background_};
+  for (Row& row : rows_) row.fill(blank);
+  row_ = 1;
+  column_ = 1;
+}
+
+void Screen::SetColour(int foreground, int background) {
+  foreground_ = static_cast<uint8_t>(foreground & 15);
+  background_ = static_cast<uint8_t>(background & 15);
+}
+
+void Screen::Locate(int row, int column) {
+  row_ = std::clamp(row, 1, kRows);
+  column_ = std::clamp(column, 1, kColumns + 1);
+}
+
+void Screen::Write(std::string_view bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    if (column_ > kColumns) NextRow();
+    // Copy the run that fits in the current row in one go: the run screen writes thousands of
+    // short fields per step.
+    const size_t room = static_cast<size_t>(kColumns - column_ + 1);
+    const size_t count = std::min(room, bytes.size() - at);
+    Cell* cell = &rows_[row_ - 1][column_ - 1];
+    for (size_t k = 0; k < count; ++k) {
+      cell[k] = Cell{static_cast<uint8_t>(bytes[at + k]), foreground_, background_};
+    }
+    at += count;
+    column_ += static_cast<int>(count);
+  }
+}
+
+void Screen::LineEnd() { NextRow(); }
+
+void Screen::NextRow() {
+  column_ = 1;
+  if (row_ < kRows) {
+    ++row_;
+  } else {
+    ScrollUp();
+  }
+}
+
+void Screen::ScrollUp() {
+  if (observer_ != nullptr) observer_->OnRowScrolledOff(rows_[0]);
+  std::move(rows_.begin() + 1, rows_.end(), rows_.begin());
+  rows_[kRows - 1].fill(Cell{' ', foreground_, background_});
+  ++scroll_count_;
+}
+
+std::string Screen::RowBytes(int row) const {
+  std::string bytes(kColumns, ' ');
+  for (int c = 0; c < kColumns; ++c) bytes[c] = static_cast<char>(rows_[row - 1][c].byte);
+  return bytes;
+}
+
+}  // namespace console

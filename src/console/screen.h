@@ -1,0 +1,81 @@
+// The 80x25 text screen: cells of CP866 bytes with a colour each, a cursor and a current colour.
+// Everything the program shows is drawn here; the terminal presenter and the transcript only
+// read it, and tests compare it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+struct Cell {
+  uint8_t byte = ' ';
+  uint8_t foreground = 7;
+  uint8_t background = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class Screen;
+
+// Sees the screen's history: the transcript needs the rows that scroll away and the screen as
+// it stood just before it is cleared.
+class ScreenObserver {
+ public:
+  virtual ~ScreenObserver() = default;
+  virtual void OnRowScrolledOff(const std::array<Cell, 80>& row) = 0;
+  virtual void OnBeforeClear(const Screen& screen) = 0;
+};
+
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+  using Row = std::array<Cell, kColumns>;
+
+  Screen();
+
+  // Fills every cell with a blank in the current colours; cursor to row 1, column 1.
+  void Clear();
+  // Colours of the 16-colour DOS palette (0 black, 1 blue, 2 green, 4 red, 6 brown, 7 grey...).
+  void SetColour(int foreground, int background);
+  // Row 1..25, column 1..80; values outside are clamped. Column 81 is the place after a full
+  // row, where the next byte wraps first.
+  void Locate(int row, int column);
+  // Puts the bytes at the cursor in the current colour. Every byte is stored as it is (control
+  // bytes included: the presenter shows them as glyphs). Writing column 80 leaves the cursor at
+  // column 81; the next byte wraps first, and a wrap below row 25 scrolls.
+  void Write(std::string_view bytes);
+  // Cursor to column 1 of the next row, scrolling at the bottom row. From column 81 (a row just
+  // filled) it moves down one row, not two.
+  void LineEnd();
+
+  int row() const { return row_; }
+  int column() const { return column_; }  // 1..81
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+  const Cell& cell(int row, int column) const { return rows_[row - 1][column - 1]; }
+  const Row& row_cells(int row) const { return rows_[row - 1]; }
+  // The 80 bytes of a row, for tests and the transcript.
+  std::string RowBytes(int row) const;
+  // Counts the rows scrolled off since construction; lets a caller follow text that moved up.
+  uint64_t scroll_count() const { return scroll_count_; }
+
+  // At most one observer; nullptr removes it. The observer must outlive its registration.
+  void set_observer(ScreenObserver* observer) { observer_ = observer; }
+
+ private:
+  void ScrollUp();
+  void NextRow();
+
+  std::array<Row, kRows> rows_;
+  int row_ = 1;
+  int column_ = 1;
+  uint8_t foreground_ = 7;
+  uint8_t background_ = 0;
+  uint64_t scroll_count_ = 0;
+  ScreenObserver* observer_ = nullptr;
+};
+
+}  // namespace console

@@ -1,0 +1,2 @@
+// The main sequence of a run.
+#include "driver/run.h"

@@ -1,0 +1,4 @@
+// The main sequence of a run.
+#pragma once
+
+namespace driver {}

@@ -1,0 +1,34 @@
+// The text of one formatted number, held in place: formatting allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace textio {
+
+class NumberText {
+ public:
+  // The longest text is the overflow form of a picture: "%-1.234567890123456E-045 " (25).
+  static constexpr size_t kCapacity = 32;
+
+  std::string_view view() const { return {bytes_, size_}; }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(view()); }
+  size_t size() const { return size_; }
+  const char* data() const { return bytes_; }
+
+  void Append(char c) { bytes_[size_++] = c; }
+  void Append(std::string_view text) {
+    for (char c : text) bytes_[size_++] = c;
+  }
+
+  friend bool operator==(const NumberText& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  char bytes_[kCapacity];
+  uint8_t size_ = 0;
+};
+
+}  // namespace textio
