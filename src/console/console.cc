@@ -55,8 +55,7 @@ std::string Console::ReadAnswer() {
 // after the answer.
 void Console::EchoAnswer(const std::string& answer, int start_row, int start_column,
                          uint64_t start_scrolls, size_t previous_length) {
-  const int row =
-      std::max(1, start_row - static_cast<int>(screen_.scroll_count() - start_scrolls));
+  const int row = std::max(1, start_row - static_cast<int>(screen_.scroll_count() - start_scrolls));
   screen_.Locate(row, start_column);
   screen_.Write(answer + std::string(previous_length - answer.size(), ' '));
   screen_.Locate(row, start_column);
@@ -65,8 +64,7 @@ void Console::EchoAnswer(const std::string& answer, int start_row, int start_col
 
 void Console::Pause(double seconds) {
   Show();
-  clock_.Sleep(std::chrono::duration_cast<Clock::Duration>(
-      std::chrono::duration<double>(seconds)));
+  clock_.Sleep(std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds)));
 }
 
 void Console::Beep() {

@@ -2,12 +2,90 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace console {
 namespace {
 
-TEST(ScreenTest, StartsBlank) {
+std::string Trimmed(const Screen& screen, int row) {
+  std::string text = screen.RowBytes(row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST(ScreenTest, WritingColumn80LeavesTheCursorPastTheRowAndTheNextByteWraps) {
   Screen screen;
-  EXPECT_EQ(screen.RowBytes(1), std::string(80, ' '));
+  screen.Locate(3, 75);
+  screen.Write("abcdef");
+  EXPECT_EQ(screen.row(), 3);
+  EXPECT_EQ(screen.column(), 81);
+  screen.Write("g");
+  EXPECT_EQ(Trimmed(screen, 3), std::string(74, ' ') + "abcdef");
+  EXPECT_EQ(Trimmed(screen, 4), "g");
+  EXPECT_EQ(screen.column(), 2);
+}
+
+TEST(ScreenTest, LineEndAfterAFullRowMovesDownOneRowOnly) {
+  Screen screen;
+  screen.Write(std::string(80, 'x'));
+  screen.LineEnd();
+  EXPECT_EQ(screen.row(), 2);
+  EXPECT_EQ(screen.column(), 1);
+}
+
+struct RecordingObserver : ScreenObserver {
+  std::vector<std::string> scrolled;
+  int clears = 0;
+  void OnRowScrolledOff(const Screen::Row& row) override {
+    std::string text;
+    for (const Cell& cell : row) text += static_cast<char>(cell.byte);
+    scrolled.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
+  void OnBeforeClear(const Screen&) override { ++clears; }
+};
+
+TEST(ScreenTest, LineEndAndWrapAtTheBottomRowScrollUp) {
+  Screen screen;
+  RecordingObserver observer;
+  screen.set_observer(&observer);
+  for (int i = 1; i <= 25; ++i) {
+    screen.Write("line " + std::to_string(i));
+    if (i < 25) screen.LineEnd();
+  }
+  EXPECT_TRUE(observer.scrolled.empty());
+  screen.LineEnd();
+  EXPECT_EQ(observer.scrolled, std::vector<std::string>{"line 1"});
+  EXPECT_EQ(Trimmed(screen, 1), "line 2");
+  EXPECT_EQ(Trimmed(screen, 24), "line 25");
+  EXPECT_EQ(screen.row(), 25);
+
+  screen.Write(std::string(81, 'w'));  // wraps below row 25
+  EXPECT_EQ(observer.scrolled.size(), 2u);
+  EXPECT_EQ(Trimmed(screen, 24), std::string(80, 'w'));
+  EXPECT_EQ(Trimmed(screen, 25), "w");
+  EXPECT_EQ(screen.scroll_count(), 2u);
+}
+
+TEST(ScreenTest, CellsKeepTheirBytesAndColours) {
+  Screen screen;
+  screen.SetColour(4, 0);
+  screen.Write(std::string("\x01\x80", 2));
+  screen.SetColour(7, 1);
+  screen.Write("z");
+  EXPECT_EQ(screen.cell(1, 1), (Cell{0x01, 4, 0}));
+  EXPECT_EQ(screen.cell(1, 2), (Cell{0x80, 4, 0}));
+  EXPECT_EQ(screen.cell(1, 3), (Cell{'z', 7, 1}));
+}
+
+TEST(ScreenTest, ClearTellsTheObserverFirstAndFillsWithTheCurrentBackground) {
+  Screen screen;
+  RecordingObserver observer;
+  screen.set_observer(&observer);
+  screen.Locate(10, 10);
+  screen.SetColour(6, 1);
+  screen.Clear();
+  EXPECT_EQ(observer.clears, 1);
+  EXPECT_EQ(screen.cell(25, 80), (Cell{' ', 6, 1}));
   EXPECT_EQ(screen.row(), 1);
   EXPECT_EQ(screen.column(), 1);
 }

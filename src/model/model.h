@@ -31,11 +31,11 @@ struct Model {
   SegmentTable<int16_t> FittingCount{};
   SegmentTable<int16_t> PieceCount{};
   SegmentTable<int16_t> ReferencePiece{};
-  PartTable PieceLength{};             // m
-  PartTable PieceDiameter{};           // m
-  PartTable PieceRoughness{};          // m
-  PartTable FittingLossCoefficient{};  // dimensionless
-  PartTable FittingDiameter{};         // m
+  PartTable PieceLength{};                // m
+  PartTable PieceDiameter{};              // m
+  PartTable PieceRoughness{};             // m
+  PartTable FittingLossCoefficient{};     // dimensionless
+  PartTable FittingDiameter{};            // m
   SegmentTable<float> InletElevation{};   // m
   SegmentTable<float> OutletElevation{};  // m
   SegmentTable<float> InletPressure{};    // Pa, gauge

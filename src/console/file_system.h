@@ -1,0 +1,52 @@
+// Files of the current directory: segment files are read whole (one file open at a time, closed
+// at once); result files replace the old ones only when they are complete.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// Where segment files come from; tests hand in files held in memory.
+class FileSource {
+ public:
+  virtual ~FileSource() = default;
+  // The whole contents; nothing if the file does not exist. Any other failure throws Error.
+  virtual std::optional<std::string> ReadFile(const std::string& name) = 0;
+};
+
+class DiskFiles final : public FileSource {
+ public:
+  std::optional<std::string> ReadFile(const std::string& name) override;
+};
+
+// A file written anew. The bytes go to a temporary file beside it, renamed over the file by
+// Commit; destroyed before Commit (a failed run), it removes the temporary file and the old
+// file stays as it was. Every failure (cannot create, disk full) throws Error naming the file.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(std::string name);
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  void Write(std::string_view bytes);
+  void Commit();
+  const std::string& name() const { return name_; }
+
+ private:
+  void Flush();
+  [[noreturn]] void Fail(const char* what, int error_number);
+
+  std::string name_;
+  std::string temporary_name_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// Removes the temporary file of a ReplacementFile being written, if there is one. Async-signal
+// safe: the signal handlers that end a run call it so that no half-written file is left.
+void RemovePendingTemporaryFile();
+
+}  // namespace console

@@ -1,0 +1,17 @@
+// Text into a file: bytes as they are, CR LF line ends, quoted strings. Nothing is added at the
+// end of the file.
+#pragma once
+
+#include <string_view>
+
+#include "console/file_system.h"
+
+namespace textio {
+
+void WriteText(console::ReplacementFile& file, std::string_view text);
+void WriteLineEnd(console::ReplacementFile& file);
+// A double quote, the text unchanged (a quote inside it is neither doubled nor escaped), a
+// double quote.
+void WriteQuoted(console::ReplacementFile& file, std::string_view text);
+
+}  // namespace textio
