@@ -5,41 +5,10 @@
 #include <deque>
 #include <string>
 
+#include "console/console_fakes.h"
+
 namespace console {
 namespace {
-
-class ScriptedKeyboard final : public Keyboard {
- public:
-  explicit ScriptedKeyboard(std::deque<Key> keys) : keys_(std::move(keys)) {}
-  Key ReadKey() override {
-    if (keys_.empty()) return {KeyKind::kEndOfInput};
-    Key key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-
- private:
-  std::deque<Key> keys_;
-};
-
-class FakeClock final : public Clock {
- public:
-  TimePoint Now() override { return now; }
-  void Sleep(Duration duration) override {
-    now += duration;
-    slept += duration;
-  }
-  TimePoint now{};
-  Duration slept{};
-};
-
-class CountingDisplay final : public Display {
- public:
-  void Show(const Screen&) override { ++shows; }
-  void Bell() override { ++bells; }
-  void Finish(const Screen&) override { ++finishes; }
-  int shows = 0, bells = 0, finishes = 0;
-};
 
 std::deque<Key> Typed(const std::string& text) {
   std::deque<Key> keys;
@@ -47,15 +16,10 @@ std::deque<Key> Typed(const std::string& text) {
   return keys;
 }
 
-std::string Trimmed(const Screen& screen, int row) {
-  std::string text = screen.RowBytes(row);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 struct AnswerFixture {
   explicit AnswerFixture(std::deque<Key> keys) : keyboard(std::move(keys)) {}
   ScriptedKeyboard keyboard;
-  CountingDisplay display;
+  RecordingDisplay display;
   FakeClock clock;
   Console console{keyboard, display, clock};
 };
@@ -72,7 +36,7 @@ TEST(ReadAnswerTest, EditingKeysChangeTheAnswerAndItsEcho) {
   AnswerFixture f(keys);
   f.console.screen().Write("Q? ");
   EXPECT_EQ(f.console.ReadAnswer(), "123");
-  EXPECT_EQ(Trimmed(f.console.screen(), 1), "Q? 123");
+  EXPECT_EQ(RowText(f.console.screen(), 1), "Q? 123");
   EXPECT_EQ(f.console.screen().row(), 2);
   EXPECT_EQ(f.console.screen().column(), 1);
   EXPECT_EQ(f.console.ReadAnswer(), "9");
@@ -87,7 +51,7 @@ TEST(ReadAnswerTest, EscapeErasesTheWholeAnswerAndEditingAnEmptyAnswerDoesNothin
   AnswerFixture f(keys);
   f.console.screen().Write("Q? ");
   EXPECT_EQ(f.console.ReadAnswer(), "4");  // ended by the end of input
-  EXPECT_EQ(Trimmed(f.console.screen(), 1), "Q? 4");
+  EXPECT_EQ(RowText(f.console.screen(), 1), "Q? 4");
 }
 
 TEST(ReadAnswerTest, KeepsAtMost255CharactersAndEditingStillWorks) {
@@ -100,7 +64,7 @@ TEST(ReadAnswerTest, KeepsAtMost255CharactersAndEditingStillWorks) {
   const std::string answer = f.console.ReadAnswer();
   EXPECT_EQ(answer, std::string(254, '1') + "2");
   // 3 + 255 characters fill rows 1 to 3 and 18 columns of row 4.
-  EXPECT_EQ(Trimmed(f.console.screen(), 4), std::string(17, '1') + "2");
+  EXPECT_EQ(RowText(f.console.screen(), 4), std::string(17, '1') + "2");
   EXPECT_EQ(f.console.screen().row(), 5);
 }
 
@@ -114,8 +78,8 @@ TEST(ReadAnswerTest, ErasingFollowsAnAnswerThatScrolledTheScreen) {
   f.console.screen().Write("Q? ");
   EXPECT_EQ(f.console.ReadAnswer(), "8");
   // The answer wrapped once, so the prompt moved up to row 24 before the answer ended.
-  EXPECT_EQ(Trimmed(f.console.screen(), 24), "Q? 8");
-  EXPECT_EQ(Trimmed(f.console.screen(), 25), "");
+  EXPECT_EQ(RowText(f.console.screen(), 24), "Q? 8");
+  EXPECT_EQ(RowText(f.console.screen(), 25), "");
   EXPECT_EQ(f.console.screen().row(), 25);
 }
 

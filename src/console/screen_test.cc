@@ -5,13 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console_fakes.h"
+
 namespace console {
 namespace {
-
-std::string Trimmed(const Screen& screen, int row) {
-  std::string text = screen.RowBytes(row);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 TEST(ScreenTest, WritingColumn80LeavesTheCursorPastTheRowAndTheNextByteWraps) {
   Screen screen;
@@ -20,8 +17,8 @@ TEST(ScreenTest, WritingColumn80LeavesTheCursorPastTheRowAndTheNextByteWraps) {
   EXPECT_EQ(screen.row(), 3);
   EXPECT_EQ(screen.column(), 81);
   screen.Write("g");
-  EXPECT_EQ(Trimmed(screen, 3), std::string(74, ' ') + "abcdef");
-  EXPECT_EQ(Trimmed(screen, 4), "g");
+  EXPECT_EQ(RowText(screen, 3), std::string(74, ' ') + "abcdef");
+  EXPECT_EQ(RowText(screen, 4), "g");
   EXPECT_EQ(screen.column(), 2);
 }
 
@@ -55,14 +52,14 @@ TEST(ScreenTest, LineEndAndWrapAtTheBottomRowScrollUp) {
   EXPECT_TRUE(observer.scrolled.empty());
   screen.LineEnd();
   EXPECT_EQ(observer.scrolled, std::vector<std::string>{"line 1"});
-  EXPECT_EQ(Trimmed(screen, 1), "line 2");
-  EXPECT_EQ(Trimmed(screen, 24), "line 25");
+  EXPECT_EQ(RowText(screen, 1), "line 2");
+  EXPECT_EQ(RowText(screen, 24), "line 25");
   EXPECT_EQ(screen.row(), 25);
 
   screen.Write(std::string(81, 'w'));  // wraps below row 25
   EXPECT_EQ(observer.scrolled.size(), 2u);
-  EXPECT_EQ(Trimmed(screen, 24), std::string(80, 'w'));
-  EXPECT_EQ(Trimmed(screen, 25), "w");
+  EXPECT_EQ(RowText(screen, 24), std::string(80, 'w'));
+  EXPECT_EQ(RowText(screen, 25), "w");
   EXPECT_EQ(screen.scroll_count(), 2u);
 }
 

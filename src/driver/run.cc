@@ -1,2 +1,60 @@
 // The main sequence of a run.
 #include "driver/run.h"
+
+#include "console/fault_trap.h"
+#include "driver/parameter_dialog.h"
+#include "driver/segment_coefficients.h"
+#include "driver/segment_loader.h"
+#include "textio/console_output.h"
+#include "textio/cp866_text.h"
+#include "textio/free_form.h"
+
+namespace driver {
+
+using textio::operator""_cp866;
+
+namespace {
+
+void ClearScreen(console::Screen& screen) {
+  screen.Clear();
+  screen.SetColour(7, 0);
+}
+
+}  // namespace
+
+int RunProgram(pipesurge::Model& m, console::FileSource& files, console::Console& console) {
+  console::Screen& screen = console.screen();
+
+  ClearScreen(screen);
+  m.RunSetting[1] = 0;                           // start time, s
+  m.RunSetting[2] = static_cast<float>(10.1);    // end time, s
+  m.RunSetting[3] = static_cast<float>(0.0001);  // time step, s
+  m.XRMAX = 100;
+
+  console::SetActivity("загрузка файлов отрезков");
+  if (LoadSegments(m, files, console) == LoadOutcome::kNoFileName) return 0;
+
+  ClearScreen(screen);
+  m.SegmentCount = m.XRMAX;
+  console::SetActivity("диалог");
+  RunParameterDialog(m, console);
+  CheckLiquidProperties(m);
+
+  console::SetActivity("вычисление коэффициентов отрезков");
+  DeriveSegmentCoefficients(m, console);
+
+  ClearScreen(screen);
+  console::SetActivity("расчёт переходного процесса");
+  // The transient solver and the result files take their place here.
+
+  ClearScreen(screen);
+  screen.Locate(12, 3);
+  screen.SetColour(7, 0);
+  textio::PrintItem(screen, "PАСЧЕТ ЗАКОНЧЕН"_cp866);
+  textio::PrintItem(screen, textio::FormatFree(m.ModelTime));
+  screen.LineEnd();
+  console::SetActivity(nullptr);
+  return 0;
+}
+
+}  // namespace driver

@@ -1,4 +1,14 @@
-// The main sequence of a run.
+// The main sequence of a run: start-up, loading, dialog, coefficients, simulation, output, end.
+// Each phase runs once, in order; a failure in any phase ends the run with console::Error.
 #pragma once
 
-namespace driver {}
+#include "console/console.h"
+#include "console/file_system.h"
+#include "model/model.h"
+
+namespace driver {
+
+// Runs the whole sequence on the model (which starts empty) and returns the exit status.
+int RunProgram(pipesurge::Model& model, console::FileSource& files, console::Console& console);
+
+}  // namespace driver

@@ -1,0 +1,27 @@
+// Segment files: trub1.bas .. trubN.bas read field by field into the model tables, one echo
+// line per file on the console.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "console/file_system.h"
+#include "model/model.h"
+
+namespace driver {
+
+enum class LoadOutcome {
+  kLoaded,      // segments 1..XRMAX are in the tables
+  kNoFileName,  // XRMAX is above 300: the operator was shown why and the run ends normally
+};
+
+// "trub" + N + ".bas", N in decimal without leading zeros.
+std::string SegmentFileName(int segment);
+
+// Loads segments 1..model.XRMAX in order. A file that is missing, ends early or holds a value
+// that the run cannot use (a count outside its range, a reference piece that names no piece, a
+// zero diameter, roughness or total length) throws console::Error naming the file and field.
+LoadOutcome LoadSegments(pipesurge::Model& model, console::FileSource& files,
+                         console::Console& console);
+
+}  // namespace driver
