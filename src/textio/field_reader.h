@@ -31,6 +31,16 @@ class FieldReader {
   std::string_view field_text() const { return field_text_; }
 
  private:
+  bool AtEnd() const { return position_ >= contents_.size(); }
+  // Counts the field, skips the spaces before it and fails when the file has ended there.
+  void BeginField();
+  // After a field that ended at a blank, line end or closing quote: blanks and tabs, then one
+  // comma or one line end.
+  void SkipSeparator();
+  // At a CR or LF: the CR, then every LF directly after it.
+  void SkipLineEnd();
+  [[noreturn]] void Fail(const char* problem) const;
+
   std::string file_name_;
   std::string contents_;  // cut at the first 0x1A
   size_t position_ = 0;
