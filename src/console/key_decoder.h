@@ -11,8 +11,8 @@
 
 namespace console {
 
-// The keys one byte completes: at most two, a broken sequence that is dropped and then the byte
-// that broke it.
+// The keys one byte completes: usually one, at most two (a broken sequence that is dropped, then
+// the byte that broke it); room for one more keeps a caller's own key safe.
 class Keys {
  public:
   void Push(Key key) { keys_[size_++] = key; }
@@ -21,7 +21,7 @@ class Keys {
   int size() const { return size_; }
 
  private:
-  std::array<Key, 2> keys_{};
+  std::array<Key, 3> keys_{};
   int size_ = 0;
 };
 
