@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,9 @@ class NumberText {
 
   void Append(char c) { bytes_[size_++] = c; }
   void Append(std::string_view text) {
-    for (char c : text) bytes_[size_++] = c;
+    // One copy, not a byte loop: the size member would be reloaded after every byte store.
+    std::memcpy(bytes_ + size_, text.data(), text.size());
+    size_ = static_cast<uint8_t>(size_ + text.size());
   }
 
   friend bool operator==(const NumberText& a, std::string_view b) { return a.view() == b; }

@@ -26,6 +26,7 @@ struct Picture {
     for (size_t i = 0; i < s.size(); ++i) {
       if (i != point && s[i] != '#') throw "a picture is made of # and one .";
     }
+    if (s.size() > NumberText::kCapacity) throw "a picture wider than a number text";
     before = static_cast<int>(point);
     after = static_cast<int>(s.size() - point - 1);
   }

@@ -1,0 +1,151 @@
+// The magnitude of an extended value rounded exactly to 16 significant decimal digits, and the
+// free-form text made from them: the common ground of the free form and the pictures.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "model/extended.h"
+#include "textio/number_text.h"
+
+namespace textio {
+
+using pipesurge::Ext;
+using U128 = unsigned __int128;
+
+// The fields of the x87 80-bit format, read from its bytes so that no floating-point
+// operation (and no trap) is involved.
+struct ExtParts {
+  uint64_t mantissa;    // the integer bit is bit 63 in every normal value
+  int biased_exponent;  // 0: zero or subnormal; 0x7fff: infinity or NaN
+  bool negative;
+};
+
+inline ExtParts SplitExt(Ext value) {
+  unsigned char bytes[sizeof(Ext)];
+  std::memcpy(bytes, &value, sizeof bytes);
+  ExtParts parts;
+  std::memcpy(&parts.mantissa, bytes, 8);
+  const unsigned top = bytes[8] | (unsigned{bytes[9]} << 8);
+  parts.biased_exponent = static_cast<int>(top & 0x7fff);
+  parts.negative = (top >> 15) != 0;
+  return parts;
+}
+
+constexpr int kExtBias = 16383;
+
+// Infinities, NaNs and the encodings the x87 refuses (an unset integer bit): text only.
+inline bool IsNotANumberToFormat(const ExtParts& p) {
+  return p.biased_exponent == 0x7fff || (p.biased_exponent != 0 && (p.mantissa >> 63) == 0);
+}
+
+// A nonzero magnitude rounded to nearest, ties to even: digits × 10^(exponent − 15) with
+// 10^15 <= digits < 10^16, so `exponent` is the exponent of the scientific notation.
+struct Decimal16 {
+  uint64_t digits;
+  int exponent;
+};
+
+inline constexpr std::array<uint64_t, 20> kPow10 = [] {
+  std::array<uint64_t, 20> p{};
+  p[0] = 1;
+  for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+// 5^27 is the highest power of five below 2^64.
+inline constexpr std::array<uint64_t, 28> kPow5 = [] {
+  std::array<uint64_t, 28> p{};
+  p[0] = 1;
+  for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 5;
+  return p;
+}();
+
+// Exact integer rounding without a floating-point step: |v| = m × 2^(b − 63), and
+// |v| × 10^s = m × 5^s × 2^(b − 63 + s), a 128-bit product shifted right. The decimal exponent k
+// is est = floor(b·log10 2) or est + 1; both scalings are formed and the one whose integer part
+// has 16 digits is kept. Covers normal values with 2^-39 <= |v| < 2^50 (about 1.8e-12 to
+// 1.1e15); returns false elsewhere.
+inline bool RoundTo16Fast(uint64_t mantissa, int binary_exponent, Decimal16* out) {
+  // floor(b·log10 2) for |b| up to well beyond the covered range.
+  const int est = (binary_exponent * 78913) >> 18;
+  if (est < -12 || est > 14) return false;
+  const int scale = 15 - est;                                  // 1..27
+  const int shift = 63 - binary_exponent - scale;              // 13..75
+  const U128 scaled_low = U128{mantissa} * kPow5[scale];       // k = est
+  const U128 scaled_high = U128{mantissa} * kPow5[scale - 1];  // k = est + 1
+  const bool high = static_cast<uint64_t>(scaled_low >> shift) >= kPow10[16];
+  const U128 scaled = high ? scaled_high : scaled_low;
+  const int s = shift + (high ? 1 : 0);
+  uint64_t digits = static_cast<uint64_t>(scaled >> s);
+  const U128 rest = scaled & ((U128{1} << s) - 1);
+  const U128 half = U128{1} << (s - 1);
+  digits += (rest > half) | ((rest == half) & (digits & 1));
+  int exponent = est + (high ? 1 : 0);
+  if (digits == kPow10[16]) {  // 9999999999999999.5 and above carry into a new digit
+    digits = kPow10[15];
+    ++exponent;
+  }
+  *out = {digits, exponent};
+  return true;
+}
+
+// Any finite nonzero value, through the C library's exact conversion (ties to even in the
+// default rounding mode). Slow: for magnitudes outside the fast range.
+Decimal16 RoundTo16Slow(Ext value);
+
+inline Decimal16 RoundTo16(Ext value, const ExtParts& parts) {
+  Decimal16 d;
+  if (parts.biased_exponent != 0 &&
+      RoundTo16Fast(parts.mantissa, parts.biased_exponent - kExtBias, &d)) {
+    return d;
+  }
+  return RoundTo16Slow(value);
+}
+
+// The free form of a finite nonzero value from its rounded digits.
+void AppendFreeForm(bool negative, Decimal16 d, NumberText& out);
+
+// The text given to an infinity or a NaN, which the run's traps never let through.
+void AppendNotANumber(const ExtParts& parts, NumberText& out);
+
+// "00", "01", ... "99".
+inline constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char>('0' + i / 10);
+    t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// Writes exactly `count` digits of `value` ending just before `end`; returns the first.
+inline char* WriteDigitsBackward(char* end, uint64_t value, int count) {
+  while (count >= 2) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (value % 100)], 2);
+    value /= 100;
+    count -= 2;
+  }
+  if (count == 1) *--end = static_cast<char>('0' + value % 10);
+  return end;
+}
+
+// Writes all digits of `value` (one 0 for zero) ending just before `end`; returns the first.
+inline char* WriteDigitsBackward(char* end, uint64_t value) {
+  while (value >= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (value % 100)], 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * value], 2);
+  } else {
+    *--end = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
+}  // namespace textio
