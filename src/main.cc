@@ -1,2 +1,80 @@
-// pipesurge: pressure surge in a pipeline of segments, on an 80x25 text console.
-int main() { return 0; }
+// pipesurge: the pressure surge in a pipeline of segments, on an 80x25 text console.
+// main chooses the platform pieces (terminal or pipes), runs the main sequence, and is the one
+// place that turns a failure into the message on standard error and exit status 1.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "console/console.h"
+#include "console/error.h"
+#include "console/fault_trap.h"
+#include "console/file_system.h"
+#include "console/piped_keyboard.h"
+#include "console/terminal.h"
+#include "console/terminal_keyboard.h"
+#include "console/terminal_presenter.h"
+#include "console/transcript.h"
+#include "driver/run.h"
+#include "model/model.h"
+
+namespace {
+
+int RunOnThisTerminal() {
+  // Restores the terminal however the run ends: return, exception or signal.
+  console::TerminalSession session;
+
+  std::unique_ptr<console::Keyboard> keyboard;
+  if (::isatty(STDIN_FILENO)) {
+    keyboard = std::make_unique<console::TerminalKeyboard>(STDIN_FILENO);
+  } else {
+    keyboard = std::make_unique<console::PipedKeyboard>(STDIN_FILENO);
+  }
+  std::unique_ptr<console::Display> display;
+  std::unique_ptr<console::Transcript> transcript;
+  if (console::IsSmartTerminal(STDOUT_FILENO)) {
+    display = std::make_unique<console::TerminalPresenter>(STDOUT_FILENO);
+  } else {
+    transcript = std::make_unique<console::Transcript>(STDOUT_FILENO);
+  }
+  console::Display& shown = display ? *display : *transcript;
+
+  console::SystemClock clock;
+  console::Console console(*keyboard, shown, clock);
+  if (transcript) console.screen().set_observer(transcript.get());
+
+  auto model = std::make_unique<pipesurge::Model>();
+  console::DiskFiles files;
+  console::EnableArithmeticTraps();
+  try {
+    const int status = driver::RunProgram(*model, files, console);
+    console.Finish();
+    return status;
+  } catch (const console::Error&) {
+    // The last screen stays in view above the message; a display that cannot be written to
+    // any more has nothing to keep.
+    try {
+      console.Finish();
+    } catch (const console::Error&) {
+    }
+    throw;
+  }
+}
+
+void PrintError(const char* message) { std::fprintf(stderr, "pipesurge: %s\n", message); }
+
+}  // namespace
+
+int main() {
+  try {
+    return RunOnThisTerminal();
+  } catch (const console::Error& error) {
+    PrintError(error.what());
+  } catch (const std::bad_alloc&) {
+    PrintError("недостаточно памяти");
+  } catch (const std::exception& error) {
+    PrintError(error.what());
+  }
+  return 1;
+}

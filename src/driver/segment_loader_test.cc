@@ -65,7 +65,8 @@ TEST(SegmentLoaderTest, OneCommaSeparatedLineLoadsLikeOneGroupPerLine) {
 }
 
 TEST(SegmentLoaderTest, TextAfterTheLastFieldAndAfterAnEndOfFileByteIsIgnored) {
-  for (const std::string tail : {"more text, 1, 2\r\n", std::string("\x1A") + "0,0,"}) {
+  for (const std::string& tail : {std::string("more text, 1, 2\r\n"), std::string("\x1A"
+                                                                                  "0,0,")}) {
     OneFile f(kTwoPiecesOneFitting + tail);
     EXPECT_EQ(f.Load(), LoadOutcome::kLoaded);
     ExpectTwoPiecesOneFitting(*f.model);

@@ -1,0 +1,15 @@
+// Arithmetic faults end the run like every other failure: division by zero, overflow and
+// invalid operations trap (underflow and inexact results do not), and the trap becomes the
+// program's error message, naming what the program was doing.
+#pragma once
+
+namespace console {
+
+// Enables the traps and installs the handler; the handler restores the terminal, removes a
+// half-written result file, prints the message and exits with status 1.
+void EnableArithmeticTraps();
+
+// What the program is doing, for the message of a trap: a string literal in UTF-8.
+void SetActivity(const char* activity);
+
+}  // namespace console

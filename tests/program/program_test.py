@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Runs the program as a user does: in a folder of segment files, answers piped in, standard
+output to a pipe. Checks the exit status, the messages and that no result file is touched when
+a run fails."""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = None
+ANSWERS = ["500", "2", "0", "5", "1000", "0.01", "2030"]
+
+
+def plain_segment(number):
+    return f'"Segment {number}",{number}\r\n0,1,1\r\n20,0.2,0.0001\r\n0,0,100000,100000\r\n'
+
+
+class Folder:
+    """A scratch folder with 100 plain segment files and an old result file."""
+
+    def __init__(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.path = self.tmp.name
+        for n in range(1, 101):
+            self.write(f"trub{n}.bas", plain_segment(n))
+        self.write("REZULT.BAS", "old results\r\n")
+
+    def write(self, name, text):
+        with open(os.path.join(self.path, name), "wb") as f:
+            f.write(text.encode("cp866") if isinstance(text, str) else text)
+
+    def remove(self, name):
+        os.remove(os.path.join(self.path, name))
+
+    def listing(self):
+        return sorted(os.listdir(self.path))
+
+    def old_results_intact(self):
+        with open(os.path.join(self.path, "REZULT.BAS"), "rb") as f:
+            return f.read() == b"old results\r\n"
+
+    def run(self, answers=ANSWERS, timeout=60):
+        return subprocess.run([PROGRAM], cwd=self.path, input="\n".join(answers).encode() + b"\n",
+                              capture_output=True, timeout=timeout)
+
+
+class ProgramTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = Folder()
+        self.addCleanup(self.folder.tmp.cleanup)
+
+    def assertFailsWith(self, result, *parts):
+        stderr = result.stderr.decode()
+        self.assertEqual(result.returncode, 1, stderr)
+        self.assertTrue(stderr.startswith("pipesurge: "), stderr)
+        for part in parts:
+            self.assertIn(part, stderr)
+        self.assertTrue(self.folder.old_results_intact())
+
+    def test_a_complete_run_ends_with_the_closing_message(self):
+        result = self.folder.run()
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        out = result.stdout.decode()
+        self.assertNotIn("\x1b", out)
+        self.assertIn("Segment 100    100", out)
+        self.assertIn("Укажите модуль упpугости (МПа)? 2030", out)
+        self.assertIn(" mu= 1.501665916293859E-002 kws= 80812.09375", out)
+        self.assertTrue(out.rstrip("\n").endswith("  PАСЧЕТ ЗАКОНЧЕН 0"), out[-200:])
+        self.assertEqual(result.stderr, b"")
+
+    def test_bad_input_ends_the_run_before_the_first_question(self):
+        cases = [
+            ("missing file", lambda f: f.remove("trub57.bas"), ["trub57.bas: файл не найден"]),
+            ("file ends early", lambda f: f.write("trub3.bas", "T,3\r\n0,1,1\r\n20,0.2"),
+             ["trub3.bas", "поле 8"]),
+            ("sixth fitting", lambda f: f.write("trub9.bas", "T,9\r\n6,1,1\r\n"),
+             ["trub9.bas, поле 3 (число местных сопротивлений)", "«6»"]),
+            ("reference piece", lambda f: f.write("trub2.bas", "T,2\r\n0,2,3\r\n"),
+             ["trub2.bas, поле 5", "«3»"]),
+            ("count overflow", lambda f: f.write("trub4.bas", "T,4\r\n40000,1,1\r\n"),
+             ["trub4.bas, поле 3", "«40000»"]),
+        ]
+        for what, spoil, parts in cases:
+            with self.subTest(what):
+                folder = Folder()
+                self.folder = folder
+                spoil(folder)
+                result = folder.run()
+                self.assertFailsWith(result, *parts)
+                self.assertNotIn("Укажите", result.stdout.decode())
+                self.assertEqual([n for n in folder.listing() if not n.startswith("trub")],
+                                 ["REZULT.BAS"])
+                folder.tmp.cleanup()
+
+    def test_a_zero_density_ends_the_run_after_the_dialog(self):
+        answers = list(ANSWERS)
+        answers[4] = "0"
+        self.assertFailsWith(self.folder.run(answers), "плотность")
+
+    def test_an_arithmetic_overflow_is_trapped_and_reported(self):
+        answers = list(ANSWERS)
+        answers[6] = "1E38"  # fits a float, but not once converted from MPa to Pa
+        self.assertFailsWith(self.folder.run(answers), "арифметическая ошибка: переполнение")
+
+    def test_sigterm_ends_the_run_with_status_143_and_nothing_written(self):
+        process = subprocess.Popen([PROGRAM], cwd=self.folder.path, stdin=subprocess.PIPE,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        process.stdin.write("\n".join(ANSWERS).encode() + b"\n")
+        process.stdin.close()
+        time.sleep(1.0)  # in the pauses after the coefficient lines
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(timeout=10), 143)
+        self.assertTrue(self.folder.old_results_intact())
+
+    def test_a_closed_output_pipe_ends_the_run_cleanly(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        result = subprocess.run([PROGRAM], cwd=self.folder.path, input=b"\n".join(
+            a.encode() for a in ANSWERS), stdout=write_end, stderr=subprocess.PIPE, timeout=60)
+        os.close(write_end)
+        self.assertFailsWith(result, "вывод")
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
