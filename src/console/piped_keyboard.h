@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "console/key_decoder.h"
 #include "console/keyboard.h"

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace console {
@@ -23,7 +24,7 @@ int g_output_fd = -1;
 termios g_saved{};
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction g_previous[4];
+struct sigaction g_previous[std::size(kSignals)];
 struct sigaction g_previous_pipe;
 bool g_atexit_registered = false;
 
