@@ -14,13 +14,27 @@ constexpr std::array<std::string_view, 32> kControlGlyphs = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
 
+// Each glyph in place (at most 3 bytes of UTF-8): the table is read for every cell sent.
+struct Glyph {
+  char bytes[4] = {};
+  uint8_t size = 0;
+  void Set(std::string_view utf8) {
+    size = static_cast<uint8_t>(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) bytes[i] = utf8[i];
+  }
+  std::string_view view() const { return {bytes, size}; }
+};
+
 struct GlyphTable {
-  std::array<std::string, 256> utf8;
+  std::array<Glyph, 256> glyphs;
 
   GlyphTable() {
-    for (int b = 0; b < 0x80; ++b) utf8[b] = std::string(1, static_cast<char>(b));
-    for (int b = 0; b < 0x20; ++b) utf8[b] = std::string(kControlGlyphs[b]);
-    utf8[0x7F] = "⌂";
+    for (int b = 0; b < 0x80; ++b) {
+      const char ascii = static_cast<char>(b);
+      glyphs[b].Set(std::string_view(&ascii, 1));
+    }
+    for (int b = 0; b < 0x20; ++b) glyphs[b].Set(kControlGlyphs[b]);
+    glyphs[0x7F].Set("⌂");
     iconv_t cd = iconv_open("UTF-8", "CP866");
     for (int b = 0x80; b < 0x100; ++b) {
       char in = static_cast<char>(b);
@@ -30,10 +44,11 @@ struct GlyphTable {
       size_t in_left = 1;
       size_t out_left = sizeof out;
       if (cd != reinterpret_cast<iconv_t>(-1) &&
-          iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1)) {
-        utf8[b].assign(out, out_ptr);
+          iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1) &&
+          out_ptr - out <= 3) {
+        glyphs[b].Set(std::string_view(out, static_cast<size_t>(out_ptr - out)));
       } else {
-        utf8[b] = "?";  // a C library without CP866: show something harmless
+        glyphs[b].Set("?");  // a C library without CP866: show something harmless
       }
     }
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
@@ -55,7 +70,7 @@ char32_t DecodeUtf8(std::string_view s) {
 
 }  // namespace
 
-std::string_view Cp866Glyph(uint8_t byte) { return Table().utf8[byte]; }
+std::string_view Cp866Glyph(uint8_t byte) { return Table().glyphs[byte].view(); }
 
 std::string Cp866ToUtf8(std::string_view bytes) {
   std::string out;
@@ -68,7 +83,7 @@ std::optional<uint8_t> Cp866FromCodePoint(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
   static const std::array<char32_t, 128> upper = [] {
     std::array<char32_t, 128> table{};
-    for (int b = 0x80; b < 0x100; ++b) table[b - 0x80] = DecodeUtf8(Table().utf8[b]);
+    for (int b = 0x80; b < 0x100; ++b) table[b - 0x80] = DecodeUtf8(Table().glyphs[b].view());
     return table;
   }();
   for (int b = 0x80; b < 0x100; ++b) {

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "console/file_system.h"
+
 namespace console {
 namespace {
 
@@ -55,6 +57,7 @@ void Restore() {
 
 void OnFatalSignal(int signal_number) {
   Restore();
+  RemovePendingTemporaryFile();  // an interrupted run leaves the old result files as they were
   _exit(128 + signal_number);
 }
 

@@ -58,7 +58,7 @@ class SegmentFile {
   }
 
   [[noreturn]] void Fail(const std::string& field, const std::string& problem) {
-    throw console::Error(reader_.file_name() + ", поле " + std::to_string(reader_.field_number()) +
+    throw console::Error(reader_.file_name() + ": поле " + std::to_string(reader_.field_number()) +
                          " (" + field + "): " + problem + ", прочитано «" +
                          console::Cp866ToUtf8(reader_.field_text()) + "»");
   }

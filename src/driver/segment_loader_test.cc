@@ -150,7 +150,7 @@ TEST(SegmentLoaderTest, RefusesFilesTheRunCannotUseNamingFileFieldAndValue) {
   const BadFile cases[] = {
       {"ends early", "T,1\r\n0,1,1\r\n20,0.2,0.0001\r\n0,0,0\r\n", "trub1.bas: поле 12"},
       {"six fittings", "T,1\r\n6,1,1\r\n" + ok_piece + "0,0,0,0\r\n",
-       "trub1.bas, поле 3 (число местных сопротивлений): ожидалось целое число от 0 до 5, "
+       "trub1.bas: поле 3 (число местных сопротивлений): ожидалось целое число от 0 до 5, "
        "прочитано «6»"},
       {"six pieces", "T,1\r\n0,6,1\r\n" + ok_piece, "поле 4 (число участков трубы)"},
       {"no pieces", "T,1\r\n0,0,1\r\n0,0,0,0\r\n", "поле 4 (число участков трубы)"},

@@ -78,11 +78,11 @@ class ProgramTest(unittest.TestCase):
             ("file ends early", lambda f: f.write("trub3.bas", "T,3\r\n0,1,1\r\n20,0.2"),
              ["trub3.bas", "поле 8"]),
             ("sixth fitting", lambda f: f.write("trub9.bas", "T,9\r\n6,1,1\r\n"),
-             ["trub9.bas, поле 3 (число местных сопротивлений)", "«6»"]),
+             ["trub9.bas: поле 3 (число местных сопротивлений)", "«6»"]),
             ("reference piece", lambda f: f.write("trub2.bas", "T,2\r\n0,2,3\r\n"),
-             ["trub2.bas, поле 5", "«3»"]),
+             ["trub2.bas: поле 5", "«3»"]),
             ("count overflow", lambda f: f.write("trub4.bas", "T,4\r\n40000,1,1\r\n"),
-             ["trub4.bas, поле 3", "«40000»"]),
+             ["trub4.bas: поле 3", "«40000»"]),
         ]
         for what, spoil, parts in cases:
             with self.subTest(what):
