@@ -1,0 +1,73 @@
+#include "console/fault_trap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace console {
+namespace {
+
+// Computed at run time from a volatile so the compiler cannot fold the faulting operation.
+volatile long double zero = 0;
+volatile long double huge = 1e4000L;
+volatile float big = 3e38f;
+
+struct FaultCase {
+  const char* name;
+  void (*fault)();
+  const char* message;
+};
+
+TEST(FaultTrapDeathTest, ArithmeticFaultsEndTheRunWithTheirMessage) {
+  const FaultCase cases[] = {
+      {"division by zero",
+       [] {
+         volatile long double r = 1 / zero;
+         (void)r;
+       },
+       "арифметическая ошибка: деление на ноль \\(расчёт\\)"},
+      {"overflow of an extended product",
+       [] {
+         volatile long double r = huge * huge;
+         (void)r;
+       },
+       "переполнение"},
+      {"overflow when stored as a float",
+       [] {
+         volatile float r = static_cast<float>(static_cast<long double>(big) * 10);
+         (void)r;
+       },
+       "переполнение"},
+      {"fourth root of a negative number",
+       [] {
+         volatile long double r = std::sqrt(std::sqrt(zero - 1));
+         (void)r;
+       },
+       "недопустимая операция"},
+  };
+  for (const FaultCase& c : cases) {
+    EXPECT_EXIT(
+        {
+          EnableArithmeticTraps();
+          SetActivity("расчёт");
+          c.fault();
+        },
+        testing::ExitedWithCode(1), c.message)
+        << c.name;
+  }
+}
+
+TEST(FaultTrapTest, UnderflowAndInexactResultsAreNoFaults) {
+  EXPECT_EXIT(
+      {
+        EnableArithmeticTraps();
+        volatile float tiny = 1e-30f;
+        volatile float r = tiny * tiny;  // underflows to zero
+        volatile long double third = 1.0L / 3;
+        std::exit(r == 0 && third > 0 ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace console
