@@ -120,6 +120,19 @@ inline constexpr std::array<char, 200> kDigitPairs = [] {
   return t;
 }();
 
+// The eight decimal digits of x < 10^8, leading zeros included, as the byte values 0..9 of a
+// little-endian word: the most significant digit is the lowest byte. Three rounds of splitting
+// in parallel lanes (4 + 4, 2 + 2, 1 + 1 digits), each a multiplication by a reciprocal.
+inline uint64_t EightDigitValues(uint64_t x) {
+  uint64_t v = (x / 10000) | ((x % 10000) << 32);
+  const uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007f0000007full;  // lane / 100
+  v = hundreds | ((v - 100 * hundreds) << 16);
+  const uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000full;  // lane / 10
+  return tens | ((v - 10 * tens) << 8);
+}
+
+constexpr uint64_t kAsciiZeros = 0x3030303030303030ull;
+
 // Writes exactly `count` digits of `value` ending just before `end`; returns the first.
 inline char* WriteDigitsBackward(char* end, uint64_t value, int count) {
   while (count >= 2) {

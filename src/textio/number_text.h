@@ -27,6 +27,14 @@ class NumberText {
     size_ = static_cast<uint8_t>(size_ + text.size());
   }
 
+  // For the formatters, which write in place: sets the size and hands out the whole buffer of
+  // kCapacity bytes, filled with blanks.
+  char* Blanks(size_t size) {
+    std::memset(bytes_, ' ', kCapacity);
+    size_ = static_cast<uint8_t>(size);
+    return bytes_;
+  }
+
   friend bool operator==(const NumberText& a, std::string_view b) { return a.view() == b; }
 
  private:

@@ -106,6 +106,8 @@ TEST(FormatPictureTest, AgreesWithTheReferenceOnScreenValuesAndHardCases) {
                               "######.###",
                               "#######.####",
                               "#.#",
+                              "#.#######",
+                              "###.#####",
                               "#.############",
                               "##############.####",
                               "#################.##",
