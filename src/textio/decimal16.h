@@ -62,27 +62,56 @@ inline constexpr std::array<uint64_t, 28> kPow5 = [] {
   return p;
 }();
 
+constexpr int kFastLowestExponent = -39;  // binary exponents of the fast range
+constexpr int kFastHighestExponent = 49;
+
+// floor(b·log10 2) for |b| up to well beyond the fast range.
+constexpr int EstimateDecimalExponent(int binary_exponent) {
+  return (binary_exponent * 78913) >> 18;
+}
+
+// For each binary exponent b of the fast range: the highest mantissa m with
+// m × 2^(b − 63) < 10^(est + 1), so that k = est + (m > limit); all ones when the binade holds
+// no power of ten.
+inline constexpr auto kPowerOfTenLimits = [] {
+  std::array<uint64_t, kFastHighestExponent - kFastLowestExponent + 1> t{};
+  for (int b = kFastLowestExponent; b <= kFastHighestExponent; ++b) {
+    const int n = EstimateDecimalExponent(b) + 1;
+    // The lowest mantissa reaching 10^n: ceil(10^n × 2^(63 − b)), 63 − b from 14 to 102.
+    U128 lowest;
+    if (n >= 0) {
+      lowest = U128{kPow10[static_cast<size_t>(n)]} << (63 - b);
+    } else {
+      const U128 d = kPow10[static_cast<size_t>(-n)];
+      lowest = ((U128{1} << (63 - b)) + d - 1) / d;
+    }
+    const U128 limit = lowest - 1;
+    t[static_cast<size_t>(b - kFastLowestExponent)] =
+        (limit >> 64) != 0 ? ~uint64_t{0} : static_cast<uint64_t>(limit);
+  }
+  return t;
+}();
+
 // Exact integer rounding without a floating-point step: |v| = m × 2^(b − 63), and
-// |v| × 10^s = m × 5^s × 2^(b − 63 + s), a 128-bit product shifted right. The decimal exponent k
-// is est = floor(b·log10 2) or est + 1; both scalings are formed and the one whose integer part
-// has 16 digits is kept. Covers normal values with 2^-39 <= |v| < 2^50 (about 1.8e-12 to
-// 1.1e15); returns false elsewhere.
+// |v| × 10^s = m × 5^s × 2^(b − 63 + s), a 128-bit product shifted right, s = 15 − k. The
+// decimal exponent k (est or est + 1) comes from a table of limits first, so one product is
+// formed. Covers normal values with 2^-39 <= |v| < 2^50 (about 1.8e-12 to 1.1e15); returns
+// false elsewhere.
 inline bool RoundTo16Fast(uint64_t mantissa, int binary_exponent, Decimal16* out) {
-  // floor(b·log10 2) for |b| up to well beyond the covered range.
-  const int est = (binary_exponent * 78913) >> 18;
-  if (est < -12 || est > 14) return false;
-  const int scale = 15 - est;                                  // 1..27
-  const int shift = 63 - binary_exponent - scale;              // 13..75
-  const U128 scaled_low = U128{mantissa} * kPow5[scale];       // k = est
-  const U128 scaled_high = U128{mantissa} * kPow5[scale - 1];  // k = est + 1
-  const bool high = static_cast<uint64_t>(scaled_low >> shift) >= kPow10[16];
-  const U128 scaled = high ? scaled_high : scaled_low;
-  const int s = shift + (high ? 1 : 0);
-  uint64_t digits = static_cast<uint64_t>(scaled >> s);
-  const U128 rest = scaled & ((U128{1} << s) - 1);
-  const U128 half = U128{1} << (s - 1);
+  if (binary_exponent < kFastLowestExponent || binary_exponent > kFastHighestExponent) {
+    return false;
+  }
+  const uint64_t limit =
+      kPowerOfTenLimits[static_cast<size_t>(binary_exponent - kFastLowestExponent)];
+  const int k = EstimateDecimalExponent(binary_exponent) + (mantissa > limit ? 1 : 0);
+  const int scale = 15 - k;                        // 0..27
+  const int shift = 63 - binary_exponent - scale;  // 13..76
+  const U128 scaled = U128{mantissa} * kPow5[static_cast<size_t>(scale)];
+  uint64_t digits = static_cast<uint64_t>(scaled >> shift);
+  const U128 rest = scaled & ((U128{1} << shift) - 1);
+  const U128 half = U128{1} << (shift - 1);
   digits += (rest > half) | ((rest == half) & (digits & 1));
-  int exponent = est + (high ? 1 : 0);
+  int exponent = k;
   if (digits == kPow10[16]) {  // 9999999999999999.5 and above carry into a new digit
     digits = kPow10[15];
     ++exponent;
@@ -104,8 +133,8 @@ inline Decimal16 RoundTo16(Ext value, const ExtParts& parts) {
   return RoundTo16Slow(value);
 }
 
-// The free form of a finite nonzero value from its rounded digits.
-void AppendFreeForm(bool negative, Decimal16 d, NumberText& out);
+// The free form of a finite nonzero value from its rounded digits; replaces the text of `out`.
+void WriteFreeForm(bool negative, Decimal16 d, NumberText& out);
 
 // The text given to an infinity or a NaN, which the run's traps never let through.
 void AppendNotANumber(const ExtParts& parts, NumberText& out);

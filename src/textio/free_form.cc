@@ -5,44 +5,65 @@
 
 namespace textio {
 
-void AppendFreeForm(bool negative, Decimal16 d, NumberText& out) {
-  char digits[16];
-  WriteDigitsBackward(digits + 8, d.digits / kPow10[8], 8);
-  WriteDigitsBackward(digits + 16, d.digits % kPow10[8], 8);
-  int last = 16;  // one past the last digit that is not a trailing zero
-  while (last > 1 && digits[last - 1] == '0') --last;
-
-  char text[32];
-  char* p = text;
-  *p++ = negative ? '-' : ' ';
+void WriteFreeForm(bool negative, Decimal16 d, NumberText& out) {
+  // The 16 digits as two words of bytes, the first digit lowest; trailing zero digits are the
+  // zero bytes at the top.
+  const uint64_t high_values = EightDigitValues(d.digits / kPow10[8]);
+  const uint64_t low_values = EightDigitValues(d.digits % kPow10[8]);
+  const int last = low_values != 0 ? 16 - __builtin_clzll(low_values) / 8
+                                   : 8 - __builtin_clzll(high_values) / 8;  // digits kept
+  const uint64_t high = high_values + kAsciiZeros;
+  const uint64_t low = low_values + kAsciiZeros;
   const int k = d.exponent;
+  // Words are stored whole: bytes past the end of the text stay inside the buffer; the
+  // closing blank is written last.
   if (k >= -1 && k <= 15) {
     // Fixed: k + 1 digits before the point (none below 1), the rest after it.
     const int before = k + 1;
-    std::memcpy(p, digits, static_cast<size_t>(before));
-    p += before;
-    if (last > before) {
-      *p++ = '.';
-      std::memcpy(p, digits + before, static_cast<size_t>(last - before));
-      p += last - before;
+    const bool point = last > before;
+    const size_t size = static_cast<size_t>(point ? last + 3 : before + 2);
+    char* const text = out.Blanks(size);
+    text[0] = negative ? '-' : ' ';
+    std::memcpy(text + 1, &high, 8);
+    std::memcpy(text + 9, &low, 8);
+    if (point) {
+      text[1 + before] = '.';
+      if (before == 0) {
+        std::memcpy(text + 2, &high, 8);
+        std::memcpy(text + 10, &low, 8);
+      } else if (before < 8) {
+        const uint64_t first = (high >> (8 * before)) | (low << (8 * (8 - before)));
+        const uint64_t second = low >> (8 * before);
+        std::memcpy(text + 2 + before, &first, 8);
+        std::memcpy(text + 10 + before, &second, 8);
+      } else {
+        const uint64_t first = low >> (8 * (before - 8));
+        std::memcpy(text + 2 + before, &first, 8);
+      }
     }
-  } else {
-    *p++ = digits[0];
-    if (last > 1) {
-      *p++ = '.';
-      std::memcpy(p, digits + 1, static_cast<size_t>(last - 1));
-      p += last - 1;
-    }
-    *p++ = 'E';
-    *p++ = k < 0 ? '-' : '+';
-    const unsigned magnitude = static_cast<unsigned>(k < 0 ? -k : k);
-    // Three digits; only extended values beyond 1e±999 need a fourth.
-    const int width = magnitude >= 1000 ? 4 : 3;
-    WriteDigitsBackward(p + width, magnitude, width);
-    p += width;
+    text[size - 1] = ' ';
+    return;
   }
-  *p++ = ' ';
-  out.Append(std::string_view(text, static_cast<size_t>(p - text)));
+  // Scientific: d1, the point and the other digits kept, "E", the sign and the exponent in
+  // three digits (only extended values beyond 1e±999 need a fourth).
+  const unsigned magnitude = static_cast<unsigned>(k < 0 ? -k : k);
+  const int width = magnitude >= 1000 ? 4 : 3;
+  const int mantissa_end = last > 1 ? last + 2 : 2;
+  const size_t size = static_cast<size_t>(mantissa_end + 2 + width + 1);
+  char* const text = out.Blanks(size);
+  text[0] = negative ? '-' : ' ';
+  text[1] = static_cast<char>(high & 0xff);
+  if (last > 1) {
+    text[2] = '.';
+    const uint64_t first = (high >> 8) | (low << 56);
+    const uint64_t second = low >> 8;
+    std::memcpy(text + 3, &first, 8);
+    std::memcpy(text + 11, &second, 8);
+  }
+  text[mantissa_end] = 'E';
+  text[mantissa_end + 1] = k < 0 ? '-' : '+';
+  WriteDigitsBackward(text + mantissa_end + 2 + width, magnitude, width);
+  text[size - 1] = ' ';
 }
 
 void AppendNotANumber(const ExtParts& parts, NumberText& out) {
@@ -59,7 +80,7 @@ NumberText FormatFree(Ext value) {
   } else if (parts.mantissa == 0) {  // zero of either sign: a normal value has bit 63 set
     text.Append(" 0 ");
   } else {
-    AppendFreeForm(parts.negative, RoundTo16(value, parts), text);
+    WriteFreeForm(parts.negative, RoundTo16(value, parts), text);
   }
   return text;
 }
