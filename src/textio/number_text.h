@@ -11,7 +11,8 @@ namespace textio {
 
 class NumberText {
  public:
-  // The longest text is the overflow form of a picture: "%-1.234567890123456E-045 " (25).
+  // The longest text is the overflow form of a picture: "%-1.234567890123456E-045 " (25), one
+  // more for an extended value's four-digit exponent; pictures are at most this wide.
   static constexpr size_t kCapacity = 32;
 
   std::string_view view() const { return {bytes_, size_}; }

@@ -208,9 +208,10 @@ inline bool ScaleDirectly(uint64_t mantissa, int binary_exponent, int after, uin
 
 // ScaleDirectly in 64 bits for pictures of at most 7 decimals, from the top 40 bits of the
 // mantissa: the 24 bits left out change |v| × 10^R by less than 2^-39 of it, so the margin
-// around integers widens to |v| × 10^R × 2^-38 (about 1e-4 of the values of 8-digit fields
-// fall into it). Magnitudes below 2^-26 give 0 here (|v| × 10^R < 0.15 + 1/2 cannot reach 1);
-// false for those in between and for magnitudes from 2^39, which overflow such a picture.
+// around integers widens to |v| × 10^R × 2^-38 (at most 1e-3 of the values that fill all 8
+// digits fall into it, far fewer of shorter ones). Magnitudes below 2^-26 give 0 here (|v| × 10^R <
+// 0.15 + 1/2 cannot reach 1); false for those in between and for magnitudes from 2^39, which
+// overflow such a picture.
 inline bool ScaleShort(uint64_t mantissa, int binary_exponent, int after, uint64_t* scaled) {
   if (binary_exponent <= -27) {
     *scaled = 0;

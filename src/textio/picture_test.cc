@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -93,6 +94,23 @@ TEST(FormatPictureTest, NonNumbersTakeTheOverflowForm) {
   EXPECT_EQ(FormatPicture(inf, "#####.#"), "%Inf ");
   EXPECT_EQ(FormatPicture(-inf, "#####.#"), "%-Inf ");
   EXPECT_EQ(FormatPicture(std::numeric_limits<Ext>::quiet_NaN(), "##.####"), "%NaN ");
+}
+
+// The run formats with the arithmetic traps on: no path may raise one.
+TEST(FormatPictureTest, RaisesNoArithmeticTrap) {
+  feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+  const Ext values[] = {-12.345f,
+                        -9.9999999999999995e-37L,
+                        1e-30L,
+                        1e300L * 1e300L,
+                        std::numeric_limits<Ext>::denorm_min(),
+                        -std::numeric_limits<Ext>::infinity()};
+  size_t total = 0;
+  for (const Ext v : values) {
+    total += FormatPicture(v, "#####.##").size() + FormatPicture(v, "#.############").size();
+  }
+  fedisableexcept(FE_ALL_EXCEPT);
+  EXPECT_GT(total, 0u);
 }
 
 // Every value against the text-level rules, in the pictures of the screens and result files
