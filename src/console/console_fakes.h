@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <ostream>
 #include <string>
 
 #include "console/clock.h"
@@ -11,6 +12,11 @@
 #include "console/screen.h"
 
 namespace console {
+
+// Keys in test failures.
+inline void PrintTo(const Key& key, std::ostream* os) {
+  *os << "{kind " << static_cast<int>(key.kind) << ", byte " << static_cast<int>(key.byte) << "}";
+}
 
 // A row of the screen as text, trailing blanks removed.
 inline std::string RowText(const Screen& screen, int row) {

@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "console/console_fakes.h"
+
 namespace console {
-
-void PrintTo(const Key& key, std::ostream* os) {
-  *os << "{kind " << static_cast<int>(key.kind) << ", byte " << static_cast<int>(key.byte) << "}";
-}
-
 namespace {
 
 constexpr Key kEnter{KeyKind::kEnter};
