@@ -40,6 +40,7 @@ std::string Console::ReadAnswer() {
         answer.clear();
         break;
       default:
+        Show();  // brings back a terminal that others used meanwhile (a stopped run)
         continue;
     }
     EchoAnswer(answer, start_row, start_column, start_scrolls, previous_length);

@@ -24,10 +24,13 @@ volatile sig_atomic_t g_screen_on = 0;
 int g_input_fd = -1;
 int g_output_fd = -1;
 termios g_saved{};
+termios g_raw_modes{};                      // set again when a stopped run continues
+volatile sig_atomic_t g_redraw_needed = 0;  // the terminal was used by others meanwhile
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_previous[std::size(kSignals)];
 struct sigaction g_previous_pipe;
+struct sigaction g_previous_stop;
 bool g_atexit_registered = false;
 
 void WriteRaw(int fd, std::string_view bytes) {
@@ -53,6 +56,39 @@ void Restore() {
   if (g_raw) tcsetattr(g_input_fd, TCSANOW, &g_saved);
   g_raw = 0;
   errno = saved_errno;
+}
+
+void InstallStopHandler(struct sigaction* previous);
+
+// Ctrl+Z: the shell gets its terminal back as it was while the run is stopped; when the run
+// continues, raw mode returns and the next frame draws the whole screen again.
+void OnStop(int) {
+  const int saved_errno = errno;
+  const bool active = g_active;
+  if (active && g_smart_output) {
+    WriteRaw(g_output_fd, g_screen_on ? "\x1b[0m\x1b[25;1H\n\x1b[?25h" : "\x1b[0m\x1b[?25h");
+  }
+  if (active && g_raw) tcsetattr(g_input_fd, TCSANOW, &g_saved);
+
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+
+  InstallStopHandler(nullptr);
+  if (active && g_raw) tcsetattr(g_input_fd, TCSANOW, &g_raw_modes);
+  g_redraw_needed = 1;
+  errno = saved_errno;
+}
+
+void InstallStopHandler(struct sigaction* previous) {
+  struct sigaction stop {};
+  stop.sa_handler = OnStop;
+  sigemptyset(&stop.sa_mask);
+  for (int s : kSignals) sigaddset(&stop.sa_mask, s);
+  sigaction(SIGTSTP, &stop, previous);
 }
 
 void OnFatalSignal(int signal_number) {
@@ -113,7 +149,9 @@ TerminalSession::TerminalSession(int input_fd, int output_fd) {
     raw.c_cc[VTIME] = 0;
     // TCSANOW: bytes typed ahead of the first question are kept.
     g_raw = tcsetattr(input_fd, TCSANOW, &raw) == 0;
+    g_raw_modes = raw;
   }
+  InstallStopHandler(&g_previous_stop);
   g_active = 1;
 }
 
@@ -121,6 +159,7 @@ TerminalSession::~TerminalSession() {
   RestoreWithSignalsBlocked();
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
   sigaction(SIGPIPE, &g_previous_pipe, nullptr);
+  sigaction(SIGTSTP, &g_previous_stop, nullptr);
 }
 
 bool TerminalSession::raw() const { return g_raw != 0; }
@@ -130,5 +169,11 @@ void TerminalSession::Restore() { RestoreWithSignalsBlocked(); }
 void RestoreTerminalFromSignal() { Restore(); }
 
 void NoteScreenOnTerminal(bool on) { g_screen_on = on; }
+
+bool TakeRedrawRequest() {
+  if (!g_redraw_needed) return false;
+  g_redraw_needed = 0;
+  return true;
+}
 
 }  // namespace console

@@ -37,4 +37,8 @@ void RestoreTerminalFromSignal();
 // prompt can follow. Async-signal-safe.
 void NoteScreenOnTerminal(bool on);
 
+// True once after a stopped run (Ctrl+Z) has continued: what the terminal shows is unknown, so
+// the presenter draws the whole screen again.
+bool TakeRedrawRequest();
+
 }  // namespace console

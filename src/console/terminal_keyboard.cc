@@ -35,6 +35,9 @@ bool TerminalKeyboard::ReadMore() {
   pollfd request{fd_, POLLIN, 0};
   const int ready = poll(&request, 1, timeout_ms);
   if (ready < 0) {
+    // A signal came: after Ctrl+Z and fg the answer's screen must be drawn again, which the
+    // editor does for any key, ignored ones included.
+    if (errno == EINTR) keys_.push_back(Key{KeyKind::kIgnored});
     if (errno == EINTR || errno == EAGAIN) return true;
     throw Error(std::string("ошибка чтения с клавиатуры: ") + std::strerror(errno));
   }

@@ -111,6 +111,7 @@ void RenderFrame(const TerminalFrame* previous, const Screen& screen, std::strin
 }
 
 void TerminalPresenter::Show(const Screen& screen) {
+  if (TakeRedrawRequest()) shown_.reset();
   out_.clear();
   RenderFrame(shown_ ? &*shown_ : nullptr, screen, out_);
   if (out_.empty()) return;
@@ -122,6 +123,7 @@ void TerminalPresenter::Show(const Screen& screen) {
 void TerminalPresenter::Bell() { WriteAll(fd_, "\a"); }
 
 void TerminalPresenter::Finish(const Screen& screen) {
+  if (TakeRedrawRequest()) shown_.reset();
   out_.clear();
   RenderFrame(shown_ ? &*shown_ : nullptr, screen, out_);
   out_ += "\x1b[0m";

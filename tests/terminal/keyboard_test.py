@@ -87,6 +87,31 @@ class SignalTest(unittest.TestCase):
                 self.assertEqual((term.screen.cursor.y, term.screen.cursor.x), (25, 0))
 
 
+class StopTest(unittest.TestCase):
+    def test_a_stopped_run_gives_the_terminal_back_and_draws_again_when_continued(self):
+        with ProbeTerminal(PROBE, "colours", via_shell=True) as term:
+            term.wait_for_text("answer?")
+            term.type(b"12")
+            term.wait_for(lambda t: t.row(9) == "answer? 12", what="the echo of 12")
+            term.settle()
+            stop_at = len(term.raw)
+            term.type(b"\x1a")  # Ctrl+Z
+            term.wait_for(lambda t: b"Stopped" in bytes(t.raw[stop_at:]), what="the stop")
+            # Colours reset, the cursor below the screen and visible, the modes as they were.
+            self.assertIn(b"\x1b[0m\x1b[25;1H\r\n\x1b[?25h", bytes(term.raw[stop_at:]))
+            modes = term.modes()
+            self.assertTrue(modes[3] & termios.ICANON and modes[3] & termios.ECHO)
+
+            continue_at = len(term.raw)
+            term.type(b"fg\n")
+            term.wait_for(lambda t: b"\x1b[2J" in bytes(t.raw[continue_at:]),
+                          what="the whole screen drawn again")
+            term.wait_for(lambda t: t.row(9) == "answer? 12", what="the answer drawn again")
+            self.assertFalse(term.modes()[3] & (termios.ICANON | termios.ECHO))
+            term.type(b"3\r")
+            term.wait_for_text("ANSWER=[123]")
+
+
 if __name__ == "__main__":
     PROBE = probe_path()
     unittest.main()

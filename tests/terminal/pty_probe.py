@@ -21,7 +21,9 @@ COLUMNS = 80
 
 
 class ProbeTerminal:
-    def __init__(self, probe, mode, term="xterm"):
+    def __init__(self, probe, mode, term="xterm", via_shell=False):
+        """via_shell: the probe is started as a job of an interactive shell, which gives the
+        terminal job control (Ctrl+Z, fg) as an operator has it."""
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
         self.pid = os.fork()
@@ -33,7 +35,10 @@ class ProbeTerminal:
                     os.dup2(self.slave, fd)
                 os.close(self.master)
                 os.close(self.slave)
-                env = dict(os.environ, TERM=term)
+                env = dict(os.environ, TERM=term, PS1="$ ")
+                if via_shell:
+                    os.execve("/bin/bash", ["bash", "--norc", "--noprofile", "--noediting", "-i"],
+                              env)
                 os.execve(probe, [probe, mode], env)
             finally:
                 os._exit(127)
@@ -42,6 +47,8 @@ class ProbeTerminal:
         self.stream = pyte.Stream(self.screen)
         self.decoder = codecs.getincrementaldecoder("utf-8")()
         self.status = None
+        if via_shell:
+            self.type(("%s %s\n" % (probe, mode)).encode())
 
     def _pump(self, timeout):
         ready, _, _ = select.select([self.master], [], [], timeout)
