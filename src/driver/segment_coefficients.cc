@@ -8,16 +8,21 @@ namespace driver {
 
 using pipesurge::Ext;
 
+float TotalLength(const pipesurge::Model& m, int i) {
+  float total_length = 0;
+  for (int k = 1; k <= m.PieceCount[i]; ++k) {
+    total_length = static_cast<float>(Ext{total_length} + m.PieceLength[i][k]);
+  }
+  return total_length;
+}
+
 void DeriveSegmentCoefficients(pipesurge::Model& m, console::Console& console) {
   console::Screen& screen = console.screen();
   for (int i = 1; i <= m.SegmentCount; ++i) {
     const float reference_diameter = m.PieceDiameter[i][m.ReferencePiece[i]];
     // The area uses 3.14, not a closer value of pi: the results depend on it.
     m.FlowArea = static_cast<float>(Ext{reference_diameter} * reference_diameter * 3.14 / 4.0);
-    float total_length = 0;
-    for (int k = 1; k <= m.PieceCount[i]; ++k) {
-      total_length = static_cast<float>(Ext{total_length} + m.PieceLength[i][k]);
-    }
+    const float total_length = TotalLength(m, i);
     // 0.975 g A / L: the momentum coefficient of the liquid column.
     m.mu[i] = static_cast<float>(Ext{m.Gravity} * 0.975 * m.FlowArea / total_length);
     // h E / (4 A L): the node capacity is the segment's volume; one evaluation carries a quarter

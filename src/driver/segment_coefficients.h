@@ -8,6 +8,10 @@
 
 namespace driver {
 
+// The length of a segment: its pieces' lengths added in order, rounded to float after each
+// addition. The loader refuses a segment whose length is zero: both coefficients divide by it.
+float TotalLength(const pipesurge::Model& model, int segment);
+
 // Fills mu and kws of segments 1..SegmentCount, one " mu=" / "kws=" line each with a pause of
 // 0.01 s, then pauses 2 s. Leaves FlowArea at the last segment's flow area.
 void DeriveSegmentCoefficients(pipesurge::Model& model, console::Console& console);

@@ -3,6 +3,7 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
+#include "driver/segment_coefficients.h"
 #include "textio/console_output.h"
 #include "textio/cp866_text.h"
 #include "textio/field_reader.h"
@@ -89,15 +90,13 @@ void LoadSegment(Model& m, int n, const std::string& name, std::string contents,
   m.PieceCount[n] = file.ReadCount("число участков трубы", 1, kMaxPartsPerSegment);
   m.ReferencePiece[n] = file.ReadCount("номер расчётного участка", 1, m.PieceCount[n]);
 
-  float total_length = 0;
   for (int k = 1; k <= m.PieceCount[n]; ++k) {
     m.PieceLength[n][k] = file.ReadReal(Numbered("длина участка", k));
     m.PieceDiameter[n][k] = file.ReadNonZero(Numbered("диаметр участка", k));
     m.PieceRoughness[n][k] = file.ReadNonZero(Numbered("шероховатость участка", k));
-    total_length = static_cast<float>(Ext{total_length} + m.PieceLength[n][k]);
   }
   // The coefficients divide by the length of the segment.
-  if (total_length == 0) {
+  if (TotalLength(m, n) == 0) {
     file.Fail(Numbered("длина участка", m.PieceCount[n]), "сумма длин участков равна нулю");
   }
   for (int j = 1; j <= m.FittingCount[n]; ++j) {
