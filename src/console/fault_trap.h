@@ -9,7 +9,12 @@ namespace console {
 // half-written result file, prints the message and exits with status 1.
 void EnableArithmeticTraps();
 
-// What the program is doing, for the message of a trap: a string literal in UTF-8.
+// What the program is doing, for the message of a trap: a string literal in UTF-8. Forgets the
+// model time.
 void SetActivity(const char* activity);
+
+// The model time of the step being computed, which the message of a trap then gives too. Cheap
+// enough to call at every step.
+void NoteModelTime(float model_time);
 
 }  // namespace console

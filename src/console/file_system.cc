@@ -17,10 +17,26 @@ namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 
-// The temporary file being written, for the signal handlers. Only one result file is open at
-// a time.
-char pending_temporary[4096];
-volatile sig_atomic_t pending_temporary_set = 0;
+// The temporary files not yet committed, for the signal handlers: the result files are
+// finished one after the other and replace the old ones together.
+constexpr int kPendingSlots = 4;
+char pending_temporary[kPendingSlots][4096];
+volatile sig_atomic_t pending_temporary_set[kPendingSlots] = {};
+
+int RememberPending(const std::string& name) {
+  if (name.size() >= sizeof pending_temporary[0]) return -1;
+  for (int slot = 0; slot < kPendingSlots; ++slot) {
+    if (pending_temporary_set[slot]) continue;
+    std::memcpy(pending_temporary[slot], name.c_str(), name.size() + 1);
+    pending_temporary_set[slot] = 1;
+    return slot;
+  }
+  return -1;
+}
+
+void ForgetPending(int slot) {
+  if (slot >= 0) pending_temporary_set[slot] = 0;
+}
 
 std::string Describe(int error_number) { return std::strerror(error_number); }
 
@@ -58,19 +74,20 @@ ReplacementFile::ReplacementFile(std::string name) : name_(std::move(name)) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd_, 0666 & ~mask);
-  if (temporary_name_.size() < sizeof pending_temporary) {
-    std::memcpy(pending_temporary, temporary_name_.c_str(), temporary_name_.size() + 1);
-    pending_temporary_set = 1;
-  }
+  pending_slot_ = RememberPending(temporary_name_);
   buffer_.reserve(kBufferSize);
 }
 
 ReplacementFile::~ReplacementFile() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    ::unlink(temporary_name_.c_str());
-    pending_temporary_set = 0;
-  }
+  if (!committed_) Discard();
+}
+
+void ReplacementFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_name_.empty()) ::unlink(temporary_name_.c_str());
+  ForgetPending(pending_slot_);
+  pending_slot_ = -1;
 }
 
 void ReplacementFile::Write(std::string_view bytes) {
@@ -91,32 +108,41 @@ void ReplacementFile::Flush() {
   buffer_.clear();
 }
 
-void ReplacementFile::Commit() {
+void ReplacementFile::Close() {
+  if (fd_ < 0) return;
   Flush();
   if (::fsync(fd_) != 0) Fail("ошибка записи (диск полон?)", errno);
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
-    const int error_number = errno;
-    ::unlink(temporary_name_.c_str());
-    pending_temporary_set = 0;
-    throw Error(name_ + ": ошибка записи: " + Describe(error_number));
-  }
+  if (::close(fd) != 0) Fail("ошибка записи", errno);
+}
+
+void ReplacementFile::Commit() {
+  Close();
   if (::rename(temporary_name_.c_str(), name_.c_str()) != 0) {
-    const int error_number = errno;
-    ::unlink(temporary_name_.c_str());
-    pending_temporary_set = 0;
-    throw Error(name_ + ": не удаётся заменить файл: " + Describe(error_number));
+    Fail("не удаётся заменить файл", errno);
   }
-  pending_temporary_set = 0;
+  committed_ = true;
+  ForgetPending(pending_slot_);
+  pending_slot_ = -1;
+  // The rename itself reaches the disk with the folder.
+  const size_t slash = name_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : name_.substr(0, slash + 1);
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd >= 0) {
+    ::fsync(folder_fd);
+    ::close(folder_fd);
+  }
 }
 
 void ReplacementFile::Fail(const char* what, int error_number) {
   throw Error(name_ + ": " + what + ": " + Describe(error_number));
 }
 
-void RemovePendingTemporaryFile() {
-  if (pending_temporary_set) ::unlink(pending_temporary);
+void RemovePendingTemporaryFiles() {
+  for (int slot = 0; slot < kPendingSlots; ++slot) {
+    if (pending_temporary_set[slot]) ::unlink(pending_temporary[slot]);
+  }
 }
 
 }  // namespace console

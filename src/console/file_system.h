@@ -32,21 +32,28 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   void Write(std::string_view bytes);
+  // Makes the temporary file complete on disk and closes it; the old file is still in place.
+  // Lets several files be finished before any of them replaces its predecessor.
+  void Close();
+  // Closes if need be, then puts the new file in place of the old one.
   void Commit();
   const std::string& name() const { return name_; }
 
  private:
   void Flush();
   [[noreturn]] void Fail(const char* what, int error_number);
+  void Discard();
 
   std::string name_;
   std::string temporary_name_;
   int fd_ = -1;
+  int pending_slot_ = -1;
+  bool committed_ = false;
   std::string buffer_;
 };
 
-// Removes the temporary file of a ReplacementFile being written, if there is one. Async-signal
-// safe: the signal handlers that end a run call it so that no half-written file is left.
-void RemovePendingTemporaryFile();
+// Removes the temporary files of the ReplacementFiles not yet committed. Async-signal safe: the
+// signal handlers that end a run call it so that no half-written file is left.
+void RemovePendingTemporaryFiles();
 
 }  // namespace console

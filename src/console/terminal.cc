@@ -93,7 +93,7 @@ void InstallStopHandler(struct sigaction* previous) {
 
 void OnFatalSignal(int signal_number) {
   Restore();
-  RemovePendingTemporaryFile();  // an interrupted run leaves the old result files as they were
+  RemovePendingTemporaryFiles();  // an interrupted run leaves the old result files as they were
   _exit(128 + signal_number);
 }
 

@@ -5,6 +5,8 @@
 #include "driver/parameter_dialog.h"
 #include "driver/segment_coefficients.h"
 #include "driver/segment_loader.h"
+#include "results/result_files.h"
+#include "solver/integrate_transient.h"
 #include "textio/console_output.h"
 #include "textio/cp866_text.h"
 #include "textio/free_form.h"
@@ -19,6 +21,16 @@ void ClearScreen(console::Screen& screen) {
   screen.Clear();
   screen.SetColour(7, 0);
 }
+
+// The run screen is drawn at every step; the console decides how often the operator sees it.
+class ShowEachStep final : public solver::StepWatcher {
+ public:
+  explicit ShowEachStep(console::Console& console) : console_(console) {}
+  void AfterStep(const pipesurge::Model&, float) override { console_.Refresh(); }
+
+ private:
+  console::Console& console_;
+};
 
 }  // namespace
 
@@ -45,7 +57,11 @@ int RunProgram(pipesurge::Model& m, console::FileSource& files, console::Console
 
   ClearScreen(screen);
   console::SetActivity("расчёт переходного процесса");
-  // The transient solver and the result files take their place here.
+  ShowEachStep show(console);
+  solver::IntegrateTransient(m, m.ModelTime, m.SegmentCount, {&screen, &show});
+
+  console::SetActivity("запись файлов результатов");
+  results::WriteResultFiles(m);
 
   ClearScreen(screen);
   screen.Locate(12, 3);

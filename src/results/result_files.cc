@@ -1,0 +1,68 @@
+// The result files.
+#include "results/result_files.h"
+
+#include "model/extended.h"
+#include "textio/file_output.h"
+#include "textio/picture.h"
+
+namespace results {
+namespace {
+
+using pipesurge::Ext;
+using textio::FormatPicture;
+
+constexpr textio::Picture kRezultPicture = "#######.####";
+constexpr textio::Picture kAudarPicture = "######.###";
+
+void Put(console::ReplacementFile& file, Ext value, textio::Picture picture) {
+  textio::WriteText(file, FormatPicture(value, picture).view());
+}
+
+std::string InFolder(const std::string& folder, const char* name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+void WriteRezult(const pipesurge::Model& m, console::ReplacementFile& file) {
+  textio::WriteQuoted(file, "      k           Q          P1          P2    ");
+  textio::WriteLineEnd(file);
+  for (int i = 1; i <= m.SegmentCount; ++i) {
+    Put(file, i, kRezultPicture);
+    Put(file, Ext{m.SegmentFlow[i]} * 1000, kRezultPicture);
+    Put(file, Ext{m.InletPressure[i]} / 1000, kRezultPicture);
+    Put(file, Ext{m.OutletPressure[i]} / 1000, kRezultPicture);
+    textio::WriteLineEnd(file);
+  }
+}
+
+void WriteAudar(const pipesurge::Model& m, console::ReplacementFile& file) {
+  textio::WriteQuoted(
+      file, "     t        Q1        Q2        Q3        P1        P2        P3         k");
+  textio::WriteLineEnd(file);
+  for (int r = 1; r <= m.SampleCount; ++r) {
+    Put(file, m.SampleTime[r], kAudarPicture);
+    Put(file, Ext{m.SampleQ1[r]} * 1000, kAudarPicture);
+    Put(file, Ext{m.SampleQ2[r]} * 1000, kAudarPicture);
+    Put(file, Ext{m.SampleQ3[r]} * 1000, kAudarPicture);
+    Put(file, Ext{m.SampleP1[r]} / 1000, kAudarPicture);
+    Put(file, Ext{m.SampleP2[r]} / 1000, kAudarPicture);
+    Put(file, Ext{m.SampleP3[r]} / 1000, kAudarPicture);
+    Put(file, r, kAudarPicture);
+    textio::WriteLineEnd(file);
+  }
+}
+
+void WriteResultFiles(const pipesurge::Model& model, const std::string& folder) {
+  console::ReplacementFile rezult(InFolder(folder, "REZULT.BAS"));
+  WriteRezult(model, rezult);
+  rezult.Close();
+  console::ReplacementFile audar(InFolder(folder, "AUDAR.BAS"));
+  WriteAudar(model, audar);
+  audar.Close();
+  rezult.Commit();
+  audar.Commit();
+}
+
+}  // namespace results

@@ -1,0 +1,32 @@
+// The pressure panel.
+#include "solver/pressure_panel.h"
+
+#include "textio/console_output.h"
+#include "textio/cp866_text.h"
+#include "textio/picture.h"
+
+namespace solver {
+
+using pipesurge::Ext;
+using textio::operator""_cp866;
+
+void PressurePanel(const pipesurge::Model& m, console::Screen& screen) {
+  screen.Locate(13, 50);
+  screen.SetColour(4, 0);
+  textio::PrintItem(screen, "Давление Pa (кПа)="_cp866);
+  textio::PrintItem(screen, textio::FormatPicture(Ext{m.InletPressure[1]} / 1000, "#####.##"));
+  screen.LineEnd();
+  screen.Locate(13, 4);
+  textio::PrintItem(screen, "Давления на выходе из отpезков (кПа) : "_cp866);
+  screen.LineEnd();
+  screen.SetColour(7, 0);
+  for (int row = 0; row < 10; ++row) {
+    screen.Locate(14 + row, 2);
+    for (int k = 10 * row + 1; k <= 10 * row + 10; ++k) {
+      textio::PrintItem(screen, textio::FormatPicture(Ext{m.OutletPressure[k]} / 1000, "#####.#"));
+    }
+    screen.LineEnd();
+  }
+}
+
+}  // namespace solver

@@ -1,0 +1,42 @@
+// The progress screen.
+#include "solver/progress_screen.h"
+
+#include "textio/console_output.h"
+#include "textio/cp866_text.h"
+#include "textio/picture.h"
+
+namespace solver {
+
+using pipesurge::Ext;
+using textio::operator""_cp866;
+
+void ProgressScreen(const pipesurge::Model& m, const float& StageTime, int16_t segment_count,
+                    console::Screen& screen) {
+  screen.Locate(1, 4);
+  screen.SetColour(4, 0);
+  textio::PrintItem(screen, "PАСХОДЫ В ОТPЕЗКАХ (л/с): "_cp866);
+  screen.LineEnd();
+  screen.Locate(1, 30);
+  screen.SetColour(2, 0);
+  textio::PrintItem(screen, " T(c)= ");
+  textio::PrintItem(screen, textio::FormatPicture(StageTime, "##.####"));
+  screen.LineEnd();
+  // Flows in l/s, formatted from the extended product.
+  screen.SetColour(7, 0);
+  for (int row = 0; row < 10; ++row) {
+    screen.Locate(2 + row, 2);
+    for (int i = 10 * row + 1; i <= 10 * row + 10; ++i) {
+      textio::PrintItem(screen, textio::FormatPicture(Ext{m.SegmentFlow[i]} * 1000, "###.###"));
+    }
+    screen.LineEnd();
+  }
+  // The second number is the velocity at the pipeline end, m/s.
+  screen.Locate(12, 2);
+  const float end_flow = m.SegmentFlow[segment_count];
+  textio::PrintItem(screen, " Конец тpубопpовода Q= "_cp866);
+  textio::PrintItem(screen, textio::FormatPicture(Ext{end_flow} * 1000, "###.###"));
+  textio::PrintItem(screen, textio::FormatPicture(Ext{end_flow} / m.FlowArea, "###.###"));
+  screen.LineEnd();
+}
+
+}  // namespace solver

@@ -1,0 +1,59 @@
+// Right-hand sides.
+#include "solver/right_hand_sides.h"
+
+#include <cmath>
+
+#include "model/extended.h"
+#include "solver/pressure_panel.h"
+
+namespace solver {
+namespace {
+
+using pipesurge::Ext;
+using pipesurge::Model;
+
+// Inner nodes cannot fall below this gauge pressure: the liquid would boil off instead.
+constexpr int kLeastNodePressure = -95700;  // Pa
+
+}  // namespace
+
+float SupplyPressure(const Model& m, const float& StageTime) {
+  // The rise law divides by the rise time, which is 0 for an immediate jump.
+  if (m.PressureRiseTime == 0) return m.P100;
+  if (m.PressureRiseTime >= StageTime) {
+    return static_cast<float>(Ext{StageTime} * (Ext{m.P100} / m.PressureRiseTime));
+  }
+  return m.P100;
+}
+
+void RightHandSides(Model& m, const float& StageTime, console::Screen* screen) {
+  const int n = m.SegmentCount;
+  const float* const q = m.StageFlow.data();
+
+  m.InletPressure[1] = SupplyPressure(m, StageTime);
+  m.OutletPressure[n] = m.P200;
+
+  // Node 1 has no floor: it is the first node behind the supply.
+  m.OutletPressure[1] =
+      static_cast<float>(Ext{m.OutletPressure[1]} - (Ext{q[2]} - q[1]) * m.kws[1]);
+  m.InletPressure[2] = m.OutletPressure[1];
+  for (int i = 2; i <= n - 1; ++i) {
+    m.OutletPressure[i] =
+        static_cast<float>(Ext{m.OutletPressure[i]} - (Ext{q[i + 1]} - q[i]) * m.kws[i]);
+    if (kLeastNodePressure > m.OutletPressure[i]) m.OutletPressure[i] = kLeastNodePressure;
+    m.InletPressure[i + 1] = m.OutletPressure[i];
+  }
+
+  if (screen != nullptr) PressurePanel(m, *screen);
+
+  const Ext specific_weight = Ext{m.Gravity} * m.Density;  // g·ρ
+  for (int i = 1; i <= n; ++i) {
+    m.FrictionHeadLoss[i] = static_cast<float>((Ext{q[i]} * m.SegmentResistance[i]) * fabsl(q[i]));
+    m.FlowDerivative[i] = static_cast<float>(
+        (Ext{m.InletPressure[i]} / specific_weight - (Ext{m.OutletElevation[i]} - m.InletElevation[i]) -
+         m.FrictionHeadLoss[i] - Ext{m.OutletPressure[i]} / specific_weight) *
+        m.mu[i]);
+  }
+}
+
+}  // namespace solver
