@@ -139,6 +139,29 @@ void ReplacementFile::Fail(const char* what, int error_number) {
   throw Error(name_ + ": " + what + ": " + Describe(error_number));
 }
 
+void CommitTogether(ReplacementFile& first, ReplacementFile& second) {
+  first.Close();
+  second.Close();
+  // A second name for the first file's predecessor, beside the temporary file.
+  const std::string keep = first.temporary_name() + ".old";
+  bool kept = ::link(first.name().c_str(), keep.c_str()) == 0;
+  if (!kept && errno != ENOENT) {
+    throw Error(first.name() + ": не удаётся сохранить прежний файл: " + Describe(errno));
+  }
+  first.Commit();
+  try {
+    second.Commit();
+  } catch (const Error&) {
+    if (kept) {
+      ::rename(keep.c_str(), first.name().c_str());
+    } else {
+      ::unlink(first.name().c_str());
+    }
+    throw;
+  }
+  if (kept) ::unlink(keep.c_str());
+}
+
 void RemovePendingTemporaryFiles() {
   for (int slot = 0; slot < kPendingSlots; ++slot) {
     if (pending_temporary_set[slot]) ::unlink(pending_temporary[slot]);

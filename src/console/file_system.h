@@ -38,6 +38,7 @@ class ReplacementFile {
   // Closes if need be, then puts the new file in place of the old one.
   void Commit();
   const std::string& name() const { return name_; }
+  const std::string& temporary_name() const { return temporary_name_; }
 
  private:
   void Flush();
@@ -51,6 +52,10 @@ class ReplacementFile {
   bool committed_ = false;
   std::string buffer_;
 };
+
+// Puts both (closed or open) files in place, or neither: when the second cannot replace its old
+// file, the first gets its old file back (or is removed if it had none), and Error is thrown.
+void CommitTogether(ReplacementFile& first, ReplacementFile& second);
 
 // Removes the temporary files of the ReplacementFiles not yet committed. Async-signal safe: the
 // signal handlers that end a run call it so that no half-written file is left.

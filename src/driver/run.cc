@@ -34,14 +34,18 @@ class ShowEachStep final : public solver::StepWatcher {
 
 }  // namespace
 
-int RunProgram(pipesurge::Model& m, console::FileSource& files, console::Console& console) {
-  console::Screen& screen = console.screen();
-
-  ClearScreen(screen);
+void SetRunSettings(pipesurge::Model& m) {
   m.RunSetting[1] = 0;                           // start time, s
   m.RunSetting[2] = static_cast<float>(10.1);    // end time, s
   m.RunSetting[3] = static_cast<float>(0.0001);  // time step, s
   m.XRMAX = 100;
+}
+
+int RunProgram(pipesurge::Model& m, console::FileSource& files, console::Console& console) {
+  console::Screen& screen = console.screen();
+
+  ClearScreen(screen);
+  SetRunSettings(m);
 
   console::SetActivity("загрузка файлов отрезков");
   if (LoadSegments(m, files, console) == LoadOutcome::kNoFileName) return 0;

@@ -8,6 +8,9 @@
 
 namespace driver {
 
+// Start time 0 s, end time 10.1 s, step 0.0001 s; XRMAX = 100.
+void SetRunSettings(pipesurge::Model& model);
+
 // Runs the whole sequence on the model (which starts empty) and returns the exit status.
 int RunProgram(pipesurge::Model& model, console::FileSource& files, console::Console& console);
 

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "console/error.h"
@@ -23,6 +27,30 @@ class ClearRecorder final : public console::ScreenObserver {
   std::vector<console::Screen> screens;
 };
 
+// The result files go to the current folder: each run gets a scratch one.
+class InScratchFolder {
+ public:
+  InScratchFolder() {
+    char pattern[] = "/tmp/pipesurge-run-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    std::filesystem::current_path(folder_);
+  }
+  ~InScratchFolder() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+  }
+  static int LineCount(const char* name) {
+    std::ifstream file(name, std::ios::binary);
+    int lines = 0;
+    for (std::string line; std::getline(file, line);) ++lines;
+    return lines;
+  }
+
+ private:
+  std::filesystem::path previous_ = std::filesystem::current_path();
+  std::filesystem::path folder_;
+};
+
 struct FullRun : DriverFixture {
   FullRun()
       : DriverFixture(
@@ -30,6 +58,7 @@ struct FullRun : DriverFixture {
     AddPlainSegments(100);
     console.screen().set_observer(&clears);
   }
+  InScratchFolder scratch;
   ClearRecorder clears;
 };
 
@@ -51,12 +80,33 @@ TEST(RunProgramTest, PassesThroughEveryPhaseToTheClosingMessage) {
   ASSERT_EQ(f.clock.pauses.size(), 101u);
   EXPECT_EQ(f.clock.pauses.back(), std::chrono::seconds(2));
 
-  EXPECT_EQ(f.Row(12), "  " + std::string("PАСЧЕТ ЗАКОНЧЕН"_cp866) + " 0");
+  // The run screen stays until the result files are written, then the closing message.
+  const console::Screen& run_screen = f.clears.screens[3];
+  EXPECT_EQ(console::RowText(run_screen, 1),
+            "   " + std::string("PАСХОДЫ В ОТPЕЗКАХ (л/с):  T(c)= 10.1000"_cp866));
+  EXPECT_EQ(InScratchFolder::LineCount("REZULT.BAS"), 101);
+  EXPECT_EQ(InScratchFolder::LineCount("AUDAR.BAS"), 1011);
+  EXPECT_EQ(f.Row(12), "  " + std::string("PАСЧЕТ ЗАКОНЧЕН"_cp866) + " 10.10003757476807");
   EXPECT_EQ(f.console.screen().cell(12, 3).foreground, 7);
   EXPECT_EQ(f.console.screen().row(), 13);
   EXPECT_EQ(f.model->SegmentCount, 100);
   EXPECT_EQ(f.model->RunSetting[2], static_cast<float>(10.1));
   EXPECT_EQ(f.model->RunSetting[3], static_cast<float>(0.0001));
+}
+
+TEST(RunProgramTest, AResultFileThatCannotBeWrittenEndsTheRunWithoutTheClosingMessage) {
+  FullRun f;
+  std::filesystem::create_directories("AUDAR.BAS/in the way");
+  try {
+    RunProgram(*f.model, f.files, f.console);
+    ADD_FAILURE() << "ran";
+  } catch (const console::Error& error) {
+    EXPECT_THAT(error.what(), HasSubstr("AUDAR.BAS"));
+  }
+  // Cleared at start, after loading and after the coefficients; not for the closing message.
+  EXPECT_EQ(f.clears.screens.size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists("REZULT.BAS"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);  // no temporaries
 }
 
 TEST(RunProgramTest, AMissingSegmentFileEndsTheRunBeforeTheFirstQuestion) {

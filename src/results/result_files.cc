@@ -61,8 +61,7 @@ void WriteResultFiles(const pipesurge::Model& model, const std::string& folder) 
   console::ReplacementFile audar(InFolder(folder, "AUDAR.BAS"));
   WriteAudar(model, audar);
   audar.Close();
-  rezult.Commit();
-  audar.Commit();
+  console::CommitTogether(rezult, audar);
 }
 
 }  // namespace results

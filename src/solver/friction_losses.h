@@ -15,9 +15,18 @@ namespace solver {
 using pipesurge::Ext;
 
 // What the loss formulas hold constant through a run, worked out once with the very operations
-// and precision the formulas use, so that taking them from here changes no digit.
-struct FrictionConstants {
+// and precision the formulas use, so that taking them from here changes no digit; and room for
+// the working values of one pass.
+//
+// A pass works phase by phase over all pieces, then all fittings, then all segments, instead of
+// segment by segment: each segment's chain of divisions and roots is long, and the phases give
+// the processor many independent ones at a time. Every value goes through the same operations
+// in the same order as segment by segment.
+struct FrictionTables {
+  static constexpr int kMaxParts = pipesurge::kSegmentStorage * pipesurge::kMaxPartsPerSegment;
+
   struct Piece {
+    int16_t segment;
     float length;
     float diameter;
     float relative_roughness;  // ε = Δ/d, stored as a float
@@ -26,32 +35,45 @@ struct FrictionConstants {
     Ext diameter_ratio4;       // (d_ref/d)⁴, an extended intermediate
   };
   struct Fitting {
+    int16_t segment;
+    int16_t number;  // 1..5 within the segment
     float diameter;
     Ext area;             // D·D·c
     Ext diameter_ratio4;  // (d_ref/D)⁴
   };
   struct Segment {
-    float reference_diameter;
     float reference_area;        // d_ref·c·d_ref, stored as a float
     Ext resistance_denominator;  // 3.14·9.81·3.14·d_ref⁴
-    int16_t piece_count;
-    int16_t fitting_count;
-    std::array<Piece, pipesurge::kMaxPartsPerSegment> pieces;
-    std::array<Fitting, pipesurge::kMaxPartsPerSegment> fittings;
+    int first_piece;             // its pieces and fittings, in order, in the lists below
+    int piece_count;
+    int first_fitting;
+    int fitting_count;
   };
+
+  int segment_count = 0;
   std::array<Segment, pipesurge::kSegmentStorage> segments;
+  int piece_count = 0;
+  std::array<Piece, kMaxParts> pieces;
+  int fitting_count = 0;
+  std::array<Fitting, kMaxParts> fittings;
+
+  // Working values of one pass.
+  std::array<Ext, pipesurge::kSegmentStorage> flow;    // |Q|
+  std::array<float, pipesurge::kSegmentStorage> h_ref;  // velocity head at d_ref
+  std::array<Ext, kMaxParts> piece_loss;                // a piece's term of H_f
+  std::array<Ext, kMaxParts> fitting_loss;              // a fitting's term of H_m
 };
 
 // For segments 1..segment_count of the loaded tables (pieces, fittings, reference pieces).
-std::unique_ptr<FrictionConstants> PrepareFrictionConstants(const pipesurge::Model& model,
-                                                            int16_t segment_count);
+std::unique_ptr<FrictionTables> PrepareFrictionTables(const pipesurge::Model& model,
+                                                      int16_t segment_count);
 
 // Refreshes SegmentResistance(1..SegmentCount) from StageFlow; from StageTime >= the valve
 // closing time on, the last fitting of the last segment gets the loss coefficient 100000.
-void FrictionLosses(pipesurge::Model& model, const FrictionConstants& constants,
-                    const float& StageTime);
+// The tables must have been prepared for SegmentCount segments.
+void FrictionLosses(pipesurge::Model& model, FrictionTables& tables, const float& StageTime);
 
-// The same, working the constants out for this one call.
+// The same, preparing the tables for this one call.
 void FrictionLosses(pipesurge::Model& model, const float& StageTime);
 
 }  // namespace solver

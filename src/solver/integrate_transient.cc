@@ -32,7 +32,7 @@ void IntegrateTransient(Model& m, float& ModelTime, const int16_t& segment_count
     throw console::Error("число отрезков " + std::to_string(n) + " вне допустимого 1.." +
                          std::to_string(kHighestSegmentCount));
   }
-  const auto constants = PrepareFrictionConstants(m, segment_count);
+  const auto constants = PrepareFrictionTables(m, segment_count);
   Increments K1{}, K2{}, K3{}, K4{};
 
   const int16_t MidSegment = static_cast<int16_t>(std::nearbyint(n / 2.0));

@@ -7,14 +7,13 @@
 
 namespace solver {
 
-using pipesurge::Ext;
 using textio::operator""_cp866;
 
 void PressurePanel(const pipesurge::Model& m, console::Screen& screen) {
   screen.Locate(13, 50);
   screen.SetColour(4, 0);
   textio::PrintItem(screen, "Давление Pa (кПа)="_cp866);
-  textio::PrintItem(screen, textio::FormatPicture(Ext{m.InletPressure[1]} / 1000, "#####.##"));
+  textio::PrintItem(screen, textio::FormatThousandth(m.InletPressure[1], "#####.##"));
   screen.LineEnd();
   screen.Locate(13, 4);
   textio::PrintItem(screen, "Давления на выходе из отpезков (кПа) : "_cp866);
@@ -23,7 +22,7 @@ void PressurePanel(const pipesurge::Model& m, console::Screen& screen) {
   for (int row = 0; row < 10; ++row) {
     screen.Locate(14 + row, 2);
     for (int k = 10 * row + 1; k <= 10 * row + 10; ++k) {
-      textio::PrintItem(screen, textio::FormatPicture(Ext{m.OutletPressure[k]} / 1000, "#####.#"));
+      textio::PrintItem(screen, textio::FormatThousandth(m.OutletPressure[k], "#####.#"));
     }
     screen.LineEnd();
   }

@@ -21,12 +21,12 @@ void ProgressScreen(const pipesurge::Model& m, const float& StageTime, int16_t s
   textio::PrintItem(screen, " T(c)= ");
   textio::PrintItem(screen, textio::FormatPicture(StageTime, "##.####"));
   screen.LineEnd();
-  // Flows in l/s, formatted from the extended product.
+  // Flows in l/s.
   screen.SetColour(7, 0);
   for (int row = 0; row < 10; ++row) {
     screen.Locate(2 + row, 2);
     for (int i = 10 * row + 1; i <= 10 * row + 10; ++i) {
-      textio::PrintItem(screen, textio::FormatPicture(Ext{m.SegmentFlow[i]} * 1000, "###.###"));
+      textio::PrintItem(screen, textio::FormatThousandfold(m.SegmentFlow[i], "###.###"));
     }
     screen.LineEnd();
   }
@@ -34,7 +34,7 @@ void ProgressScreen(const pipesurge::Model& m, const float& StageTime, int16_t s
   screen.Locate(12, 2);
   const float end_flow = m.SegmentFlow[segment_count];
   textio::PrintItem(screen, " Конец тpубопpовода Q= "_cp866);
-  textio::PrintItem(screen, textio::FormatPicture(Ext{end_flow} * 1000, "###.###"));
+  textio::PrintItem(screen, textio::FormatThousandfold(end_flow, "###.###"));
   textio::PrintItem(screen, textio::FormatPicture(Ext{end_flow} / m.FlowArea, "###.###"));
   screen.LineEnd();
 }

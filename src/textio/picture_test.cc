@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -147,6 +149,47 @@ TEST(FormatPictureTest, AgreesWithTheReferenceOnScreenValuesAndHardCases) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+}  // namespace textio
+
+namespace textio {
+namespace {
+
+// The shortcuts for a float times or divided by 1000 against the general path: every float in
+// a sweep of bit patterns over the whole range (both signs, zeros, subnormals, infinities and
+// NaNs among them), and the values where a half is at stake.
+TEST(ThousandPicturesTest, AgreeWithTheGeneralPathForEveryKindOfFloat) {
+  std::vector<float> values;
+  for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 65521) {  // a prime stride
+    const uint32_t pattern = static_cast<uint32_t>(bits);
+    float value;
+    std::memcpy(&value, &pattern, sizeof value);
+    values.push_back(value);
+  }
+  // Halves: pressures a multiple of 5 Pa, flows an odd number of half-thousandths of a litre,
+  // and their float neighbours.
+  for (int n = -200000; n <= 200000; n += 5) values.push_back(static_cast<float>(n));
+  for (int n = -100001; n <= 100001; n += 2) values.push_back(static_cast<float>(n * 5e-10));
+  for (size_t i = 0, count = values.size(); i < count; ++i) {
+    values.push_back(std::nextafter(values[i], 1e30f));
+    values.push_back(std::nextafter(values[i], -1e30f));
+  }
+  for (const float v : values) {
+    ASSERT_EQ(FormatThousandfold(v, "###.###").view(), FormatPicture(Ext{v} * 1000, "###.###").view())
+        << std::hexfloat << v;
+    ASSERT_EQ(FormatThousandth(v, "#####.#").view(), FormatPicture(Ext{v} / 1000, "#####.#").view())
+        << std::hexfloat << v;
+    ASSERT_EQ(FormatThousandth(v, "#####.##").view(), FormatPicture(Ext{v} / 1000, "#####.##").view())
+        << std::hexfloat << v;
+    ASSERT_EQ(FormatThousandfold(v, "######.###").view(),
+              FormatPicture(Ext{v} * 1000, "######.###").view())
+        << std::hexfloat << v;
+    ASSERT_EQ(FormatThousandth(v, "#######.####").view(),
+              FormatPicture(Ext{v} / 1000, "#######.####").view())
+        << std::hexfloat << v;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// The cost of a whole run of the example pipeline: drawn on a screen that nobody sees (what the
+// console program pays), headless (what a study pays), and one evaluation on its own.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "console/file_system.h"
+#include "console/screen.h"
+#include "driver/quiet_run.h"
+#include "model/model.h"
+#include "solver/friction_losses.h"
+#include "solver/integrate_transient.h"
+#include "solver/right_hand_sides.h"
+
+namespace {
+
+// The example pipeline with its answers, ready for the solver.
+std::unique_ptr<pipesurge::Model> ExampleModel() {
+  const std::string folder = PIPESURGE_EXAMPLE_DIR;
+  std::array<std::string, driver::kParameterCount> answers;
+  std::ifstream answer_file(folder + "/answers.txt");
+  for (std::string& answer : answers) std::getline(answer_file, answer);
+
+  class InFolder final : public console::FileSource {
+   public:
+    explicit InFolder(std::string folder) : folder_(std::move(folder)) {}
+    std::optional<std::string> ReadFile(const std::string& name) override {
+      return disk_.ReadFile(folder_ + "/" + name);
+    }
+
+   private:
+    std::string folder_;
+    console::DiskFiles disk_;
+  } files(folder);
+
+  auto model = std::make_unique<pipesurge::Model>();
+  driver::PrepareQuietRun(*model, files, answers);
+  return model;
+}
+
+void WholeRun(benchmark::State& state, bool drawn) {
+  const std::unique_ptr<pipesurge::Model> prepared = ExampleModel();
+  auto model = std::make_unique<pipesurge::Model>();
+  console::Screen screen;
+  for (auto _ : state) {
+    *model = *prepared;
+    solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount,
+                               {drawn ? &screen : nullptr, nullptr});
+    benchmark::DoNotOptimize(model->SegmentFlow.data());
+  }
+}
+
+void BM_WholeRunDrawn(benchmark::State& state) { WholeRun(state, true); }
+void BM_WholeRunHeadless(benchmark::State& state) { WholeRun(state, false); }
+
+// FrictionLosses and RightHandSides over the 100 segments at a moment of the run with flow.
+void BM_OneEvaluation(benchmark::State& state) {
+  const std::unique_ptr<pipesurge::Model> model = ExampleModel();
+  model->RunSetting[2] = 5;
+  solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount);
+  const auto constants = solver::PrepareFrictionTables(*model, model->SegmentCount);
+  for (int i = 1; i <= model->SegmentCount; ++i) model->StageFlow[i] = model->SegmentFlow[i];
+  const pipesurge::Model at_five_seconds = *model;
+  const float stage_time = model->ModelTime;
+  int64_t evaluations = 0;
+  for (auto _ : state) {
+    solver::FrictionLosses(*model, *constants, stage_time);
+    solver::RightHandSides(*model, stage_time, nullptr);
+    benchmark::DoNotOptimize(model->FlowDerivative.data());
+    // Each call moves the node pressures on; start again now and then so that they stay those
+    // of a running pipeline.
+    if (++evaluations % 1024 == 0) {
+      state.PauseTiming();
+      *model = at_five_seconds;
+      state.ResumeTiming();
+    }
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_WholeRunDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeRunHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OneEvaluation)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,20 @@
+// A run prepared without a console: the same run settings, segment files, parameters and
+// coefficients as the dialog run, with no screen, no questions and no pauses. Studies and
+// benchmarks start from here and call the solver themselves.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/file_system.h"
+#include "driver/parameter_dialog.h"
+#include "model/model.h"
+
+namespace driver {
+
+// Leaves the model as the dialog run has it just before the solver starts. Fails with
+// console::Error as that run would.
+void PrepareQuietRun(pipesurge::Model& model, console::FileSource& files,
+                     const std::array<std::string, kParameterCount>& answers);
+
+}  // namespace driver
