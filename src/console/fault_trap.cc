@@ -57,7 +57,8 @@ void WriteModelTime(float time) {
   char text[48];
   char* p = text + sizeof text;
   *--p = '\0';
-  for (int digit = 0; digit < 4 || units != 0; ++digit) {
+  // Four decimals, the point, then at least one digit of the whole seconds.
+  for (int digit = 0; digit < 5 || units != 0; ++digit) {
     if (digit == 4) *--p = '.';
     *--p = static_cast<char>('0' + static_cast<int>(units % 10));
     units /= 10;

@@ -57,6 +57,37 @@ TEST(FaultTrapDeathTest, ArithmeticFaultsEndTheRunWithTheirMessage) {
   }
 }
 
+TEST(FaultTrapDeathTest, AFaultDuringTheRunNamesTheModelTime) {
+  EXPECT_EXIT(
+      {
+        EnableArithmeticTraps();
+        SetActivity("расчёт");
+        NoteModelTime(3.14159f);
+        volatile long double r = huge * huge;
+        (void)r;
+      },
+      testing::ExitedWithCode(1), "переполнение \\(расчёт, модельное время 3.1416 с\\)");
+  EXPECT_EXIT(
+      {
+        EnableArithmeticTraps();
+        SetActivity("расчёт");
+        NoteModelTime(0);
+        volatile long double r = huge * huge;
+        (void)r;
+      },
+      testing::ExitedWithCode(1), "модельное время 0.0000 с");
+  // A new phase forgets the time of the last one.
+  EXPECT_EXIT(
+      {
+        EnableArithmeticTraps();
+        NoteModelTime(10.100038f);
+        SetActivity("запись");
+        volatile long double r = 1 / zero;
+        (void)r;
+      },
+      testing::ExitedWithCode(1), "деление на ноль \\(запись\\)\n");
+}
+
 TEST(FaultTrapTest, UnderflowAndInexactResultsAreNoFaults) {
   EXPECT_EXIT(
       {

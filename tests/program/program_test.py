@@ -4,6 +4,7 @@ output to a pipe. Checks the exit status, the messages and that no result file i
 a run fails."""
 
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -36,6 +37,10 @@ class Folder:
     def remove(self, name):
         os.remove(os.path.join(self.path, name))
 
+    def read(self, name):
+        with open(os.path.join(self.path, name), "rb") as f:
+            return f.read()
+
     def listing(self):
         return sorted(os.listdir(self.path))
 
@@ -43,9 +48,9 @@ class Folder:
         with open(os.path.join(self.path, "REZULT.BAS"), "rb") as f:
             return f.read() == b"old results\r\n"
 
-    def run(self, answers=ANSWERS, timeout=60):
+    def run(self, answers=ANSWERS, timeout=60, preexec_fn=None):
         return subprocess.run([PROGRAM], cwd=self.path, input="\n".join(answers).encode() + b"\n",
-                              capture_output=True, timeout=timeout)
+                              capture_output=True, timeout=timeout, preexec_fn=preexec_fn)
 
 
 class ProgramTest(unittest.TestCase):
@@ -69,8 +74,15 @@ class ProgramTest(unittest.TestCase):
         self.assertIn("Segment 100    100", out)
         self.assertIn("Укажите модуль упpугости (МПа)? 2030", out)
         self.assertIn(" mu= 1.501665916293859E-002 kws= 80812.09375", out)
-        self.assertTrue(out.rstrip("\n").endswith("  PАСЧЕТ ЗАКОНЧЕН 0"), out[-200:])
+        self.assertIn(" T(c)= 10.1000", out)
+        self.assertTrue(out.rstrip("\n").endswith("  PАСЧЕТ ЗАКОНЧЕН 10.10003757476807"),
+                        out[-200:])
         self.assertEqual(result.stderr, b"")
+        rezult = self.folder.read("REZULT.BAS")
+        self.assertTrue(rezult.startswith(b'"      k           Q          P1          P2    "\r\n'))
+        self.assertEqual(rezult.count(b"\r\n"), 101)
+        self.assertEqual(self.folder.read("AUDAR.BAS").count(b"\r\n"), 1011)
+        self.assertEqual(self.folder.listing()[:3], ["AUDAR.BAS", "REZULT.BAS", "trub1.bas"])
 
     def test_bad_input_ends_the_run_before_the_first_question(self):
         cases = [
@@ -105,6 +117,37 @@ class ProgramTest(unittest.TestCase):
         answers = list(ANSWERS)
         answers[6] = "1E38"  # fits a float, but not once converted from MPa to Pa
         self.assertFailsWith(self.folder.run(answers), "арифметическая ошибка: переполнение")
+
+    def test_an_overflow_during_the_run_names_the_model_time(self):
+        answers = list(ANSWERS)
+        answers[6] = "1E32"  # 1E38 Pa: the first pressure increments overflow
+        result = self.folder.run(answers)
+        self.assertFailsWith(result, "арифметическая ошибка: переполнение",
+                             "расчёт переходного процесса, модельное время 0.0")
+        self.assertNotIn("PАСЧЕТ ЗАКОНЧЕН", result.stdout.decode())
+        self.assertNotIn("AUDAR.BAS", self.folder.listing())
+
+    def test_result_files_that_cannot_be_written_leave_the_old_ones(self):
+        def full_disk():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+        cases = [
+            ("disk full", full_disk, None, ["REZULT.BAS", "диск полон"]),
+            ("AUDAR.BAS cannot be replaced", None, "AUDAR.BAS", ["AUDAR.BAS", "заменить"]),
+        ]
+        for what, limit, blocked, parts in cases:
+            with self.subTest(what):
+                folder = Folder()
+                self.folder = folder
+                if blocked:
+                    os.makedirs(os.path.join(folder.path, blocked, "in the way"))
+                result = folder.run(preexec_fn=limit)
+                self.assertFailsWith(result, *parts)
+                self.assertNotIn("PАСЧЕТ ЗАКОНЧЕН", result.stdout.decode())
+                leftovers = [n for n in folder.listing() if not n.startswith("trub")]
+                self.assertEqual(leftovers, sorted(["REZULT.BAS"] + ([blocked] if blocked else [])))
+                folder.tmp.cleanup()
 
     def test_sigterm_ends_the_run_with_status_143_and_nothing_written(self):
         process = subprocess.Popen([PROGRAM], cwd=self.folder.path, stdin=subprocess.PIPE,

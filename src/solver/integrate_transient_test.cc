@@ -1,0 +1,121 @@
+#include "solver/integrate_transient.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "console/error.h"
+#include "solver/solver_fixture.h"
+#include "textio/free_form.h"
+#include "textio/picture.h"
+
+namespace solver {
+namespace {
+
+using pipesurge::Ext;
+
+// What a run looked like after each step.
+class StepLog final : public StepWatcher {
+ public:
+  struct Step {
+    float end_time;
+    float last_flow;
+  };
+  void AfterStep(const pipesurge::Model& m, float step_end_time) override {
+    steps.push_back({step_end_time, m.SegmentFlow[m.SegmentCount]});
+  }
+  std::vector<Step> steps;
+};
+
+std::string Text(textio::NumberText text) { return text.str(); }
+
+TEST(IntegrateTransientTest, TheRunSettingsGiveTheirStepsFinalTimeAndSamples) {
+  Pipeline p(2, static_cast<float>(10.1));
+  StepLog log;
+  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, {nullptr, &log});
+
+  // The time is a float advanced by repeated addition: it lags behind the step count.
+  EXPECT_EQ(log.steps.size(), 100936u);
+  EXPECT_EQ(Text(textio::FormatPicture(p.m.ModelTime, "##.######")), "10.100038");
+  EXPECT_EQ(Text(textio::FormatFree(p.m.ModelTime)), " 10.10003757476807 ");
+  EXPECT_EQ(p.m.SampleCount, 1010);
+  // A sample carries the start time of its step: sample 2 waits for the step that starts at
+  // 0.0101 s, as the time after 100 additions is still just short of 0.01.
+  EXPECT_EQ(p.m.SampleTime[1], 0.0f);
+  EXPECT_EQ(Text(textio::FormatPicture(p.m.SampleTime[2], "#.####")), "0.0101");
+  EXPECT_EQ(log.steps.back().end_time, p.m.ModelTime);
+}
+
+TEST(IntegrateTransientTest, AnEndTimeNotAfterTheStartStillMakesOneStep) {
+  Pipeline p(3, 0.0f);
+  StepLog log;
+  console::Screen screen;
+  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, {&screen, &log});
+  EXPECT_EQ(log.steps.size(), 1u);
+  EXPECT_EQ(p.m.SampleCount, 1);
+  EXPECT_EQ(p.m.ModelTime, static_cast<float>(0.0001));
+  EXPECT_EQ(screen.RowBytes(1).substr(29, 14), " T(c)=  0.0001");  // the step's end time
+}
+
+TEST(IntegrateTransientTest, SamplingStopsAt4000AndTheRunGoesOnToTheEnd) {
+  Pipeline p(2, 41.0f);
+  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount);
+  EXPECT_EQ(p.m.SampleCount, 4000);
+  EXPECT_GT(p.m.SampleTime[4000], 39.9f);
+  EXPECT_LT(p.m.SampleTime[4000], 40.1f);
+  EXPECT_GT(p.m.ModelTime, 40.99f);
+  EXPECT_EQ(p.m.SampleTime[0], 0.0f);  // index 0 is never written
+}
+
+TEST(IntegrateTransientTest, TheFlowThroughTheValveIsZeroFromClosingPlusAMillisecond) {
+  Pipeline p(10, 0.07f, 2.0f);  // 20 m: the supply's wave reaches the valve in 15 ms
+  p.m.ValveClosingTime = 0.05f;
+  p.m.FittingCount[10] = 1;
+  p.m.FittingLossCoefficient[10][1] = 0.2f;
+  p.m.FittingDiameter[10][1] = 0.2f;
+  StepLog log;
+  console::Screen screen;
+  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, {&screen, &log});
+
+  const Ext zero_from = Ext{p.m.ValveClosingTime} + 0.001;
+  size_t closed_steps = 0;
+  for (size_t s = 0; s < log.steps.size(); ++s) {
+    if (zero_from <= log.steps[s].end_time) {
+      if (closed_steps++ == 0) {
+        ASSERT_GT(s, 0u);
+        EXPECT_NE(log.steps[s - 1].last_flow, 0.0f) << "the step before still flows";
+      }
+      EXPECT_EQ(log.steps[s].last_flow, 0.0f) << "step " << s;
+    }
+  }
+  EXPECT_GT(closed_steps, 100u);
+  EXPECT_EQ(p.m.FittingLossCoefficient[10][1], 100000.0f);
+  EXPECT_EQ(p.m.SampleQ3[p.m.SampleCount], 0.0f);
+  EXPECT_EQ(screen.RowBytes(11).substr(64, 7), "  0.000");  // segment 10 is not in the last cell
+  EXPECT_EQ(screen.RowBytes(12).substr(24, 14), "  0.000  0.000");
+}
+
+TEST(IntegrateTransientTest, TheMiddleSegmentIsHalfTheCountRoundedToEven) {
+  for (const auto& [n, middle] : {std::pair{100, 50}, {101, 50}, {103, 52}}) {
+    Pipeline p(n, 0.0f);
+    for (int i = 1; i <= n; ++i) p.m.OutletPressure[i] = static_cast<float>(100000 + i * 1000);
+    p.m.P200 = p.m.OutletPressure[n];
+    IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount);
+    EXPECT_EQ(p.m.SampleP2[1], p.m.OutletPressure[middle]) << n;
+    EXPECT_NE(p.m.SampleP2[1], p.m.OutletPressure[middle + 1]) << n;
+    EXPECT_EQ(p.m.SampleP3[1], p.m.InletPressure[n]) << n;
+  }
+}
+
+TEST(IntegrateTransientTest, ASegmentCountTheTablesCannotHoldIsRefused) {
+  for (const int16_t n : {int16_t{0}, int16_t{302}, int16_t{-1}}) {
+    Pipeline p(1);
+    EXPECT_THROW(IntegrateTransient(p.m, p.m.ModelTime, n), console::Error) << n;
+  }
+  Pipeline widest(301);
+  IntegrateTransient(widest.m, widest.m.ModelTime, widest.m.SegmentCount);
+  EXPECT_EQ(widest.m.SampleCount, 1);
+}
+
+}  // namespace
+}  // namespace solver
