@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "console/error.h"
+#include "solver/friction_losses.h"
 #include "solver/solver_fixture.h"
 #include "textio/free_form.h"
 #include "textio/picture.h"
@@ -93,6 +95,64 @@ TEST(IntegrateTransientTest, TheFlowThroughTheValveIsZeroFromClosingPlusAMillise
   EXPECT_EQ(p.m.SampleQ3[p.m.SampleCount], 0.0f);
   EXPECT_EQ(screen.RowBytes(11).substr(64, 7), "  0.000");  // segment 10 is not in the last cell
   EXPECT_EQ(screen.RowBytes(12).substr(24, 14), "  0.000  0.000");
+}
+
+// Physics, as a check that no factor or sign is lost: a uniform line at steady flow, the valve at
+// its end closed. The surge at the valve is Joukowsky's rho·a·v0 with this model's wave speed
+// a = sqrt(0.975·E/rho), and it comes back after the wave's round trips, 4·L/a.
+class ValveInletLog final : public StepWatcher {
+ public:
+  void AfterStep(const pipesurge::Model& m, float step_end_time) override {
+    times.push_back(step_end_time);
+    pressures.push_back(m.InletPressure[m.SegmentCount]);
+  }
+  std::vector<float> times, pressures;
+};
+
+TEST(IntegrateTransientTest, AValveClosureOnSteadyFlowGivesJoukowskysSurge) {
+  const int n = 50;
+  const double length = 50 * 20.0;
+  Pipeline p(n, 3.3f);
+  p.m.FittingCount[n] = 1;  // the valve, open
+  p.m.FittingDiameter[n][1] = 0.2f;
+  const double area = 0.2 * 0.2 * 3.1416 / 4, v0 = 1.0;
+  const float flow = static_cast<float>(v0 * area);
+  // Steady state: every segment's pressure drop carries its friction loss.
+  for (int i = 1; i <= n; ++i) p.m.SegmentFlow[i] = p.m.StageFlow[i] = flow;
+  FrictionLosses(p.m, 0.0f);
+  double pressure = 1e6;
+  p.m.P100 = static_cast<float>(pressure);
+  for (int i = 1; i <= n; ++i) {
+    pressure -= 9.81 * 1000 * p.m.SegmentResistance[i] * flow * flow;
+    p.m.OutletPressure[i] = static_cast<float>(pressure);
+  }
+  p.m.P200 = p.m.OutletPressure[n];
+  const float closing = 0.1f;
+  p.m.ValveClosingTime = closing;
+  ValveInletLog log;
+  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, {nullptr, &log});
+
+  const double rho = 1000, e = 2.03e9;
+  const double joukowsky = std::sqrt(rho * e / 0.975) * v0;
+  const double a = std::sqrt(0.975 * e / rho);
+  const double before = log.pressures[static_cast<size_t>(closing / 0.0001) - 5];
+  // The first surge: the highest inlet pressure before the reflection from the supply is back.
+  double first_peak = before;
+  size_t first_rise = 0, second_rise = 0;
+  bool fell_back = false;
+  for (size_t s = 0; s < log.times.size(); ++s) {
+    const double rise = log.pressures[s] - before;
+    if (log.times[s] < closing + 2 * length / a) first_peak = std::max(first_peak, before + rise);
+    if (first_rise == 0 && rise > joukowsky / 2) first_rise = s;
+    if (first_rise != 0 && rise < -joukowsky / 2) fell_back = true;
+    if (fell_back && second_rise == 0 && rise > joukowsky / 2) second_rise = s;
+  }
+  const double ratio = (first_peak - before) / joukowsky;
+  EXPECT_GE(ratio, 0.95);
+  EXPECT_LE(ratio, 1.15);
+  ASSERT_NE(second_rise, 0u) << "the surge came back";
+  const double round_trips = log.times[second_rise] - log.times[first_rise];
+  EXPECT_NEAR(round_trips / (4 * length / a), 1.0, 0.1);  // 1.047 here: the rises are not sharp
 }
 
 TEST(IntegrateTransientTest, TheMiddleSegmentIsHalfTheCountRoundedToEven) {
