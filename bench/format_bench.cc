@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "textio/free_form.h"
-#include "textio/picture.h"
+#include "textio/thousand_picture.h"
 
 namespace {
 
@@ -106,6 +106,37 @@ void BM_FreeForm(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The screens' shortcuts from the float itself: flows in m³/s shown in l/s, pressures in Pa
+// shown in kPa.
+void BM_ThousandfoldFlow(benchmark::State& state) {
+  static const std::vector<float> values = [] {
+    std::vector<float> floats;
+    for (const Ext v : FlowsInLitres()) floats.push_back(static_cast<float>(v / 1000));
+    return floats;
+  }();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textio::FormatThousandfold(values[i], kFlowPicture));
+    i = (i + 1) & (kValueCount - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_ThousandthPressure(benchmark::State& state) {
+  static const std::vector<float> values = [] {
+    std::vector<float> floats;
+    for (const Ext v : PressuresInKilopascals()) floats.push_back(static_cast<float>(v * 1000));
+    return floats;
+  }();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textio::FormatThousandth(values[i], kPressurePicture1));
+    i = (i + 1) & (kValueCount - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_ThousandfoldFlow);
+BENCHMARK(BM_ThousandthPressure);
 BENCHMARK(BM_PictureFlow);
 BENCHMARK(BM_PicturePressure1);
 BENCHMARK(BM_PicturePressure2);

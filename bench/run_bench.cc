@@ -60,13 +60,14 @@ void BM_OneEvaluation(benchmark::State& state) {
   const std::unique_ptr<pipesurge::Model> model = ExampleModel();
   model->RunSetting[2] = 5;
   solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount);
-  const auto constants = solver::PrepareFrictionTables(*model, model->SegmentCount);
+  const auto tables = solver::PrepareFrictionTables(*model, model->SegmentCount);
+  solver::FrictionWork work;
   for (int i = 1; i <= model->SegmentCount; ++i) model->StageFlow[i] = model->SegmentFlow[i];
   const pipesurge::Model at_five_seconds = *model;
   const float stage_time = model->ModelTime;
   int64_t evaluations = 0;
   for (auto _ : state) {
-    solver::FrictionLosses(*model, *constants, stage_time);
+    solver::FrictionLosses(*model, *tables, work, stage_time);
     solver::RightHandSides(*model, stage_time, nullptr);
     benchmark::DoNotOptimize(model->FlowDerivative.data());
     // Each call moves the node pressures on; start again now and then so that they stay those

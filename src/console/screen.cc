@@ -33,9 +33,13 @@ void Screen::Write(std::string_view bytes) {
     // short fields per step.
     const size_t room = static_cast<size_t>(kColumns - column_ + 1);
     const size_t count = std::min(room, bytes.size() - at);
-    Cell* cell = &rows_[row_ - 1][column_ - 1];
+    // Locals: every byte stored may alias the members, which would be read again each time.
+    Cell* const cell = &rows_[row_ - 1][column_ - 1];
+    const char* const source = bytes.data() + at;
+    const uint8_t foreground = foreground_;
+    const uint8_t background = background_;
     for (size_t k = 0; k < count; ++k) {
-      cell[k] = Cell{static_cast<uint8_t>(bytes[at + k]), foreground_, background_};
+      cell[k] = Cell{static_cast<uint8_t>(source[k]), foreground, background};
     }
     at += count;
     column_ += static_cast<int>(count);

@@ -1,7 +1,21 @@
 // Segment friction losses.
+//
+// Every working value is an extended-precision expression rounded to a float where it is
+// stored. The x87 unit computes those expressions slowly: its divisions and roots are not
+// pipelined, and a segment needs about ten of them. So each value is first computed in double
+// precision, and the float it rounds to is taken from that when it is certain to be the same:
+// the double and the extended results both lie within a few units of the double's last place of
+// the exact value (a handful of roundings, no cancellation: every operand is positive), and when
+// no point halfway between two floats lies within kDoubleUlps of the double, both round to the
+// same float. Otherwise, about once in ten million, the extended expression is evaluated. Values
+// outside the range of normal floats always take the extended expression, so that overflow and
+// the other faults trap exactly where they did. Quotients and sums of two floats need no
+// check: rounded once to double or to extended, they round to the same float as the exact
+// result (double rounding is harmless with 53 bits or more for 24).
 #include "solver/friction_losses.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace solver {
 namespace {
@@ -14,6 +28,10 @@ constexpr double kLeastReynolds = 1.0;
 constexpr int kLaminarReynolds = 2320;
 constexpr double kClosedValveLoss = 100000.0;
 
+// The worst expression here makes six roundings in double and eight in extended; the margin is
+// ten times that.
+constexpr uint64_t kDoubleUlps = 64;
+
 // The factor of d² in a cross-section. It is 3.1416/4 here and 3.14 in the resistance: the
 // results depend on both values as they stand.
 inline float AreaFactor() { return static_cast<float>(3.1416 / 4.0); }
@@ -23,19 +41,32 @@ inline Ext FourthPower(Ext x) { return Square(x) * Square(x); }
 // The real power 0.25: two extended square roots give what the real power gives once the result
 // is rounded to a float, at a hundredth of its cost.
 inline Ext FourthRoot(Ext x) { return sqrtl(sqrtl(x)); }
+inline double FourthRoot(double x) { return std::sqrt(std::sqrt(x)); }
 
 inline float AtLeast(float value, double floor) {
   return value < floor ? static_cast<float>(floor) : value;
 }
 
-// λ of a piece for its Reynolds number.
-inline float FrictionFactor(float reynolds, const FrictionTables::Piece& p) {
-  if (reynolds <= kLaminarReynolds) return static_cast<float>(64.0 / Ext{reynolds});
-  if (reynolds <= p.laminar_limit) {
-    return static_cast<float>(0.316 / FourthRoot(reynolds));  // Blasius
-  }
-  return static_cast<float>(0.11 * FourthRoot(Ext{p.relative_roughness} + 68.0 / Ext{reynolds}));
+// Whether `approx` rounds to the same float as every value within kDoubleUlps of it, and that
+// float is a normal one.
+inline bool DecidesFloat(double approx) {
+  uint64_t bits;
+  std::memcpy(&bits, &approx, sizeof bits);
+  const uint64_t biased_exponent = (bits >> 52) & 0x7FF;
+  if (biased_exponent < 1023 - 126 || biased_exponent > 1023 + 126) return false;
+  const uint64_t low = bits & ((uint64_t{1} << 29) - 1);  // the bits a float drops
+  const uint64_t halfway = uint64_t{1} << 28;
+  return low - (halfway - kDoubleUlps) > 2 * kDoubleUlps;
 }
+
+// The float of an extended expression: from its double approximation when that decides it.
+template <typename Extended>
+inline float Stored(double approx, Extended extended) {
+  if (DecidesFloat(approx)) return static_cast<float>(approx);
+  return static_cast<float>(extended());
+}
+
+inline bool WellInsideDouble(Ext x) { return x > 1e-100L && x < 1e100L; }
 
 }  // namespace
 
@@ -48,6 +79,8 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
     const float d_ref = m.PieceDiameter[i][m.ReferencePiece[i]];
     s.reference_area = static_cast<float>(Ext{d_ref} * c * d_ref);
     s.resistance_denominator = Ext{3.14} * 9.81 * 3.14 * FourthPower(d_ref);
+    s.resistance_denominator_approx = static_cast<double>(s.resistance_denominator);
+    s.quick = WellInsideDouble(s.resistance_denominator);
     s.first_piece = t->piece_count;
     s.piece_count = m.PieceCount[i];
     for (int k = 1; k <= m.PieceCount[i]; ++k) {
@@ -60,6 +93,10 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
       p.laminar_limit = static_cast<float>(Ext{p.diameter} / roughness * 20.0);
       p.area = Ext{p.diameter} * p.diameter * c;
       p.diameter_ratio4 = FourthPower(Ext{d_ref} / p.diameter);
+      p.area_approx = static_cast<double>(p.area);
+      p.diameter_ratio4_approx = static_cast<double>(p.diameter_ratio4);
+      s.quick = s.quick && p.length >= 0 && roughness >= 0 && WellInsideDouble(p.area) &&
+                WellInsideDouble(p.diameter_ratio4);
     }
     s.first_fitting = t->fitting_count;
     s.fitting_count = m.FittingCount[i];
@@ -70,65 +107,113 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
       f.diameter = m.FittingDiameter[i][j];
       f.area = Ext{f.diameter} * f.diameter * c;
       f.diameter_ratio4 = FourthPower(Ext{d_ref} / f.diameter);
+      f.area_approx = static_cast<double>(f.area);
+      f.diameter_ratio4_approx = static_cast<double>(f.diameter_ratio4);
+      s.quick = s.quick && WellInsideDouble(f.area) && WellInsideDouble(f.diameter_ratio4);
     }
   }
   return t;
 }
 
-void FrictionLosses(Model& m, FrictionTables& t, const float& StageTime) {
+void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, const float& StageTime) {
   const int n = m.SegmentCount;
   const float viscosity = m.KinematicViscosity;
 
   for (int i = 1; i <= n; ++i) {
-    t.flow[i] = fabsl(Ext{m.StageFlow[i]});
-    const float v_ref =
-        AtLeast(static_cast<float>(t.flow[i] / t.segments[i].reference_area), kLeastVelocity);
-    t.h_ref[i] = static_cast<float>(Ext{v_ref} * v_ref / 19.61);
+    const bool quick = t.segments[i].quick;
+    const float flow = std::fabs(m.StageFlow[i]);  // |Q|
+    w.flow[i] = flow;
+    const float v_ref = AtLeast(flow / t.segments[i].reference_area, kLeastVelocity);
+    const double v_ref_d = v_ref;
+    w.h_ref[i] = Stored(quick ? v_ref_d * v_ref_d / 19.61 : 0,
+                        [&] { return Ext{v_ref} * v_ref / 19.61; });
   }
 
-  // Each piece's term of H_f = Σ (L·λ/d)·(d_ref/d)⁴·h_ref.
+  // The terms of H_f = Σ (L·λ/d)·(d_ref/d)⁴·h_ref; the sums are made further down.
   for (int k = 0; k < t.piece_count; ++k) {
     const FrictionTables::Piece& p = t.pieces[k];
-    const float velocity = AtLeast(static_cast<float>(t.flow[p.segment] / p.area), kLeastVelocity);
-    const float reynolds =
-        AtLeast(static_cast<float>(Ext{p.diameter} * velocity / viscosity), kLeastReynolds);
-    const float lambda = FrictionFactor(reynolds, p);
-    t.piece_loss[k] = (Ext{p.length} * lambda / p.diameter) * p.diameter_ratio4 * t.h_ref[p.segment];
+    const float flow = w.flow[p.segment];
+    const float velocity = AtLeast(Stored(t.segments[p.segment].quick ? flow / p.area_approx : 0,
+                                          [&] { return Ext{flow} / p.area; }),
+                                   kLeastVelocity);
+    // d·v is exact in double, so the quotient rounds to the same float as in extended.
+    w.reynolds[k] = AtLeast(
+        static_cast<float>(static_cast<double>(p.diameter) * velocity / viscosity),
+        kLeastReynolds);
+  }
+  for (int k = 0; k < t.piece_count; ++k) {
+    const FrictionTables::Piece& p = t.pieces[k];
+    const bool quick = t.segments[p.segment].quick;
+    const float reynolds = w.reynolds[k];
+    const double reynolds_d = reynolds;
+    if (reynolds <= kLaminarReynolds) {
+      w.lambda[k] = 64.0f / reynolds;
+    } else if (reynolds <= p.laminar_limit) {
+      w.lambda[k] = Stored(quick ? 0.316 / FourthRoot(reynolds_d) : 0,  // Blasius
+                           [&] { return 0.316 / FourthRoot(Ext{reynolds}); });
+    } else {
+      w.lambda[k] = Stored(  // Altshul
+          quick ? 0.11 * FourthRoot(p.relative_roughness + 68.0 / reynolds_d) : 0,
+          [&] { return 0.11 * FourthRoot(Ext{p.relative_roughness} + 68.0 / Ext{reynolds}); });
+    }
+  }
+  for (int k = 0; k < t.piece_count; ++k) {
+    const FrictionTables::Piece& p = t.pieces[k];
+    w.piece_term[k] = (static_cast<double>(p.length) * w.lambda[k] / p.diameter) *
+                      p.diameter_ratio4_approx * w.h_ref[p.segment];
   }
 
-  // The valve, the last fitting of the last segment, closes before any fitting reads its loss
-  // coefficient, so its own term already sees the closed valve.
+  // The valve, the last fitting of the last segment, closes in the first pass of that segment's
+  // fitting loop, so its own term already sees the closed valve.
   if (m.ValveClosingTime <= StageTime && m.FittingCount[n] >= 1) {
     m.FittingLossCoefficient[n][m.FittingCount[n]] = static_cast<float>(kClosedValveLoss);
   }
-  // Each fitting's term of H_m = Σ (d_ref/D)⁴·(150/Re + ζ)·h_ref; the velocity has no floor.
+  // The terms of H_m = Σ (d_ref/D)⁴·(150/Re + ζ)·h_ref; a fitting's velocity has no floor.
   for (int j = 0; j < t.fitting_count; ++j) {
     const FrictionTables::Fitting& f = t.fittings[j];
-    const float velocity = static_cast<float>(t.flow[f.segment] / f.area);
-    const float reynolds =
-        AtLeast(static_cast<float>(Ext{f.diameter} * velocity / viscosity), kLeastReynolds);
+    const bool quick = t.segments[f.segment].quick;
+    const float flow = w.flow[f.segment];
+    const float velocity =
+        Stored(quick ? flow / f.area_approx : 0, [&] { return Ext{flow} / f.area; });
+    const float reynolds = AtLeast(
+        static_cast<float>(static_cast<double>(f.diameter) * velocity / viscosity),
+        kLeastReynolds);
+    w.fitting_reynolds[j] = reynolds;
     const float zeta = m.FittingLossCoefficient[f.segment][f.number];
-    t.fitting_loss[j] = f.diameter_ratio4 * (150.0 / Ext{reynolds} + zeta) * t.h_ref[f.segment];
+    w.fitting_term[j] = f.diameter_ratio4_approx * (150.0 / reynolds + zeta) * w.h_ref[f.segment];
   }
 
   for (int i = 1; i <= n; ++i) {
     const FrictionTables::Segment& s = t.segments[i];
-    float pieces_loss = 0;
+    const float h_ref = w.h_ref[i];
+    float pieces_loss = 0;  // H_f
     for (int k = s.first_piece; k < s.first_piece + s.piece_count; ++k) {
-      pieces_loss = static_cast<float>(pieces_loss + t.piece_loss[k]);
+      const FrictionTables::Piece& p = t.pieces[k];
+      pieces_loss = Stored(s.quick ? pieces_loss + w.piece_term[k] : 0, [&] {
+        return Ext{pieces_loss} +
+               (Ext{p.length} * w.lambda[k] / p.diameter) * p.diameter_ratio4 * h_ref;
+      });
     }
-    float fittings_loss = 0;
+    float fittings_loss = 0;  // H_m
     for (int j = s.first_fitting; j < s.first_fitting + s.fitting_count; ++j) {
-      fittings_loss = static_cast<float>(fittings_loss + t.fitting_loss[j]);
+      const FrictionTables::Fitting& f = t.fittings[j];
+      const float zeta = m.FittingLossCoefficient[i][f.number];
+      fittings_loss = Stored(s.quick && zeta >= 0 ? fittings_loss + w.fitting_term[j] : 0, [&] {
+        return Ext{fittings_loss} +
+               f.diameter_ratio4 * (150.0 / Ext{w.fitting_reynolds[j]} + zeta) * h_ref;
+      });
     }
-    const float total_loss = static_cast<float>(Ext{fittings_loss} + pieces_loss);
-    const float zeta_ref = static_cast<float>(Ext{total_loss} / t.h_ref[i]);
-    m.SegmentResistance[i] = static_cast<float>((Ext{zeta_ref} * 8.0) / s.resistance_denominator);
+    const float total_loss = fittings_loss + pieces_loss;  // H
+    const float zeta_ref = total_loss / h_ref;
+    m.SegmentResistance[i] =
+        Stored(s.quick ? zeta_ref * 8.0 / s.resistance_denominator_approx : 0,
+               [&] { return (Ext{zeta_ref} * 8.0) / s.resistance_denominator; });
   }
 }
 
 void FrictionLosses(Model& m, const float& StageTime) {
-  FrictionLosses(m, *PrepareFrictionTables(m, m.SegmentCount), StageTime);
+  FrictionWork work;
+  FrictionLosses(m, *PrepareFrictionTables(m, m.SegmentCount), work, StageTime);
 }
 
 }  // namespace solver

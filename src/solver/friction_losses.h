@@ -15,13 +15,14 @@ namespace solver {
 using pipesurge::Ext;
 
 // What the loss formulas hold constant through a run, worked out once with the very operations
-// and precision the formulas use, so that taking them from here changes no digit; and room for
-// the working values of one pass.
+// and precision the formulas use, so that taking them from here changes no digit. The double
+// copies serve the quick path of FrictionLosses (see there).
 //
-// A pass works phase by phase over all pieces, then all fittings, then all segments, instead of
-// segment by segment: each segment's chain of divisions and roots is long, and the phases give
-// the processor many independent ones at a time. Every value goes through the same operations
-// in the same order as segment by segment.
+// A pass works phase by phase, over all segments, then all pieces, then all fittings, then all
+// segments again, instead of segment by segment, and step by step within each: a segment's
+// chain of divisions and roots is long, and the phases hand the processor many independent ones
+// at a time. Every value goes
+// through the same operations in the same order either way.
 struct FrictionTables {
   static constexpr int kMaxParts = pipesurge::kSegmentStorage * pipesurge::kMaxPartsPerSegment;
 
@@ -33,6 +34,8 @@ struct FrictionTables {
     float laminar_limit;       // Re_lim = (d/Δ)·20, stored as a float
     Ext area;                  // d·d·c, an extended intermediate
     Ext diameter_ratio4;       // (d_ref/d)⁴, an extended intermediate
+    double area_approx;
+    double diameter_ratio4_approx;
   };
   struct Fitting {
     int16_t segment;
@@ -40,14 +43,20 @@ struct FrictionTables {
     float diameter;
     Ext area;             // D·D·c
     Ext diameter_ratio4;  // (d_ref/D)⁴
+    double area_approx;
+    double diameter_ratio4_approx;
   };
   struct Segment {
     float reference_area;        // d_ref·c·d_ref, stored as a float
     Ext resistance_denominator;  // 3.14·9.81·3.14·d_ref⁴
-    int first_piece;             // its pieces and fittings, in order, in the lists below
+    double resistance_denominator_approx;
+    int first_piece;  // its pieces and fittings, in order, in the lists below
     int piece_count;
     int first_fitting;
     int fitting_count;
+    // Data for which the quick path's error bounds hold: no negative length or roughness, and
+    // every constant far inside the range of a double.
+    bool quick;
   };
 
   int segment_count = 0;
@@ -56,12 +65,17 @@ struct FrictionTables {
   std::array<Piece, kMaxParts> pieces;
   int fitting_count = 0;
   std::array<Fitting, kMaxParts> fittings;
+};
 
-  // Working values of one pass.
-  std::array<Ext, pipesurge::kSegmentStorage> flow;    // |Q|
+// The working values of one pass, between its phases.
+struct FrictionWork {
+  std::array<float, pipesurge::kSegmentStorage> flow;   // |Q|
   std::array<float, pipesurge::kSegmentStorage> h_ref;  // velocity head at d_ref
-  std::array<Ext, kMaxParts> piece_loss;                // a piece's term of H_f
-  std::array<Ext, kMaxParts> fitting_loss;              // a fitting's term of H_m
+  std::array<float, FrictionTables::kMaxParts> reynolds;
+  std::array<float, FrictionTables::kMaxParts> lambda;
+  std::array<double, FrictionTables::kMaxParts> piece_term;  // (L·λ/d)·(d_ref/d)⁴·h_ref, approx
+  std::array<float, FrictionTables::kMaxParts> fitting_reynolds;
+  std::array<double, FrictionTables::kMaxParts> fitting_term;  // (d_ref/D)⁴·(150/Re + ζ)·h_ref
 };
 
 // For segments 1..segment_count of the loaded tables (pieces, fittings, reference pieces).
@@ -71,7 +85,8 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const pipesurge::Model& mo
 // Refreshes SegmentResistance(1..SegmentCount) from StageFlow; from StageTime >= the valve
 // closing time on, the last fitting of the last segment gets the loss coefficient 100000.
 // The tables must have been prepared for SegmentCount segments.
-void FrictionLosses(pipesurge::Model& model, FrictionTables& tables, const float& StageTime);
+void FrictionLosses(pipesurge::Model& model, const FrictionTables& tables, FrictionWork& work,
+                    const float& StageTime);
 
 // The same, preparing the tables for this one call.
 void FrictionLosses(pipesurge::Model& model, const float& StageTime);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "console/error.h"
@@ -32,7 +33,8 @@ void IntegrateTransient(Model& m, float& ModelTime, const int16_t& segment_count
     throw console::Error("число отрезков " + std::to_string(n) + " вне допустимого 1.." +
                          std::to_string(kHighestSegmentCount));
   }
-  const auto constants = PrepareFrictionTables(m, segment_count);
+  const auto friction_tables = PrepareFrictionTables(m, segment_count);
+  const auto friction_work = std::make_unique<FrictionWork>();
   Increments K1{}, K2{}, K3{}, K4{};
 
   const int16_t MidSegment = static_cast<int16_t>(std::nearbyint(n / 2.0));
@@ -48,7 +50,7 @@ void IntegrateTransient(Model& m, float& ModelTime, const int16_t& segment_count
 
   float StageTime = 0;
   auto evaluate = [&](Increments& k) {
-    FrictionLosses(m, *constants, StageTime);
+    FrictionLosses(m, *friction_tables, *friction_work, StageTime);
     RightHandSides(m, StageTime, view.screen);
     for (int i = 1; i <= n; ++i) k[i] = static_cast<float>(Ext{m.FlowDerivative[i]} * TimeStep);
   };

@@ -3,7 +3,7 @@
 
 #include "textio/console_output.h"
 #include "textio/cp866_text.h"
-#include "textio/picture.h"
+#include "textio/thousand_picture.h"
 
 namespace solver {
 

@@ -3,6 +3,7 @@
 
 #include "textio/decimal16.h"
 #include "textio/free_form.h"
+#include "textio/short_field.h"
 
 namespace textio {
 namespace {
@@ -53,34 +54,6 @@ NumberText Overflow(const Ext& value) {
 
 // Whether x has at most n digits.
 inline bool FitsDigits(uint64_t x, int n) { return n >= 19 || x < kPow10[static_cast<size_t>(n)]; }
-
-// The field of `scaled` = the rounded value × 10^R for a picture of at most 8 digits, as the
-// pictures of the screens are; false when it overflows.
-inline bool ShortField(bool negative, uint64_t scaled, Picture picture, NumberText& out) {
-  const int before = picture.before;
-  const int after = picture.after;
-  const int digits = before + after;
-  // The integer part is at least one digit; a minus needs a place of its own.
-  if (scaled >= kPow10[static_cast<size_t>(digits)] ||
-      (negative && (before == 1 || scaled >= kPow10[static_cast<size_t>(digits - 1)]))) {
-    return false;
-  }
-  char* const text = out.Blanks(static_cast<size_t>(picture.width()));
-  // All digits in one word; the leading zeros of the integer part (not its units digit) turn
-  // into blanks, a minus goes before the first digit kept, the point goes in after.
-  const uint64_t values = EightDigitValues(scaled);
-  const int units = 7 - after;
-  const int lead = __builtin_ctzll(values | (uint64_t{1} << (8 * units))) / 8;
-  const uint64_t keep = ~uint64_t{0} << (8 * lead);
-  uint64_t word = ((values + kAsciiZeros) & keep) | (0x2020202020202020ull & ~keep);
-  if (negative) word ^= uint64_t{' ' ^ '-'} << (8 * (lead - 1));
-  word >>= 8 * (8 - digits);
-  std::memcpy(text, &word, 8);
-  const uint64_t decimal_word = word >> (8 * before);
-  text[before] = '.';
-  std::memcpy(text + before + 1, &decimal_word, 8);
-  return true;
-}
 
 // The field of `scaled` = the rounded value × 10^R, for pictures of at most 18 digits.
 NumberText Field(bool negative, uint64_t scaled, Picture picture, const Ext& value) {
@@ -270,87 +243,6 @@ NumberText FormatPicture(Ext value, Picture picture) {
     return out;
   }
   out = PictureSlowly(value, picture);
-  return out;
-}
-
-namespace {
-
-struct FloatParts {
-  bool negative;
-  int biased_exponent;  // 0 for zeros and subnormals, 255 for infinities and NaNs
-  uint32_t mantissa;    // with the leading bit of a normal float: |value| = mantissa · 2^(e − 150)
-};
-
-inline FloatParts SplitFloat(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  const int biased_exponent = static_cast<int>((bits >> 23) & 0xFF);
-  uint32_t mantissa = bits & 0x7FFFFF;
-  if (biased_exponent != 0) mantissa |= 0x800000;
-  return {(bits >> 31) != 0, biased_exponent, mantissa};
-}
-
-}  // namespace
-
-// |value| · 1000 · 10^R is exact in integers, m · 10^(3+R) / 2^k. The free form's 16 digits
-// cannot move it across a half: a half is (2n+1)/2, so the distance is at least 2^-(k+1), above
-// 3e-14 of the value (m < 2^24, 10^(3+R) <= 10^6), while the 16 digits are within 5e-16 of it.
-// An exact half keeps its at most 10 digits in the free form and rounds up in both. So the
-// picture rounds the exact value half up: floor(x + 1/2).
-NumberText FormatThousandfold(float value, Picture picture) {
-  const FloatParts f = SplitFloat(value);
-  NumberText out;
-  const bool short_picture = picture.before + picture.after <= 8;
-  if (short_picture && f.biased_exponent == 0 && f.mantissa == 0) {
-    ShortField(false, 0, picture, out);  // no sign on a zero
-    return out;
-  }
-  if (short_picture && picture.after <= 3 && f.biased_exponent != 0 && f.biased_exponent < 150) {
-    const int k = 150 - f.biased_exponent;  // 1..149
-    uint64_t scaled = 0;
-    if (k <= 63) {
-      const uint64_t x = uint64_t{f.mantissa} * kPow10[static_cast<size_t>(3 + picture.after)];
-      scaled = (x + (uint64_t{1} << (k - 1))) >> k;
-    }
-    // A negative value keeps its sign even where it shows as zero: 1000 times a normal float is
-    // far above the free form's smallest exponent.
-    if (ShortField(f.negative, scaled, picture, out)) return out;
-  }
-  out = FormatPicture(Ext{value} * 1000, picture);
-  return out;
-}
-
-// |value| / 1000 · 10^R rounded half up is floor((floor(|value|) + D/2) / D), D = 10^(3−R),
-// for R <= 2. The fraction of |value| cannot carry the sum over a multiple of D, as D/2 is a
-// whole number. A half, |value| / D = n + 1/2, needs |value| a whole number; its quotient by 1000
-// has at most 16 digits, which the free form keeps, and rounds up. Otherwise the distance from
-// a half is at least 1/(D·2^k), 2^-24 of the value or more, far beyond the free form's rounding
-// and the 2^-64 of the extended quotient.
-NumberText FormatThousandth(float value, Picture picture) {
-  const FloatParts f = SplitFloat(value);
-  NumberText out;
-  const bool short_picture = picture.before + picture.after <= 8;
-  if (short_picture && f.biased_exponent == 0 && f.mantissa == 0) {
-    ShortField(false, 0, picture, out);
-    return out;
-  }
-  if (short_picture && picture.after <= 2 && f.biased_exponent != 0 &&
-      f.biased_exponent < 150 + 39) {
-    uint64_t whole;  // floor(|value|)
-    if (f.biased_exponent >= 150) {
-      whole = uint64_t{f.mantissa} << (f.biased_exponent - 150);
-    } else {
-      const int k = 150 - f.biased_exponent;
-      whole = k >= 24 ? 0 : f.mantissa >> k;
-    }
-    // Constant divisors, which the compiler turns into multiplications.
-    const uint64_t scaled = picture.after == 2   ? (whole + 5) / 10
-                            : picture.after == 1 ? (whole + 50) / 100
-                                                 : (whole + 500) / 1000;
-    // Below 1 Pa the sign of a negative zero depends on the free form's exponent.
-    if ((whole != 0 || !f.negative) && ShortField(f.negative, scaled, picture, out)) return out;
-  }
-  out = FormatPicture(Ext{value} / 1000, picture);
   return out;
 }
 

@@ -35,11 +35,5 @@ struct Picture {
 
 NumberText FormatPicture(Ext value, Picture picture);
 
-// FormatPicture(Ext{value} * 1000, picture) and FormatPicture(Ext{value} / 1000, picture): the
-// screens show flows in l/s and pressures in kPa from floats in m³/s and Pa, hundreds of times a
-// step. From a float the picture's rounding can be worked out in integers, without the
-// extended product or quotient; both give the same text for every float.
-NumberText FormatThousandfold(float value, Picture picture);
-NumberText FormatThousandth(float value, Picture picture);
 
 }  // namespace textio

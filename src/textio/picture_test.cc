@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "textio/format_reference.h"
+#include "textio/thousand_picture.h"
 
 namespace textio {
 namespace {

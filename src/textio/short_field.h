@@ -1,0 +1,42 @@
+// The text of a picture of at most 8 digits from its rounded magnitude, without a branch on
+// the digits: the screens' pictures, hundreds of times a step.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "textio/decimal16.h"
+#include "textio/number_text.h"
+#include "textio/picture.h"
+
+namespace textio {
+
+// The field of `scaled` = the rounded value × 10^R for a picture of at most 8 digits, as the
+// pictures of the screens are; false when it overflows.
+inline bool ShortField(bool negative, uint64_t scaled, Picture picture, NumberText& out) {
+  const int before = picture.before;
+  const int after = picture.after;
+  const int digits = before + after;
+  // The integer part is at least one digit; a minus needs a place of its own.
+  if (scaled >= kPow10[static_cast<size_t>(digits)] ||
+      (negative && (before == 1 || scaled >= kPow10[static_cast<size_t>(digits - 1)]))) {
+    return false;
+  }
+  char* const text = out.Blanks(static_cast<size_t>(picture.width()));
+  // All digits in one word; the leading zeros of the integer part (not its units digit) turn
+  // into blanks, a minus goes before the first digit kept, the point goes in after.
+  const uint64_t values = EightDigitValues(scaled);
+  const int units = 7 - after;
+  const int lead = __builtin_ctzll(values | (uint64_t{1} << (8 * units))) / 8;
+  const uint64_t keep = ~uint64_t{0} << (8 * lead);
+  uint64_t word = ((values + kAsciiZeros) & keep) | (0x2020202020202020ull & ~keep);
+  if (negative) word ^= uint64_t{' ' ^ '-'} << (8 * (lead - 1));
+  word >>= 8 * (8 - digits);
+  std::memcpy(text, &word, 8);
+  const uint64_t decimal_word = word >> (8 * before);
+  text[before] = '.';
+  std::memcpy(text + before + 1, &decimal_word, 8);
+  return true;
+}
+
+}  // namespace textio
