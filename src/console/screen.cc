@@ -2,6 +2,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace console {
 
@@ -35,11 +36,12 @@ void Screen::Write(std::string_view bytes) {
     const size_t count = std::min(room, bytes.size() - at);
     // Locals: every byte stored may alias the members, which would be read again each time.
     Cell* const cell = &rows_[row_ - 1][column_ - 1];
-    const char* const source = bytes.data() + at;
-    const uint8_t foreground = foreground_;
-    const uint8_t background = background_;
+    const unsigned char* const source =
+        reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    const uint32_t colours = uint32_t{foreground_} << 8 | uint32_t{background_} << 16;
     for (size_t k = 0; k < count; ++k) {
-      cell[k] = Cell{static_cast<uint8_t>(source[k]), foreground, background};
+      const uint32_t packed = source[k] | colours;  // byte, foreground, background, unused
+      std::memcpy(static_cast<void*>(&cell[k]), &packed, sizeof packed);  // trivially copyable
     }
     at += count;
     column_ += static_cast<int>(count);

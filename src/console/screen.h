@@ -7,15 +7,19 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace console {
 
-struct Cell {
+// Four bytes, so that a cell is written in one store: the run screen writes 3 500 a step.
+struct alignas(4) Cell {
   uint8_t byte = ' ';
   uint8_t foreground = 7;
   uint8_t background = 0;
+  uint8_t unused = 0;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell>);
 
 class Screen;
 

@@ -3,6 +3,7 @@
 
 #include "textio/console_output.h"
 #include "textio/cp866_text.h"
+#include "solver/grid_row.h"
 #include "textio/thousand_picture.h"
 
 namespace solver {
@@ -21,9 +22,8 @@ void PressurePanel(const pipesurge::Model& m, console::Screen& screen) {
   screen.SetColour(7, 0);
   for (int row = 0; row < 10; ++row) {
     screen.Locate(14 + row, 2);
-    for (int k = 10 * row + 1; k <= 10 * row + 10; ++k) {
-      textio::PrintItem(screen, textio::FormatThousandth(m.OutletPressure[k], "#####.#"));
-    }
+    PrintGridRow<textio::ThousandthInPlace, textio::FormatThousandth>(
+        screen, &m.OutletPressure[10 * row + 1], "#####.#");
     screen.LineEnd();
   }
 }

@@ -3,6 +3,7 @@
 
 #include "textio/console_output.h"
 #include "textio/cp866_text.h"
+#include "solver/grid_row.h"
 #include "textio/thousand_picture.h"
 
 namespace solver {
@@ -25,9 +26,8 @@ void ProgressScreen(const pipesurge::Model& m, const float& StageTime, int16_t s
   screen.SetColour(7, 0);
   for (int row = 0; row < 10; ++row) {
     screen.Locate(2 + row, 2);
-    for (int i = 10 * row + 1; i <= 10 * row + 10; ++i) {
-      textio::PrintItem(screen, textio::FormatThousandfold(m.SegmentFlow[i], "###.###"));
-    }
+    PrintGridRow<textio::ThousandfoldInPlace, textio::FormatThousandfold>(
+        screen, &m.SegmentFlow[10 * row + 1], "###.###");
     screen.LineEnd();
   }
   // The second number is the velocity at the pipeline end, m/s.

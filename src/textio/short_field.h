@@ -12,8 +12,9 @@
 namespace textio {
 
 // The field of `scaled` = the rounded value × 10^R for a picture of at most 8 digits, as the
-// pictures of the screens are; false when it overflows.
-inline bool ShortField(bool negative, uint64_t scaled, Picture picture, NumberText& out) {
+// pictures of the screens are, written at `text`, which must have room for width + 8 bytes (the
+// bytes after the field are scratch); false when it overflows.
+inline bool ShortField(bool negative, uint64_t scaled, Picture picture, char* text) {
   const int before = picture.before;
   const int after = picture.after;
   const int digits = before + after;
@@ -22,7 +23,6 @@ inline bool ShortField(bool negative, uint64_t scaled, Picture picture, NumberTe
       (negative && (before == 1 || scaled >= kPow10[static_cast<size_t>(digits - 1)]))) {
     return false;
   }
-  char* const text = out.Blanks(static_cast<size_t>(picture.width()));
   // All digits in one word; the leading zeros of the integer part (not its units digit) turn
   // into blanks, a minus goes before the first digit kept, the point goes in after.
   const uint64_t values = EightDigitValues(scaled);
@@ -37,6 +37,11 @@ inline bool ShortField(bool negative, uint64_t scaled, Picture picture, NumberTe
   text[before] = '.';
   std::memcpy(text + before + 1, &decimal_word, 8);
   return true;
+}
+
+// The same into a number text.
+inline bool ShortField(bool negative, uint64_t scaled, Picture picture, NumberText& out) {
+  return ShortField(negative, scaled, picture, out.Blanks(static_cast<size_t>(picture.width())));
 }
 
 }  // namespace textio

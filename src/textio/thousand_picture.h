@@ -40,28 +40,26 @@ inline bool IsShort(Picture picture) { return picture.before + picture.after <= 
 // 3e-14 of the value (m < 2^24, 10^(3+R) <= 10^6), while the 16 digits are within 5e-16 of it.
 // An exact half keeps its at most 10 digits in the free form and rounds up in both. So the
 // picture rounds the exact value half up: floor(x + 1/2).
-inline NumberText FormatThousandfold(float value, Picture picture) {
+//
+// Writes the text at `text` (room for width + 8 bytes) and returns true, or returns false when
+// the value needs the general path (the overflow form among others).
+inline bool ThousandfoldInPlace(float value, Picture picture, char* text) {
   using namespace thousand_detail;
   const FloatParts f = SplitFloat(value);
-  NumberText out;
-  if (IsShort(picture) && f.biased_exponent == 0 && f.mantissa == 0) {
-    ShortField(false, 0, picture, out);  // no sign on a zero
-    return out;
+  if (!IsShort(picture) || picture.after > 3) return false;
+  if (f.biased_exponent == 0) {
+    return f.mantissa == 0 && ShortField(false, 0, picture, text);  // no sign on a zero
   }
-  if (IsShort(picture) && picture.after <= 3 && f.biased_exponent != 0 &&
-      f.biased_exponent < 150) {
-    const int k = 150 - f.biased_exponent;  // 1..149
-    uint64_t scaled = 0;
-    if (k <= 63) {
-      const uint64_t x = uint64_t{f.mantissa} * kPow10[static_cast<size_t>(3 + picture.after)];
-      scaled = (x + (uint64_t{1} << (k - 1))) >> k;
-    }
-    // A negative value keeps its sign even where it shows as zero: 1000 times a normal float is
-    // far above the free form's smallest exponent.
-    if (ShortField(f.negative, scaled, picture, out)) return out;
+  if (f.biased_exponent >= 150) return false;
+  const int k = 150 - f.biased_exponent;  // 1..149
+  uint64_t scaled = 0;
+  if (k <= 63) {
+    const uint64_t x = uint64_t{f.mantissa} * kPow10[static_cast<size_t>(3 + picture.after)];
+    scaled = (x + (uint64_t{1} << (k - 1))) >> k;
   }
-  out = FormatPicture(Ext{value} * 1000, picture);
-  return out;
+  // A negative value keeps its sign even where it shows as zero: 1000 times a normal float is
+  // far above the free form's smallest exponent.
+  return ShortField(f.negative, scaled, picture, text);
 }
 
 // |value| / 1000 · 10^R rounded half up is floor((floor(|value|) + D/2) / D), D = 10^(3−R),
@@ -70,28 +68,40 @@ inline NumberText FormatThousandfold(float value, Picture picture) {
 // has at most 16 digits, which the free form keeps, and rounds up. Otherwise the distance from
 // a half is at least 1/(D·2^k), 2^-24 of the value or more, far beyond the free form's rounding
 // and the 2^-64 of the extended quotient.
-inline NumberText FormatThousandth(float value, Picture picture) {
+inline bool ThousandthInPlace(float value, Picture picture, char* text) {
   using namespace thousand_detail;
   const FloatParts f = SplitFloat(value);
+  if (!IsShort(picture) || picture.after > 2) return false;
+  if (f.biased_exponent == 0) return f.mantissa == 0 && ShortField(false, 0, picture, text);
+  if (f.biased_exponent >= 150 + 39) return false;
+  uint64_t whole;  // floor(|value|)
+  if (f.biased_exponent >= 150) {
+    whole = uint64_t{f.mantissa} << (f.biased_exponent - 150);
+  } else {
+    const int k = 150 - f.biased_exponent;
+    whole = k >= 24 ? 0 : f.mantissa >> k;
+  }
+  // Below 1 Pa the sign of a negative zero depends on the free form's exponent.
+  if (whole == 0 && f.negative) return false;
+  const uint64_t scaled = picture.after == 2   ? (whole + 5) / 10
+                          : picture.after == 1 ? (whole + 50) / 100
+                                               : (whole + 500) / 1000;
+  return ShortField(f.negative, scaled, picture, text);
+}
+
+inline NumberText FormatThousandfold(float value, Picture picture) {
   NumberText out;
-  if (IsShort(picture) && f.biased_exponent == 0 && f.mantissa == 0) {
-    ShortField(false, 0, picture, out);
+  if (ThousandfoldInPlace(value, picture, out.Blanks(static_cast<size_t>(picture.width())))) {
     return out;
   }
-  if (IsShort(picture) && picture.after <= 2 && f.biased_exponent != 0 &&
-      f.biased_exponent < 150 + 39) {
-    uint64_t whole;  // floor(|value|)
-    if (f.biased_exponent >= 150) {
-      whole = uint64_t{f.mantissa} << (f.biased_exponent - 150);
-    } else {
-      const int k = 150 - f.biased_exponent;
-      whole = k >= 24 ? 0 : f.mantissa >> k;
-    }
-    const uint64_t scaled = picture.after == 2   ? (whole + 5) / 10
-                            : picture.after == 1 ? (whole + 50) / 100
-                                                 : (whole + 500) / 1000;
-    // Below 1 Pa the sign of a negative zero depends on the free form's exponent.
-    if ((whole != 0 || !f.negative) && ShortField(f.negative, scaled, picture, out)) return out;
+  out = FormatPicture(Ext{value} * 1000, picture);
+  return out;
+}
+
+inline NumberText FormatThousandth(float value, Picture picture) {
+  NumberText out;
+  if (ThousandthInPlace(value, picture, out.Blanks(static_cast<size_t>(picture.width())))) {
+    return out;
   }
   out = FormatPicture(Ext{value} / 1000, picture);
   return out;
