@@ -34,7 +34,9 @@ TEST(ReferenceFreeForm, WorkedExamples) {
       // Sixteen digits a power of ten below one still take the fixed form.
       {0.1234567890123456L, " .1234567890123456 "},
   };
-  for (const FreeCase& c : cases) EXPECT_EQ(FreeForm(c.value), c.text) << static_cast<double>(c.value);
+  for (const FreeCase& c : cases) {
+    EXPECT_EQ(FreeForm(c.value), c.text) << static_cast<double>(c.value);
+  }
 }
 
 TEST(ReferenceFreeForm, TiesAtTheSixteenthDigitGoToEven) {
