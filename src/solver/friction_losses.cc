@@ -3,19 +3,18 @@
 // Every working value is an extended-precision expression rounded to a float where it is
 // stored. The x87 unit computes those expressions slowly: its divisions and roots are not
 // pipelined, and a segment needs about ten of them. So each value is first computed in double
-// precision, and the float it rounds to is taken from that when it is certain to be the same:
-// the double and the extended results both lie within a few units of the double's last place of
-// the exact value (a handful of roundings, no cancellation: every operand is positive), and when
-// no point halfway between two floats lies within kDoubleUlps of the double, both round to the
-// same float. Otherwise, about once in ten million, the extended expression is evaluated. Values
-// outside the range of normal floats always take the extended expression, so that overflow and
-// the other faults trap exactly where they did. Quotients and sums of two floats need no
-// check: rounded once to double or to extended, they round to the same float as the exact
-// result (double rounding is harmless with 53 bits or more for 24).
+// precision and taken from there when that is certain to give the same float (Stored, in
+// float_rounding.h): a handful of roundings and no cancellation, as every operand is positive.
+// Quotients and sums of two floats need no check: rounded once to double or to extended, they
+// round to the same float as the exact result (double rounding is harmless with 53 bits or more
+// for 24). Nor does d·v/ν: d·v is exact in both, and the quotient of a 48-bit number by a float
+// lies at least 2^-49 of itself away from any halfway point it does not hit.
 #include "solver/friction_losses.h"
 
 #include <cmath>
 #include <cstring>
+
+#include "solver/float_rounding.h"
 
 namespace solver {
 namespace {
@@ -27,10 +26,6 @@ constexpr double kLeastVelocity = 0.0001;  // m/s
 constexpr double kLeastReynolds = 1.0;
 constexpr int kLaminarReynolds = 2320;
 constexpr double kClosedValveLoss = 100000.0;
-
-// The worst expression here makes six roundings in double and eight in extended; the margin is
-// ten times that.
-constexpr uint64_t kDoubleUlps = 64;
 
 // The factor of d² in a cross-section. It is 3.1416/4 here and 3.14 in the resistance: the
 // results depend on both values as they stand.
@@ -45,25 +40,6 @@ inline double FourthRoot(double x) { return std::sqrt(std::sqrt(x)); }
 
 inline float AtLeast(float value, double floor) {
   return value < floor ? static_cast<float>(floor) : value;
-}
-
-// Whether `approx` rounds to the same float as every value within kDoubleUlps of it, and that
-// float is a normal one.
-inline bool DecidesFloat(double approx) {
-  uint64_t bits;
-  std::memcpy(&bits, &approx, sizeof bits);
-  const uint64_t biased_exponent = (bits >> 52) & 0x7FF;
-  if (biased_exponent < 1023 - 126 || biased_exponent > 1023 + 126) return false;
-  const uint64_t low = bits & ((uint64_t{1} << 29) - 1);  // the bits a float drops
-  const uint64_t halfway = uint64_t{1} << 28;
-  return low - (halfway - kDoubleUlps) > 2 * kDoubleUlps;
-}
-
-// The float of an extended expression: from its double approximation when that decides it.
-template <typename Extended>
-inline float Stored(double approx, Extended extended) {
-  if (DecidesFloat(approx)) return static_cast<float>(approx);
-  return static_cast<float>(extended());
 }
 
 inline bool WellInsideDouble(Ext x) { return x > 1e-100L && x < 1e100L; }

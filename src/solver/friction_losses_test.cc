@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <random>
 
 #include "solver/solver_fixture.h"
 
@@ -144,6 +146,58 @@ TEST(FrictionLossesTest, TheValveClosesAtItsTimeOnlyInTheLastSegment) {
   FrictionLosses(bare.m, 1.0f);
   EXPECT_EQ(bare.m.FittingLossCoefficient[2][0], 0.0f);
   EXPECT_EQ(bare.m.SegmentResistance[2], bare.m.SegmentResistance[1]);
+}
+
+}  // namespace
+}  // namespace solver
+
+namespace solver {
+namespace {
+
+// The quick path takes each float from a double approximation only where that is certain to
+// give the extended expression's float; with the quick path switched off every value comes from
+// the extended expressions themselves. Random pipes, fittings, liquids and flows over many
+// magnitudes must give the same resistances, bit for bit.
+TEST(FrictionLossesTest, TheQuickPathGivesTheFloatsOfTheExtendedExpressions) {
+  std::mt19937_64 rng(7);
+  auto log_uniform = [&](double low, double high) {
+    return static_cast<float>(low * std::pow(high / low, std::uniform_real_distribution<>(0, 1)(rng)));
+  };
+  for (int pipeline = 0; pipeline < 200; ++pipeline) {
+    Pipeline p(100);
+    p.m.KinematicViscosity = log_uniform(1e-8, 1e-3);
+    for (int i = 1; i <= 100; ++i) {
+      p.m.PieceCount[i] = static_cast<int16_t>(1 + rng() % 5);
+      p.m.ReferencePiece[i] = static_cast<int16_t>(1 + rng() % p.m.PieceCount[i]);
+      for (int k = 1; k <= p.m.PieceCount[i]; ++k) {
+        p.m.PieceLength[i][k] = log_uniform(0.01, 500);
+        p.m.PieceDiameter[i][k] = log_uniform(0.005, 3);
+        p.m.PieceRoughness[i][k] = log_uniform(1e-7, 0.05);
+      }
+      p.m.FittingCount[i] = static_cast<int16_t>(rng() % 6);
+      for (int j = 1; j <= p.m.FittingCount[i]; ++j) {
+        p.m.FittingLossCoefficient[i][j] = log_uniform(0.01, 1e5);
+        p.m.FittingDiameter[i][j] = log_uniform(0.005, 3);
+      }
+    }
+    auto quick = PrepareFrictionTables(p.m, 100);
+    auto extended = std::make_unique<FrictionTables>(*quick);
+    for (FrictionTables::Segment& s : extended->segments) s.quick = false;
+    FrictionWork work;
+    for (int stage = 0; stage < 20; ++stage) {
+      for (int i = 1; i <= 100; ++i) {
+        const float flow = log_uniform(1e-9, 20);
+        p.m.StageFlow[i] = rng() % 2 ? flow : -flow;
+      }
+      FrictionLosses(p.m, *quick, work, 0);
+      const pipesurge::SegmentTable<float> from_quick = p.m.SegmentResistance;
+      FrictionLosses(p.m, *extended, work, 0);
+      for (int i = 1; i <= 100; ++i) {
+        ASSERT_EQ(from_quick[i], p.m.SegmentResistance[i])
+            << "pipeline " << pipeline << ", segment " << i << ", flow " << p.m.StageFlow[i];
+      }
+    }
+  }
 }
 
 }  // namespace
