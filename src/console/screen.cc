@@ -1,6 +1,8 @@
 // The 80x25 text screen.
 #include "console/screen.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,7 +41,21 @@ void Screen::Write(std::string_view bytes) {
     const unsigned char* const source =
         reinterpret_cast<const unsigned char*>(bytes.data()) + at;
     const uint32_t colours = uint32_t{foreground_} << 8 | uint32_t{background_} << 16;
-    for (size_t k = 0; k < count; ++k) {
+    size_t k = 0;
+    // Sixteen cells at a time: the bytes widened to four bytes each, the colours put in.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour_lanes = _mm_set1_epi32(static_cast<int>(colours));
+    for (; k + 16 <= count; k += 16) {
+      const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
+      const __m128i low = _mm_unpacklo_epi8(bytes16, zero);
+      const __m128i high = _mm_unpackhi_epi8(bytes16, zero);
+      __m128i* const to = reinterpret_cast<__m128i*>(static_cast<void*>(cell + k));
+      _mm_storeu_si128(to + 0, _mm_or_si128(_mm_unpacklo_epi16(low, zero), colour_lanes));
+      _mm_storeu_si128(to + 1, _mm_or_si128(_mm_unpackhi_epi16(low, zero), colour_lanes));
+      _mm_storeu_si128(to + 2, _mm_or_si128(_mm_unpacklo_epi16(high, zero), colour_lanes));
+      _mm_storeu_si128(to + 3, _mm_or_si128(_mm_unpackhi_epi16(high, zero), colour_lanes));
+    }
+    for (; k < count; ++k) {
       const uint32_t packed = source[k] | colours;  // byte, foreground, background, unused
       std::memcpy(static_cast<void*>(&cell[k]), &packed, sizeof packed);  // trivially copyable
     }

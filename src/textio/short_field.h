@@ -2,6 +2,7 @@
 // the digits: the screens' pictures, hundreds of times a step.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,19 @@
 #include "textio/picture.h"
 
 namespace textio {
+
+// The digit values of 0..999, hundreds in the lowest byte.
+inline constexpr std::array<uint32_t, 1000> kTripleValues = [] {
+  std::array<uint32_t, 1000> table{};
+  for (uint32_t n = 0; n < 1000; ++n) table[n] = n / 100 | (n / 10 % 10) << 8 | (n % 10) << 16;
+  return table;
+}();
+
+// EightDigitValues for x < 10^6, the screens' grids: one division and two lookups.
+inline uint64_t SixDigitValues(uint64_t x) {
+  const uint64_t high = x / 1000;
+  return uint64_t{kTripleValues[high]} << 16 | uint64_t{kTripleValues[x - high * 1000]} << 40;
+}
 
 // The field of `scaled` = the rounded value × 10^R for a picture of at most 8 digits, as the
 // pictures of the screens are, written at `text`, which must have room for width + 8 bytes (the
@@ -25,7 +39,8 @@ inline bool ShortField(bool negative, uint64_t scaled, Picture picture, char* te
   }
   // All digits in one word; the leading zeros of the integer part (not its units digit) turn
   // into blanks, a minus goes before the first digit kept, the point goes in after.
-  const uint64_t values = EightDigitValues(scaled);
+  // Fitting in the digits, a value of six digits or fewer is below 10^6.
+  const uint64_t values = digits <= 6 ? SixDigitValues(scaled) : EightDigitValues(scaled);
   const int units = 7 - after;
   const int lead = __builtin_ctzll(values | (uint64_t{1} << (8 * units))) / 8;
   const uint64_t keep = ~uint64_t{0} << (8 * lead);
