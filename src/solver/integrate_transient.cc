@@ -29,11 +29,14 @@ constexpr int kHighestSegmentCount = pipesurge::kSegmentStorage - 1;
 void IntegrateTransient(Model& m, float& ModelTime, const int16_t& segment_count,
                         const RunView& view) {
   const int n = segment_count;
-  if (n < 1 || n > kHighestSegmentCount) {
-    throw console::Error("число отрезков " + std::to_string(n) + " вне допустимого 1.." +
-                         std::to_string(kHighestSegmentCount));
+  // The loops here run to the count handed in, those of the evaluations to SegmentCount.
+  for (const int count : {n, int{m.SegmentCount}}) {
+    if (count < 1 || count > kHighestSegmentCount) {
+      throw console::Error("число отрезков " + std::to_string(count) + " вне допустимого 1.." +
+                           std::to_string(kHighestSegmentCount));
+    }
   }
-  const auto friction_tables = PrepareFrictionTables(m, segment_count);
+  const auto friction_tables = PrepareFrictionTables(m, m.SegmentCount);
   const auto friction_work = std::make_unique<FrictionWork>();
   Increments K1{}, K2{}, K3{}, K4{};
 

@@ -171,6 +171,8 @@ TEST(IntegrateTransientTest, ASegmentCountTheTablesCannotHoldIsRefused) {
   for (const int16_t n : {int16_t{0}, int16_t{302}, int16_t{-1}}) {
     Pipeline p(1);
     EXPECT_THROW(IntegrateTransient(p.m, p.m.ModelTime, n), console::Error) << n;
+    p.m.SegmentCount = n;  // the count the evaluations use
+    EXPECT_THROW(IntegrateTransient(p.m, p.m.ModelTime, int16_t{1}), console::Error) << n;
   }
   Pipeline widest(301);
   IntegrateTransient(widest.m, widest.m.ModelTime, widest.m.SegmentCount);
