@@ -41,11 +41,12 @@ void Screen::Write(std::string_view bytes) {
     const unsigned char* const source =
         reinterpret_cast<const unsigned char*>(bytes.data()) + at;
     const uint32_t colours = uint32_t{foreground_} << 8 | uint32_t{background_} << 16;
-    size_t k = 0;
-    // Sixteen cells at a time: the bytes widened to four bytes each, the colours put in.
+    // Sixteen cells at a time: the bytes widened to four bytes each, the colours put in. The
+    // last block ends at the last cell and may write again cells just written, with the same
+    // bytes: no short tail.
     const __m128i zero = _mm_setzero_si128();
     const __m128i colour_lanes = _mm_set1_epi32(static_cast<int>(colours));
-    for (; k + 16 <= count; k += 16) {
+    auto sixteen = [&](size_t k) {
       const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
       const __m128i low = _mm_unpacklo_epi8(bytes16, zero);
       const __m128i high = _mm_unpackhi_epi8(bytes16, zero);
@@ -54,10 +55,15 @@ void Screen::Write(std::string_view bytes) {
       _mm_storeu_si128(to + 1, _mm_or_si128(_mm_unpackhi_epi16(low, zero), colour_lanes));
       _mm_storeu_si128(to + 2, _mm_or_si128(_mm_unpacklo_epi16(high, zero), colour_lanes));
       _mm_storeu_si128(to + 3, _mm_or_si128(_mm_unpackhi_epi16(high, zero), colour_lanes));
-    }
-    for (; k < count; ++k) {
-      const uint32_t packed = source[k] | colours;  // byte, foreground, background, unused
-      std::memcpy(static_cast<void*>(&cell[k]), &packed, sizeof packed);  // trivially copyable
+    };
+    if (count >= 16) {
+      for (size_t k = 0; k + 16 < count; k += 16) sixteen(k);
+      sixteen(count - 16);
+    } else {
+      for (size_t k = 0; k < count; ++k) {
+        const uint32_t packed = source[k] | colours;  // byte, foreground, background, unused
+        std::memcpy(static_cast<void*>(&cell[k]), &packed, sizeof packed);  // trivially copyable
+      }
     }
     at += count;
     column_ += static_cast<int>(count);

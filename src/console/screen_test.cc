@@ -74,6 +74,25 @@ TEST(ScreenTest, CellsKeepTheirBytesAndColours) {
   EXPECT_EQ(screen.cell(1, 3), (Cell{'z', 7, 1}));
 }
 
+TEST(ScreenTest, LongAndShortWritesPutEveryByteInItsCellAcrossTheWrap) {
+  for (const size_t length : {size_t{1}, size_t{7}, size_t{15}, size_t{16}, size_t{17},
+                              size_t{31}, size_t{70}, size_t{100}}) {
+    Screen screen;
+    screen.SetColour(3, 5);
+    screen.Locate(4, 50);
+    std::string text;
+    for (size_t k = 0; k < length; ++k) text.push_back(static_cast<char>('!' + k % 90));
+    screen.Write(text);
+    for (size_t k = 0; k < length; ++k) {
+      const int row = 4 + static_cast<int>((49 + k) / 80);
+      const int column = 1 + static_cast<int>((49 + k) % 80);
+      ASSERT_EQ(screen.cell(row, column), (Cell{static_cast<uint8_t>(text[k]), 3, 5}))
+          << length << " bytes, byte " << k;
+    }
+    EXPECT_EQ(screen.cell(4, 49), Cell{}) << "nothing before the cursor";
+  }
+}
+
 TEST(ScreenTest, ClearTellsTheObserverFirstAndFillsWithTheCurrentBackground) {
   Screen screen;
   RecordingObserver observer;
