@@ -146,9 +146,12 @@ Script RunScript(const RunData& data, PictureFormat format) {
     s += "closing = " + Format(*data.closing_time) + "\n";
     s += "set arrow 1 from closing, graph 0 to closing, graph 1 nohead dashtype 2 lw 1.5 "
          "lc rgb '#b00000'\n";
-    s += "set label 1 sprintf('закрытие задвижки, %g с', closing) at closing, graph 0.04 "
-         "right offset -0.7, 0 tc rgb '#b00000'\n";
   }
+  // The closing line is named in the key, where no curve can hide the name.
+  const std::string closing_entry =
+      data.closing_time ? ", \\\n     NaN with lines dashtype 2 lw 1.5 lc rgb '#b00000' title "
+                          "sprintf('закрытие задвижки, %g с', closing)"
+                        : "";
   s += "\n# Flows.\n";
   script.pictures.push_back("flows." + extension);
   s += Output(script.pictures.back());
@@ -157,7 +160,8 @@ Script RunScript(const RunData& data, PictureFormat format) {
   s += Range("y", Column(data.audar, {1, 2, 3}), 0.06);
   s += "plot " + Line("audar", "1:2", "Q1: отрезок " + first, "#1f5fa8") + ", \\\n     " +
        Line("audar", "1:3", "Q2: отрезок " + mid, "#2a9d3a") + ", \\\n     " +
-       Line("audar", "1:4", "Q3: отрезок " + last + " (с задвижкой)", "#d06000") + "\n";
+       Line("audar", "1:4", "Q3: отрезок " + last + " (с задвижкой)", "#d06000") + closing_entry +
+       "\n";
 
   s += "\n# Pressures.\n";
   script.pictures.push_back("pressures." + extension);
@@ -167,14 +171,15 @@ Script RunScript(const RunData& data, PictureFormat format) {
   s += Range("y", Column(data.audar, {4, 5, 6}), 0.06);
   s += "plot " + Line("audar", "1:5", "P1: выход отрезка " + first, "#1f5fa8") + ", \\\n     " +
        Line("audar", "1:6", "P2: выход отрезка " + mid, "#2a9d3a") + ", \\\n     " +
-       Line("audar", "1:7", "P3: вход отрезка " + last + " (перед задвижкой)", "#d06000") + "\n";
-  if (data.closing_time) s += "unset arrow 1\nunset label 1\n";
+       Line("audar", "1:7", "P3: вход отрезка " + last + " (перед задвижкой)", "#d06000") +
+       closing_entry + "\n";
+  if (data.closing_time) s += "unset arrow 1\n";
 
   s += "\n# Pressure along the pipeline.\n";
   script.pictures.push_back("profile." + extension);
   s += Output(script.pictures.back());
   s += "set title 'Давление вдоль трубопровода в конце расчёта'\n";
-  s += "set xlabel 'Узел: 0 — вход отрезка 1, i — выход отрезка i'\n";
+  s += "set xlabel 'Узел: 0 — вход отрезка 1, i — выход отрезка i, последний — за задвижкой'\n";
   s += "set ylabel 'Давление, кПа'\n";
   s += "set xrange [0:" + last + "]\n";
   std::vector<double> pressures = {data.rezult[0][2].value};
