@@ -57,6 +57,9 @@ TEST(SegmentTableTest, TheExamplePipelineRoundTripsAndItsTableIsTheCommittedOne)
          "examples/pipeline/pipeline.csv";
 }
 
+constexpr std::string_view kTitles[] = {"Участок, с запятой"_cp866, "  два пробела впереди"_cp866,
+                                        "кавычка \" внутри"_cp866, "Ёё ж"_cp866};
+
 // Five pieces and five fittings in every segment, values from every corner of the float range
 // (denormals, the largest float, negative zero, long fractions), titles that need quotes, hold
 // a quote or a control byte.
@@ -68,14 +71,14 @@ TEST(SegmentTableTest, FivePiecesAndFiveFittingsWithAwkwardValuesRoundTrip) {
       if (std::isfinite(value) && value != 0) return value;
     }
   };
-  const std::string titles[] = {std::string("Участок, с запятой"_cp866),
-                                std::string("  два пробела впереди"_cp866),
-                                std::string("кавычка \" внутри"_cp866),
-                                std::string("tab\there\x01"),
+  const std::string titles[] = {std::string(kTitles[0]),
+                                std::string(kTitles[1]),
+                                std::string(kTitles[2]),
+                                std::string(kTitles[3]),
+                                "tab\there\x01",
                                 "",
                                 "trailing  ",
-                                std::string(255, 'x'),
-                                std::string("Ёё ж"_cp866)};
+                                std::string(255, 'x')};
   Pipeline pipeline;
   pipesurge::Model& m = *pipeline.model;
   for (int n = 1; n <= kSegments; ++n) {
