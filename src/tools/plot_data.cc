@@ -222,6 +222,11 @@ std::vector<SweepRow> ReadSweep(const std::string& path) {
     row.folder = record.cells[0];
     row.status = record.cells[1];
     for (int p = 0; p < kSweepParameters; ++p) {
+      // A scenario whose answer could not be stored as a value failed, and has no value there.
+      if (row.status != "ok" && record.cells[kFirstParameterColumn + p].empty()) {
+        row.parameters_known = false;
+        continue;
+      }
       row.parameters[p] =
           CellNumber(path, record, kFirstParameterColumn + p, kSweepParameterColumns[p].column);
     }

@@ -47,6 +47,7 @@ struct SweepRow {
   std::string folder;
   std::string status;  // "ok" or why the scenario failed
   std::array<Number, kSweepParameters> parameters;
+  bool parameters_known = true;  // false only for a failed scenario with an empty parameter
   std::optional<Number> p3_max;  // the highest valve-inlet pressure, kPa, of a scenario run ok
 };
 

@@ -140,13 +140,15 @@ TEST_F(PlotDataTest, ASweepOfTwoParametersDrawsACurvePerValueOfTheShorterOne) {
                "c,ok,500,6,0,7,1000,0.01,2030,1,1,1,1,2300,1,1,1,1",
                "d,ok,800,6,0,5,1000,0.01,2030,1,1,1,1,3500,1,1,1,1",
                "e,\"расчёт прерван: переполнение, t = 7\",800,6,0,6,1000,0.01,2030,,,,,,,,,",
+               "g,ответ «1E39»: число слишком велико,800,6,0,6,,0.01,2030,,,,,,,,,",
                "f,ok,800,6,0,7,1000,0.01,2030,1,1,1,1,3300,1,1,1,1",
            })));
-  ASSERT_EQ(rows.size(), 6u);
+  ASSERT_EQ(rows.size(), 7u);
   EXPECT_FALSE(rows[4].p3_max);
+  EXPECT_FALSE(rows[5].parameters_known);
   std::vector<std::string> left_out;
   const Script script = SweepScript(rows, "SWEEP.csv", PictureFormat::kPng, left_out);
-  EXPECT_EQ(left_out, std::vector<std::string>{"e"});
+  EXPECT_EQ(left_out, (std::vector<std::string>{"g", "e"}));
   EXPECT_THAT(script.text, HasSubstr("set xlabel 'время закрытия задвижки, с'"));
   EXPECT_THAT(script.text, HasSubstr("$curve1 << EOD\n5 2500\n6 2400\n7 2300\nEOD"));
   EXPECT_THAT(script.text, HasSubstr("$curve2 << EOD\n5 3500\n7 3300\nEOD"));

@@ -206,10 +206,21 @@ Script RunScript(const RunData& data, PictureFormat format) {
 
 Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_file,
                    PictureFormat format, std::vector<std::string>& left_out) {
+  std::vector<const SweepRow*> known;
+  for (const SweepRow& row : rows) {
+    if (row.parameters_known) {
+      known.push_back(&row);
+    } else {
+      left_out.push_back(row.folder);
+    }
+  }
+  if (known.empty()) {
+    throw console::Error(sweep_file + ": ни один сценарий не рассчитан, рисовать нечего");
+  }
   std::vector<int> varying;
   for (int p = 0; p < kSweepParameters; ++p) {
-    for (const SweepRow& row : rows) {
-      if (row.parameters[p].value != rows[0].parameters[p].value) {
+    for (const SweepRow* row : known) {
+      if (row->parameters[p].value != known[0]->parameters[p].value) {
         varying.push_back(p);
         break;
       }
@@ -225,9 +236,9 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
     throw console::Error(sweep_file + ": меняются больше двух параметров (" + names +
                          "); рисунок строится по одному или двум");
   }
-  auto distinct = [&rows](int p) {
+  auto distinct = [&known](int p) {
     std::vector<double> values;
-    for (const SweepRow& row : rows) values.push_back(row.parameters[p].value);
+    for (const SweepRow* row : known) values.push_back(row->parameters[p].value);
     std::sort(values.begin(), values.end());
     return static_cast<size_t>(std::unique(values.begin(), values.end()) - values.begin());
   };
@@ -240,12 +251,12 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
   }
 
   std::map<double, std::vector<const SweepRow*>> curves;
-  for (const SweepRow& row : rows) {
-    if (!row.p3_max) {
-      left_out.push_back(row.folder);
+  for (const SweepRow* row : known) {
+    if (!row->p3_max) {
+      left_out.push_back(row->folder);
       continue;
     }
-    curves[curve_parameter ? row.parameters[*curve_parameter].value : 0].push_back(&row);
+    curves[curve_parameter ? row->parameters[*curve_parameter].value : 0].push_back(row);
   }
   if (curves.empty()) {
     throw console::Error(sweep_file + ": ни один сценарий не рассчитан, рисовать нечего");
@@ -286,9 +297,9 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
   s += "set ylabel 'Давление, кПа'\n";
   std::vector<double> xs;
   std::vector<double> ys;
-  for (const SweepRow& row : rows) {
-    xs.push_back(row.parameters[x].value);
-    if (row.p3_max) ys.push_back(row.p3_max->value);
+  for (const SweepRow* row : known) {
+    xs.push_back(row->parameters[x].value);
+    if (row->p3_max) ys.push_back(row->p3_max->value);
   }
   s += Range("x", xs, 0.05);
   s += Range("y", ys, 0.08);
