@@ -71,6 +71,12 @@ std::string Join(const std::vector<std::string>& fields, const char* separator) 
   return line;
 }
 
+// An unquoted title would end at a comma or line end, and lose its leading blanks.
+bool NeedsQuotes(std::string_view title) {
+  return title.empty() || title.front() == ' ' ||
+         title.find_first_of(",\r\n") != std::string_view::npos;
+}
+
 // Why a title cannot stand in a segment file, if it cannot.
 std::optional<std::string> TitleProblem(std::string_view title) {
   if (title.size() > textio::FieldReader::kMaxFieldLength) {
@@ -79,20 +85,15 @@ std::optional<std::string> TitleProblem(std::string_view title) {
   if (title.find(kEndOfFileMark) != std::string_view::npos) {
     return "символ «→» (байт 0x1A) обрывает файл отрезка";
   }
-  const bool quoted = title.empty() || title.front() == ' ' ||
-                      title.find_first_of(",\r\n") != std::string_view::npos;
-  if (title.find('"') != std::string_view::npos && (quoted || title.front() == '"')) {
+  if (title.find('"') != std::string_view::npos && (NeedsQuotes(title) || title.front() == '"')) {
     return "двойная кавычка в заголовке, который начинается с кавычки или пробела либо содержит "
            "запятую или перевод строки: такой заголовок нельзя записать в файл отрезка";
   }
   return std::nullopt;
 }
 
-// A title that would end at a comma or line end, or lose its leading blanks, is quoted.
 std::string TitleField(std::string_view title) {
-  const bool quoted = title.empty() || title.front() == ' ' ||
-                      title.find_first_of(",\r\n") != std::string_view::npos;
-  if (!quoted) return std::string(title);
+  if (!NeedsQuotes(title)) return std::string(title);
   std::string field = "\"";
   field += title;
   field += '"';
