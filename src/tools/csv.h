@@ -1,0 +1,32 @@
+// Comma-separated tables as spreadsheets write them: cells in double quotes when they hold the
+// separator, a quote or a line break (a quote inside doubled), LF or CR LF line ends, an
+// optional UTF-8 byte order mark at the start.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools {
+
+struct CsvRecord {
+  int row = 0;   // counted from 1 as a spreadsheet counts rows (a quoted line break stays in a row)
+  int line = 0;  // the line of the file the record starts on, counted from 1
+  std::vector<std::string> cells;
+};
+
+// Every record of the text, blank lines included (as one empty cell). A quote that is never
+// closed, or text after a closing quote, throws console::Error naming the file and row.
+std::vector<CsvRecord> ReadCsv(std::string_view text, char separator, const std::string& file_name);
+
+// The cell as written into a table: quoted when it holds the separator, a quote, a line break
+// or blanks at either end, which a spreadsheet would otherwise split or trim.
+std::string CsvCell(std::string_view text, char separator = ',');
+
+// A spreadsheet's name of a column counted from 0: A … Z, AA, AB …
+std::string ColumnLetter(int column);
+
+// True for a record whose cells are all empty: a blank line, or a row of separators only.
+bool IsBlank(const CsvRecord& record);
+
+}  // namespace tools

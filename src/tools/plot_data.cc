@@ -1,0 +1,240 @@
+// Reading the run folder's result files for the pictures.
+#include "tools/plot_data.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "console/error.h"
+#include "console/file_system.h"
+#include "textio/number_syntax.h"
+#include "tools/csv.h"
+
+namespace tools {
+namespace {
+
+constexpr char kRezultHeader[] = "\"      k           Q          P1          P2    \"";
+constexpr char kAudarHeader[] =
+    "\"     t        Q1        Q2        Q3        P1        P2        P3         k\"";
+constexpr char kEnvelopeHeader[] =
+    "node,p_max_kPa,t_p_max_s,p_min_kPa,t_p_min_s,q_max_l_s,q_min_l_s";
+constexpr char kSweepHeader[] =
+    "folder,status,p100_kPa,rise_s,p200_kPa,close_s,density_kg_m3,viscosity_St,modulus_MPa,"
+    "p1_max_kPa,p1_min_kPa,p2_max_kPa,p2_min_kPa,p3_max_kPa,p3_min_kPa,node_max_kPa,"
+    "node_min_kPa,q1_final_l_s";
+constexpr int kSweepColumns = 18;
+constexpr int kFirstParameterColumn = 2;
+constexpr int kP3MaxColumn = 13;
+
+[[noreturn]] void FailAtLine(const std::string& path, int line, const std::string& problem) {
+  throw console::Error(path + ": строка " + std::to_string(line) + ": " + problem);
+}
+
+// The lines of a text file with CR LF (or LF) line ends; the last one must be ended too, or the
+// file was cut off while it was written or copied.
+std::vector<std::string> Lines(const std::string& path, const std::string& contents) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < contents.size()) {
+    const size_t end = contents.find('\n', start);
+    if (end == std::string::npos) {
+      FailAtLine(path, static_cast<int>(lines.size()) + 1,
+                 "строка оборвана: файл кончается без конца строки (файл записан не до конца?)");
+    }
+    std::string line = contents.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A table of fixed-width fields as the result files are written: each value right-aligned in
+// its field, or, when it does not fit, "%" and its free form ending with a blank, which pushes
+// the rest of the line to the right. Fields may touch: a full field has no blank before it.
+std::vector<NumberRow> ReadFixedWidth(const std::string& path, const char* header, int fields,
+                                      size_t width, int sample_column) {
+  const std::vector<std::string> lines = Lines(path, ReadWholeFile(path));
+  if (lines.empty()) throw console::Error(path + ": файл пуст");
+  if (lines[0] != header) {
+    FailAtLine(path, 1, std::string("ожидался заголовок ") + header + ", прочитано " + lines[0]);
+  }
+  if (lines.size() == 1) FailAtLine(path, 2, "нет ни одной строки данных");
+  std::vector<NumberRow> rows;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const int line_number = static_cast<int>(i) + 1;
+    NumberRow row;
+    size_t at = 0;
+    for (int field = 1; field <= fields; ++field) {
+      std::string text;
+      if (at < line.size() && line[at] == '%') {
+        const size_t blank = line.find(' ', at);
+        if (blank == std::string::npos) {
+          FailAtLine(path, line_number,
+                     "поле " + std::to_string(field) + ": запись «%…» без пробела в конце");
+        }
+        text = line.substr(at + 1, blank - at - 1);
+        at = blank + 1;
+      } else {
+        if (at + width > line.size()) {
+          FailAtLine(path, line_number,
+                     "ожидалось " + std::to_string(fields) + " чисел по " + std::to_string(width) +
+                         " знаков, строка кончается в поле " + std::to_string(field));
+        }
+        text = line.substr(at, width);
+        text.erase(0, text.find_first_not_of(' '));
+        at += width;
+      }
+      const std::optional<double> value = ParseDecimal(text);
+      if (!value) {
+        FailAtLine(path, line_number,
+                   "поле " + std::to_string(field) + ": не число «" + text + "»");
+      }
+      row.push_back({*value, text});
+    }
+    if (at != line.size()) {
+      FailAtLine(
+          path, line_number,
+          "после " + std::to_string(fields) + " чисел лишний текст «" + line.substr(at) + "»");
+    }
+    const double expected = static_cast<double>(i);
+    if (row[sample_column].value != expected) {
+      FailAtLine(path, line_number,
+                 "номер строки " + row[sample_column].text + ", ожидался " + std::to_string(i));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<CsvRecord> ReadTable(const std::string& path, const char* header) {
+  std::vector<CsvRecord> records = ReadCsv(ReadWholeFile(path), ',', path);
+  if (records.empty()) throw console::Error(path + ": файл пуст");
+  std::string first;
+  for (size_t i = 0; i < records[0].cells.size(); ++i) {
+    first += (i ? "," : "") + records[0].cells[i];
+  }
+  if (first != header) {
+    FailAtLine(path, 1, std::string("ожидался заголовок ") + header + ", прочитано " + first);
+  }
+  records.erase(records.begin());
+  return records;
+}
+
+[[noreturn]] void FailAtCell(const std::string& path, const CsvRecord& record, int column,
+                             const std::string& problem) {
+  throw console::Error(path + ": строка " + std::to_string(record.line) + ", столбец " +
+                       std::to_string(column + 1) + ": " + problem);
+}
+
+Number CellNumber(const std::string& path, const CsvRecord& record, int column, const char* name) {
+  const std::string& text = record.cells[column];
+  const std::optional<double> value = ParseDecimal(text);
+  if (!value) FailAtCell(path, record, column, std::string(name) + ": не число «" + text + "»");
+  return {*value, text};
+}
+
+void ExpectCells(const std::string& path, const CsvRecord& record, size_t count) {
+  if (record.cells.size() != count) {
+    FailAtLine(path, record.line,
+               "ожидалось " + std::to_string(count) + " ячеек, прочитано " +
+                   std::to_string(record.cells.size()));
+  }
+}
+
+}  // namespace
+
+const std::array<SweepParameter, kSweepParameters> kSweepParameterColumns = {{
+    {"p100_kPa", "давление на входе P100", "кПа"},
+    {"rise_s", "время подъёма давления", "с"},
+    {"p200_kPa", "давление на выходе P200", "кПа"},
+    {"close_s", "время закрытия задвижки", "с"},
+    {"density_kg_m3", "плотность", "кг/м³"},
+    {"viscosity_St", "кинематическая вязкость", "Ст"},
+    {"modulus_MPa", "модуль упругости", "МПа"},
+}};
+
+std::string ReadWholeFile(const std::string& path) {
+  std::optional<std::string> contents = console::DiskFiles().ReadFile(path);
+  if (!contents) throw console::Error(path + ": файл не найден");
+  return std::move(*contents);
+}
+
+std::optional<double> ParseDecimal(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::vector<NumberRow> ReadRezult(const std::string& path) {
+  return ReadFixedWidth(path, kRezultHeader, 4, 12, 0);
+}
+
+std::vector<NumberRow> ReadAudar(const std::string& path) {
+  return ReadFixedWidth(path, kAudarHeader, 8, 10, 7);
+}
+
+std::vector<NumberRow> ReadEnvelope(const std::string& path) {
+  static const char* const names[] = {"node",      "p_max_kPa", "t_p_max_s", "p_min_kPa",
+                                      "t_p_min_s", "q_max_l_s", "q_min_l_s"};
+  std::vector<NumberRow> rows;
+  for (const CsvRecord& record : ReadTable(path, kEnvelopeHeader)) {
+    ExpectCells(path, record, 7);
+    NumberRow row;
+    for (int column = 0; column < 7; ++column) {
+      row.push_back(CellNumber(path, record, column, names[column]));
+    }
+    if (row[0].value != static_cast<double>(rows.size() + 1)) {
+      FailAtCell(path, record, 0,
+                 "узел " + row[0].text + ", ожидался " + std::to_string(rows.size() + 1));
+    }
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) FailAtLine(path, 2, "нет ни одной строки данных");
+  return rows;
+}
+
+double ReadClosingTime(const std::string& path) {
+  const std::string contents = ReadWholeFile(path);
+  // The fourth line, as the program reads a piped answer: up to the line feed, a CR before it
+  // dropped; a missing line is an empty answer.
+  size_t start = 0;
+  for (int line = 1; line < 4; ++line) {
+    const size_t end = contents.find('\n', start);
+    if (end == std::string::npos) return 0;
+    start = end + 1;
+  }
+  std::string answer = contents.substr(start, contents.find('\n', start) - start);
+  if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+  return static_cast<double>(textio::ParseAnswer(answer));
+}
+
+std::vector<SweepRow> ReadSweep(const std::string& path) {
+  std::vector<SweepRow> rows;
+  for (const CsvRecord& record : ReadTable(path, kSweepHeader)) {
+    ExpectCells(path, record, kSweepColumns);
+    SweepRow row;
+    row.row = record.line;
+    row.folder = record.cells[0];
+    row.status = record.cells[1];
+    for (int p = 0; p < kSweepParameters; ++p) {
+      // A scenario whose answer could not be stored as a value failed, and has no value there.
+      if (row.status != "ok" && record.cells[kFirstParameterColumn + p].empty()) {
+        row.parameters_known = false;
+        continue;
+      }
+      row.parameters[p] =
+          CellNumber(path, record, kFirstParameterColumn + p, kSweepParameterColumns[p].column);
+    }
+    if (row.status == "ok") row.p3_max = CellNumber(path, record, kP3MaxColumn, "p3_max_kPa");
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) FailAtLine(path, 2, "нет ни одной строки данных");
+  return rows;
+}
+
+}  // namespace tools

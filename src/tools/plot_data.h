@@ -1,0 +1,59 @@
+// What pipesurge-plot draws, read from the files the programs leave in a run folder: the result
+// tables REZULT.BAS and AUDAR.BAS, the envelope ENVELOPE.csv and the sweep table SWEEP.csv.
+// A file that is not what its writer writes throws console::Error naming the file and the line
+// (and the field or column) where it stops making sense.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// A number as read: its text goes into the plot script unchanged, its value is checked.
+struct Number {
+  double value = 0;
+  std::string text;
+};
+using NumberRow = std::vector<Number>;
+
+// The whole text as a finite number in decimal or exponent form ("-12.5", ".5", "1.5E-004").
+std::optional<double> ParseDecimal(std::string_view text);
+
+// A row per segment: k, flow l/s, inlet pressure kPa, outlet pressure kPa.
+std::vector<NumberRow> ReadRezult(const std::string& path);
+
+// A row per sample: t s, Q1 Q2 Q3 l/s, P1 P2 P3 kPa, sample number.
+std::vector<NumberRow> ReadAudar(const std::string& path);
+
+// A row per node: node, p_max kPa, t of p_max s, p_min kPa, t of p_min s, q_max l/s, q_min l/s.
+std::vector<NumberRow> ReadEnvelope(const std::string& path);
+
+// The closing time, the fourth of the seven answers, read as the program reads an answer.
+double ReadClosingTime(const std::string& path);
+
+// The parameter columns of SWEEP.csv, in the order of the table.
+inline constexpr int kSweepParameters = 7;
+struct SweepParameter {
+  const char* column;
+  const char* name;  // for the axis and the legend
+  const char* unit;
+};
+extern const std::array<SweepParameter, kSweepParameters> kSweepParameterColumns;
+
+struct SweepRow {
+  int row = 0;  // of the file
+  std::string folder;
+  std::string status;  // "ok" or why the scenario failed
+  std::array<Number, kSweepParameters> parameters;
+  bool parameters_known = true;  // false only for a failed scenario with an empty parameter
+  std::optional<Number> p3_max;  // the highest valve-inlet pressure, kPa, of a scenario run ok
+};
+
+std::vector<SweepRow> ReadSweep(const std::string& path);
+
+// The file's bytes; a missing file is an error naming it.
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace tools

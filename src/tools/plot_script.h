@@ -1,0 +1,53 @@
+// The gnuplot scripts of pipesurge-plot. A script holds its data inline, so that it stays
+// beside its pictures and can be edited and run again on its own (from that folder:
+// gnuplot plot.gp). Each picture goes to the file name followed by the script variable `part`,
+// which is empty unless set on gnuplot's command line: the tool sets it so that gnuplot writes
+// beside the final names and a picture appears only when it is complete.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/plot_data.h"
+
+namespace tools {
+
+enum class PictureFormat { kPng, kSvg, kPdf };
+
+// "png", "svg" or "pdf".
+const char* Extension(PictureFormat format);
+
+// The pixel size of a PNG picture (the others are drawn at the same proportions).
+inline constexpr int kPictureWidth = 1000;
+inline constexpr int kPictureHeight = 600;
+
+inline constexpr char kRunScriptName[] = "plot.gp";
+inline constexpr char kSweepScriptName[] = "sweep.gp";
+
+struct Script {
+  std::string text;
+  std::vector<std::string> pictures;  // file names, in the order the script writes them
+};
+
+// A text as a gnuplot string: single quotes, a quote inside doubled. A line break cannot stand
+// in one and throws console::Error.
+std::string GnuplotString(const std::string& text);
+
+struct RunData {
+  std::vector<NumberRow> rezult;
+  std::vector<NumberRow> audar;
+  std::optional<std::vector<NumberRow>> envelope;
+  std::optional<double> closing_time;  // s
+};
+
+// flows, pressures and profile pictures of one run.
+Script RunScript(const RunData& data, PictureFormat format);
+
+// The highest valve-inlet pressure against the swept parameter, one curve per value of a
+// second one. Scenarios that failed are left out; `left_out` receives their folders. Throws
+// console::Error (naming the file) when no parameter or more than two vary, or no scenario ran.
+Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_file,
+                   PictureFormat format, std::vector<std::string>& left_out);
+
+}  // namespace tools
