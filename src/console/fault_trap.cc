@@ -15,6 +15,7 @@ namespace console {
 namespace {
 
 const char* volatile current_activity = nullptr;
+const char* volatile message_start = "pipesurge: ";
 volatile float noted_model_time = 0;
 volatile sig_atomic_t model_time_noted = 0;
 
@@ -85,7 +86,8 @@ const char* Describe(int code) {
 void OnArithmeticFault(int, siginfo_t* info, void*) {
   RestoreTerminalFromSignal();
   RemovePendingTemporaryFiles();
-  WriteText("pipesurge: арифметическая ошибка: ");
+  WriteText(message_start);
+  WriteText("арифметическая ошибка: ");
   WriteText(Describe(info != nullptr ? info->si_code : 0));
   const char* activity = current_activity;
   if (activity != nullptr || model_time_noted) {
@@ -104,7 +106,8 @@ void OnArithmeticFault(int, siginfo_t* info, void*) {
 
 }  // namespace
 
-void EnableArithmeticTraps() {
+void EnableArithmeticTraps(const char* start) {
+  message_start = start;
   struct sigaction action {};
   action.sa_sigaction = OnArithmeticFault;
   action.sa_flags = SA_SIGINFO;

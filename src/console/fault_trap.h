@@ -6,8 +6,9 @@
 namespace console {
 
 // Enables the traps and installs the handler; the handler restores the terminal, removes a
-// half-written result file, prints the message and exits with status 1.
-void EnableArithmeticTraps();
+// half-written result file, prints the message and exits with status 1. The message begins with
+// message_start (the program's name; a string literal or text that lives as long as the process).
+void EnableArithmeticTraps(const char* message_start = "pipesurge: ");
 
 // What the program is doing, for the message of a trap: a string literal in UTF-8. Forgets the
 // model time.
