@@ -2,6 +2,7 @@
 #include "driver/quiet_run.h"
 
 #include "console/console.h"
+#include "console/fault_trap.h"
 #include "driver/run.h"
 #include "driver/segment_coefficients.h"
 #include "driver/segment_loader.h"
@@ -31,10 +32,13 @@ void PrepareQuietRun(pipesurge::Model& m, console::FileSource& files,
   console::Console console(keys, nothing_shown, clock);
 
   SetRunSettings(m);
+  console::SetActivity(kLoadingActivity);
   LoadSegments(m, files, console);
   m.SegmentCount = m.XRMAX;
+  console::SetActivity(kDialogActivity);
   StoreParameters(m, answers);
   CheckLiquidProperties(m);
+  console::SetActivity(kCoefficientsActivity);
   DeriveSegmentCoefficients(m, console);
 }
 

@@ -13,7 +13,7 @@
 namespace driver {
 
 // Leaves the model as the dialog run has it just before the solver starts. Fails with
-// console::Error as that run would.
+// console::Error as that run would; names each phase for an arithmetic fault as that run does.
 void PrepareQuietRun(pipesurge::Model& model, console::FileSource& files,
                      const std::array<std::string, kParameterCount>& answers);
 

@@ -47,24 +47,24 @@ int RunProgram(pipesurge::Model& m, console::FileSource& files, console::Console
   ClearScreen(screen);
   SetRunSettings(m);
 
-  console::SetActivity("загрузка файлов отрезков");
+  console::SetActivity(kLoadingActivity);
   if (LoadSegments(m, files, console) == LoadOutcome::kNoFileName) return 0;
 
   ClearScreen(screen);
   m.SegmentCount = m.XRMAX;
-  console::SetActivity("диалог");
+  console::SetActivity(kDialogActivity);
   RunParameterDialog(m, console);
   CheckLiquidProperties(m);
 
-  console::SetActivity("вычисление коэффициентов отрезков");
+  console::SetActivity(kCoefficientsActivity);
   DeriveSegmentCoefficients(m, console);
 
   ClearScreen(screen);
-  console::SetActivity("расчёт переходного процесса");
+  console::SetActivity(kTransientActivity);
   ShowEachStep show(console);
   solver::IntegrateTransient(m, m.ModelTime, m.SegmentCount, {&screen, &show});
 
-  console::SetActivity("запись файлов результатов");
+  console::SetActivity(kResultsActivity);
   results::WriteResultFiles(m);
 
   ClearScreen(screen);

@@ -8,6 +8,14 @@
 
 namespace driver {
 
+// The phases of a run as the message of an arithmetic fault names them (console::SetActivity);
+// a run without a console names its phases alike, so that both report a fault the same way.
+inline constexpr char kLoadingActivity[] = "загрузка файлов отрезков";
+inline constexpr char kDialogActivity[] = "диалог";
+inline constexpr char kCoefficientsActivity[] = "вычисление коэффициентов отрезков";
+inline constexpr char kTransientActivity[] = "расчёт переходного процесса";
+inline constexpr char kResultsActivity[] = "запись файлов результатов";
+
 // Start time 0 s, end time 10.1 s, step 0.0001 s; XRMAX = 100.
 void SetRunSettings(pipesurge::Model& model);
 
