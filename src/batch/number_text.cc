@@ -1,0 +1,247 @@
+// Option numbers and sweep lists.
+#include "batch/number_text.h"
+
+#include <algorithm>
+#include <set>
+
+#include "batch/usage_error.h"
+#include "textio/number_syntax.h"
+
+namespace batch {
+namespace {
+
+constexpr size_t kMaxAnswerLength = 255;  // what the dialog takes of an answer
+constexpr int kMaxDigits = 18;            // what the answer syntax reads
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
+
+// A value of a range, units / 10^scale, exact. Ranges are written by people: 36 digits are far
+// more than any of them needs, and 128 bits hold them with room for one more step.
+using Wide = __int128;
+constexpr Wide kWideLimit = [] {
+  Wide limit = 1;
+  for (int i = 0; i < 36; ++i) limit *= 10;
+  return limit;
+}();
+constexpr int kMaxScale = 36;
+
+Wide Magnitude(Wide x) { return x < 0 ? -x : x; }
+
+struct Decimal {
+  Wide units = 0;
+  int scale = 0;
+};
+
+bool TimesTen(Decimal& d) {
+  if (Magnitude(d.units) > kWideLimit / 10) return false;
+  d.units *= 10;
+  return true;
+}
+
+// The text has passed NumberTextProblem.
+std::optional<Decimal> ToDecimal(std::string_view text) {
+  size_t i = 0;
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+  Decimal d;
+  int after_point = 0;
+  bool seen_point = false;
+  for (; i < text.size() && (IsDigit(text[i]) || text[i] == '.'); ++i) {
+    if (text[i] == '.') {
+      seen_point = true;
+      continue;
+    }
+    if (!TimesTen(d)) return std::nullopt;
+    d.units += text[i] - '0';
+    if (seen_point) ++after_point;
+  }
+  int exponent = 0;
+  if (i < text.size()) {
+    ++i;  // E or D
+    bool negative_exponent = false;
+    if (text[i] == '+' || text[i] == '-') negative_exponent = text[i++] == '-';
+    for (; i < text.size(); ++i) {
+      exponent = exponent * 10 + (text[i] - '0');
+      if (exponent > 2 * kMaxScale) return std::nullopt;
+    }
+    if (negative_exponent) exponent = -exponent;
+  }
+  if (negative) d.units = -d.units;
+  d.scale = after_point - exponent;
+  for (; d.scale < 0; ++d.scale) {
+    if (!TimesTen(d)) return std::nullopt;
+  }
+  if (d.scale > kMaxScale) return std::nullopt;
+  return d;
+}
+
+bool Rescale(Decimal& d, int scale) {
+  for (; d.scale < scale; ++d.scale) {
+    if (!TimesTen(d)) return false;
+  }
+  return true;
+}
+
+// The shortest plain decimal text: no exponent, no trailing zeros after the point.
+std::string ToText(Decimal d) {
+  while (d.scale > 0 && d.units % 10 == 0) {
+    d.units /= 10;
+    --d.scale;
+  }
+  std::string reversed;  // least significant digit first
+  for (Wide u = Magnitude(d.units); u != 0 || reversed.empty(); u /= 10) {
+    reversed.push_back(static_cast<char>('0' + static_cast<int>(u % 10)));
+  }
+  while (reversed.size() <= static_cast<size_t>(d.scale)) reversed.push_back('0');
+  std::string digits;
+  if (d.units < 0) digits.push_back('-');
+  for (size_t k = reversed.size(); k-- > 0;) {
+    digits.push_back(reversed[k]);
+    if (k == static_cast<size_t>(d.scale) && k > 0) digits.push_back('.');
+  }
+  return digits;
+}
+
+void CheckNumber(std::string_view item, std::string_view list) {
+  if (const auto problem = NumberTextProblem(item)) {
+    throw UsageError("в списке " + Quoted(list) + " значение " + Quoted(item) + ": " + *problem);
+  }
+}
+
+// start:stop:step spelled out.
+std::vector<std::string> ExpandRange(std::string_view item, std::string_view list) {
+  std::vector<std::string_view> parts;
+  for (size_t from = 0;;) {
+    const size_t colon = item.find(':', from);
+    parts.push_back(item.substr(from, colon == std::string_view::npos ? colon : colon - from));
+    if (colon == std::string_view::npos) break;
+    from = colon + 1;
+  }
+  const std::string hint = "диапазон пишется начало:конец:шаг, например 4:8:0.5";
+  if (parts.size() != 3) {
+    throw UsageError("в списке " + Quoted(list) + " диапазон " + Quoted(item) +
+                         " — нужны три числа через двоеточие",
+                     hint);
+  }
+  Decimal start, stop, step;
+  Decimal* const decimals[] = {&start, &stop, &step};
+  for (int k = 0; k < 3; ++k) {
+    if (parts[k].empty()) {
+      throw UsageError(
+          "в списке " + Quoted(list) + " диапазон " + Quoted(item) + " — пропущено число", hint);
+    }
+    CheckNumber(parts[k], list);
+    const std::optional<Decimal> d = ToDecimal(parts[k]);
+    if (!d) {
+      throw UsageError("в диапазоне " + Quoted(item) + " число " + Quoted(parts[k]) +
+                       " слишком длинное для точного счёта");
+    }
+    *decimals[k] = *d;
+  }
+  const int scale = std::max({start.scale, stop.scale, step.scale});
+  if (!Rescale(start, scale) || !Rescale(stop, scale) || !Rescale(step, scale)) {
+    throw UsageError("диапазон " + Quoted(item) + " слишком длинный для точного счёта");
+  }
+  if (step.units == 0) throw UsageError("в диапазоне " + Quoted(item) + " шаг равен нулю", hint);
+  const Wide span = stop.units - start.units;
+  if ((span > 0 && step.units < 0) || (span < 0 && step.units > 0)) {
+    throw UsageError("в диапазоне " + Quoted(item) + " шаг ведёт от конца прочь",
+                     "для убывающего ряда шаг отрицателен, например 8:4:-0.5");
+  }
+  const Wide count = span / step.units + 1;
+  if (count > static_cast<Wide>(kMaxListValues)) {
+    throw UsageError("диапазон " + Quoted(item) + " даёт больше " + std::to_string(kMaxListValues) +
+                     " значений");
+  }
+  std::vector<std::string> values;
+  for (Wide k = 0; k < count; ++k) {
+    const std::string text = ToText({start.units + k * step.units, scale});
+    if (NumberTextProblem(text)) {
+      throw UsageError("диапазон " + Quoted(item) + " даёт значение " + Quoted(text) + " длиннее " +
+                       std::to_string(kMaxDigits) + " цифр");
+    }
+    values.push_back(text);
+  }
+  return values;
+}
+
+}  // namespace
+
+std::optional<std::string> NumberTextProblem(std::string_view text) {
+  const std::string expected = "ожидалось число, например 7.3, -5 или 1.5E-4";
+  if (text.empty()) return "пустое значение, " + expected;
+  if (text.size() > kMaxAnswerLength) {
+    return "длиннее " + std::to_string(kMaxAnswerLength) + " знаков";
+  }
+  size_t i = 0;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  int digits = 0;
+  bool seen_point = false;
+  bool nonzero = false;
+  for (; i < text.size(); ++i) {
+    if (IsDigit(text[i])) {
+      ++digits;
+      nonzero = nonzero || text[i] != '0';
+    } else if (text[i] == '.' && !seen_point) {
+      seen_point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return expected;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const size_t exponent_start = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (i == exponent_start) return "у порядка нет цифр, " + expected;
+  }
+  if (i != text.size()) return expected;
+  // The answer syntax reads at most 18 digits and a power of ten within ±306; beyond that it
+  // gives 0, which the text does not say.
+  if (digits > kMaxDigits || (nonzero && textio::ParseAnswer(text) == 0)) {
+    return "не читается как ответ диалога: больше " + std::to_string(kMaxDigits) +
+           " цифр или порядок вне ±306";
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> ExpandValueList(std::string_view list) {
+  const std::string hint = "пример: close=5,7.3 или close=4:8:0.5";
+  if (list.empty()) throw UsageError("пустой список значений", hint);
+  std::vector<std::string> values;
+  std::set<std::string, std::less<>> seen;
+  for (size_t from = 0;;) {
+    const size_t comma = list.find(',', from);
+    const std::string_view item =
+        list.substr(from, comma == std::string_view::npos ? comma : comma - from);
+    if (item.empty()) {
+      throw UsageError("в списке " + Quoted(list) + " пустое значение", hint);
+    }
+    std::vector<std::string> expanded;
+    if (item.find(':') != std::string_view::npos) {
+      expanded = ExpandRange(item, list);
+    } else {
+      CheckNumber(item, list);
+      expanded.emplace_back(item);
+    }
+    for (std::string& value : expanded) {
+      if (!seen.insert(value).second) {
+        throw UsageError("в списке " + Quoted(list) + " значение " + Quoted(value) +
+                         " встречается дважды");
+      }
+      if (values.size() == kMaxListValues) {
+        throw UsageError("в списке " + Quoted(list) + " больше " + std::to_string(kMaxListValues) +
+                         " значений");
+      }
+      values.push_back(std::move(value));
+    }
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return values;
+}
+
+}  // namespace batch

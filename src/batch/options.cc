@@ -1,0 +1,269 @@
+// Parsing the command line.
+#include "batch/options.h"
+
+#include <charconv>
+
+#include "batch/number_text.h"
+#include "batch/usage_error.h"
+
+namespace batch {
+
+const std::array<ParameterOption, driver::kParameterCount> kParameterOptions = {{
+    {"p100", "кПа", "p100_kPa"},
+    {"rise", "с", "rise_s"},
+    {"p200", "кПа", "p200_kPa"},
+    {"close", "с", "close_s"},
+    {"density", "кг/м³", "density_kg_m3"},
+    {"viscosity", "Ст", "viscosity_St"},
+    {"modulus", "МПа", "modulus_MPa"},
+}};
+
+namespace {
+
+constexpr int kMaxJobs = 1024;
+
+std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
+
+std::string ParameterNames() {
+  std::string names;
+  for (const ParameterOption& p : kParameterOptions) {
+    if (!names.empty()) names += ", ";
+    names += p.name;
+  }
+  return names;
+}
+
+int FindParameter(std::string_view name) {
+  for (int k = 0; k < driver::kParameterCount; ++k) {
+    if (name == kParameterOptions[k].name) return k;
+  }
+  return -1;
+}
+
+// The arguments one at a time; a value either follows "=" or is the next argument.
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(const std::vector<std::string_view>& arguments) : arguments_(arguments) {}
+
+  bool Next() {
+    if (at_ == arguments_.size()) return false;
+    const std::string_view argument = arguments_[at_++];
+    name_ = argument;
+    attached_.reset();
+    if (argument.starts_with("--")) {
+      const size_t equals = argument.find('=');
+      if (equals != std::string_view::npos) {
+        name_ = argument.substr(0, equals);
+        attached_ = argument.substr(equals + 1);
+      }
+    } else if (argument.starts_with("-j") && argument.size() > 2) {
+      name_ = "-j";
+      attached_ = argument.substr(2);
+    }
+    return true;
+  }
+
+  std::string_view name() const { return name_; }
+
+  std::string_view Value() {
+    std::string_view value;
+    if (attached_) {
+      value = *attached_;
+    } else if (at_ < arguments_.size()) {
+      value = arguments_[at_++];
+    } else {
+      throw UsageError("у " + Quoted(name_) + " нет значения");
+    }
+    if (value.empty()) throw UsageError("у " + Quoted(name_) + " пустое значение");
+    return value;
+  }
+
+  void NoValue() const {
+    if (attached_) throw UsageError(Quoted(name_) + " не принимает значения");
+  }
+
+ private:
+  const std::vector<std::string_view>& arguments_;
+  size_t at_ = 0;
+  std::string_view name_;
+  std::optional<std::string_view> attached_;
+};
+
+template <typename T>
+void SetOnce(std::optional<T>& slot, std::string_view value, std::string_view name) {
+  if (slot) throw UsageError(Quoted(name) + " задан дважды");
+  slot = T(value);
+}
+
+int ParseJobs(std::string_view text) {
+  int jobs = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > kMaxJobs) {
+    throw UsageError("число одновременных расчётов " + Quoted(text) +
+                     " — ожидалось целое от 1 до " + std::to_string(kMaxJobs));
+  }
+  return jobs;
+}
+
+SweepAxis ParseSweep(std::string_view text) {
+  const std::string hint = "пример: --sweep close=5,7.3 или --sweep close=4:8:0.5";
+  const size_t equals = text.find('=');
+  if (equals == std::string_view::npos) {
+    throw UsageError("--sweep " + Quoted(text) + ": ожидалось ИМЯ=СПИСОК", hint);
+  }
+  SweepAxis axis;
+  axis.parameter = FindParameter(text.substr(0, equals));
+  if (axis.parameter < 0) {
+    throw UsageError(
+        "--sweep " + Quoted(text) + ": неизвестный параметр " + Quoted(text.substr(0, equals)),
+        "можно: " + ParameterNames());
+  }
+  try {
+    axis.values = ExpandValueList(text.substr(equals + 1));
+  } catch (const UsageError& error) {
+    throw UsageError("--sweep " + Quoted(text) + ": " + error.what(), error.hint());
+  }
+  return axis;
+}
+
+void CheckComplete(const Options& options) {
+  for (const SweepAxis& axis : options.sweep) {
+    const char* name = kParameterOptions[axis.parameter].name;
+    if (options.parameters[axis.parameter]) {
+      throw UsageError(Quoted(name) + " задан и как --" + name + ", и в --sweep");
+    }
+    for (const SweepAxis& other : options.sweep) {
+      if (&other != &axis && other.parameter == axis.parameter) {
+        throw UsageError(Quoted(name) + " перебирается в двух --sweep",
+                         "значения одного параметра пишутся одним списком: close=5,6,7");
+      }
+    }
+  }
+  size_t scenarios = 1;
+  for (const SweepAxis& axis : options.sweep) {
+    scenarios *= axis.values.size();
+    if (scenarios > kMaxScenarios) {
+      throw UsageError("серия больше " + std::to_string(kMaxScenarios) + " сценариев",
+                       "большое исследование удобнее разложить по машинам (README, Studies)");
+    }
+  }
+  if (options.summary && !options.sweep.empty()) {
+    throw UsageError("--summary относится к одному расчёту", "сводка серии пишется в SWEEP.csv");
+  }
+  if (options.answers_file) return;
+  std::string missing;
+  for (int k = 0; k < driver::kParameterCount; ++k) {
+    bool swept = false;
+    for (const SweepAxis& axis : options.sweep) swept = swept || axis.parameter == k;
+    if (options.parameters[k] || swept) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += std::string("--") + kParameterOptions[k].name;
+  }
+  if (!missing.empty()) {
+    throw UsageError("не заданы " + missing,
+                     "задайте их или возьмите ответы из файла: --answers ФАЙЛ");
+  }
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string_view>& arguments) {
+  Options options;
+  std::optional<std::string> dir;
+  std::optional<std::string> jobs;
+  ArgumentReader reader(arguments);
+  while (reader.Next()) {
+    const std::string_view name = reader.name();
+    if (name == "--help" || name == "-h") {
+      reader.NoValue();
+      options.action = Options::Action::kHelp;
+      return options;
+    }
+    if (name == "--version") {
+      reader.NoValue();
+      options.action = Options::Action::kVersion;
+      return options;
+    }
+    if (name == "--dir") {
+      SetOnce(dir, reader.Value(), name);
+    } else if (name == "--answers") {
+      SetOnce(options.answers_file, reader.Value(), name);
+    } else if (name == "--out") {
+      SetOnce(options.out, reader.Value(), name);
+    } else if (name == "--csv" || name == "--summary") {
+      reader.NoValue();
+      bool& flag = name == "--csv" ? options.csv : options.summary;
+      if (flag) throw UsageError(Quoted(name) + " задан дважды");
+      flag = true;
+    } else if (name == "--sweep") {
+      options.sweep.push_back(ParseSweep(reader.Value()));
+    } else if (name == "-j" || name == "--jobs") {
+      SetOnce(jobs, reader.Value(), name);
+      options.jobs = ParseJobs(*jobs);
+    } else if (name.starts_with("--") && FindParameter(name.substr(2)) >= 0) {
+      const int k = FindParameter(name.substr(2));
+      const std::string_view value = reader.Value();
+      if (const auto problem = NumberTextProblem(value)) {
+        throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + *problem);
+      }
+      SetOnce(options.parameters[k], value, name);
+    } else if (name.starts_with("-") && name.size() > 1) {
+      throw UsageError("неизвестный параметр " + Quoted(name));
+    } else {
+      throw UsageError("лишний аргумент " + Quoted(name),
+                       "все значения задаются параметрами: --dir ПАПКА, --close 5 …; справка: " +
+                           std::string(kProgramName) + " --help");
+    }
+  }
+  if (dir) options.dir = *dir;
+  CheckComplete(options);
+  return options;
+}
+
+std::string HelpText() {
+  return R"(pipesurge-batch — расчёт гидравлического удара в трубопроводе без экрана и диалога:
+те же файлы отрезков, те же семь параметров и те же таблицы результатов, что у pipesurge,
+для одного расчёта или серии расчётов.
+
+Использование:
+  pipesurge-batch [--dir ПАПКА] [--answers ФАЙЛ] [ПАРАМЕТРЫ] [--out ПАПКА] [--csv]
+  pipesurge-batch ... --sweep ИМЯ=СПИСОК [--sweep ИМЯ=СПИСОК ...] [-j N]
+
+Исходные данные:
+  --dir ПАПКА         файлы отрезков trub1.bas … trub100.bas (по умолчанию текущая папка)
+  --answers ФАЙЛ      семь ответов диалога по одному в строке, как их читает pipesurge
+  --p100 кПа          давление на входе в трубопровод P100
+  --rise с            время нарастания давления
+  --p200 кПа          давление на выходе из трубопровода P200
+  --close с           время закрытия задвижки в конце трубопровода
+  --density кг/м³     плотность жидкости
+  --viscosity Ст      кинематический коэффициент вязкости
+  --modulus МПа       модуль упругости
+                      Параметр заменяет ответ из файла; без --answers нужны все семь.
+
+Результаты (в папку --out, по умолчанию в папку файлов отрезков):
+  REZULT.BAS, AUDAR.BAS  байт в байт те же, что пишет pipesurge
+  ENVELOPE.csv           по каждому узлу наибольшее и наименьшее давление с моментами
+                         времени, наибольший и наименьший расход отрезка
+  --out ПАПКА         папка результатов (создаётся, если её нет)
+  --csv               ещё REZULT.csv и AUDAR.csv: те же таблицы через запятую
+  --summary           строку SWEEP.csv этого расчёта — в стандартный вывод
+
+Серии расчётов:
+  --sweep ИМЯ=СПИСОК  перебрать значения параметра; ИМЯ: p100, rise, p200, close, density,
+                      viscosity, modulus; СПИСОК: 5,6,7.3 или начало:конец:шаг (4:8:0.5),
+                      или то и другое через запятую. Несколько --sweep дают все сочетания.
+                      Каждый сценарий пишет в свою подпапку --out (close=5,p100=800),
+                      сводка всех сценариев — SWEEP.csv в папке --out.
+  -j N, --jobs N      не больше N расчётов одновременно (по умолчанию — по числу процессоров)
+
+  --help              эта справка
+  --version           версия
+
+Пока идёт расчёт, в стандартный поток ошибок выводится строка хода расчёта (только если это
+терминал). Код завершения: 0 — расчёт выполнен; 1 — ошибка расчёта (сообщение то же, что у
+pipesurge; в серии — хотя бы один сценарий не рассчитан); 2 — ошибка в командной строке.
+)";
+}
+
+}  // namespace batch

@@ -1,0 +1,88 @@
+#include "batch/options.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "batch/usage_error.h"
+
+namespace batch {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+Options Parse(std::vector<std::string_view> arguments) { return ParseOptions(arguments); }
+
+const std::vector<std::string_view> kAllSeven = {
+    "--p100",    "800",  "--rise",           "6",         "--p200", "0", "--close", "7.3",
+    "--density", "1000", "--viscosity=0.01", "--modulus", "2030"};
+
+TEST(OptionsTest, ReadsEveryOptionInBothSpellings) {
+  const Options o = Parse({"--dir", "line", "--answers=a.txt", "--p200", "-5", "--close=7.3",
+                           "--out", "o", "--csv", "-j3", "--sweep", "rise=1,2", "--sweep=p100=5"});
+  EXPECT_EQ(o.action, Options::Action::kRun);
+  EXPECT_EQ(o.dir, "line");
+  EXPECT_EQ(o.answers_file, "a.txt");
+  EXPECT_EQ(o.parameters[static_cast<int>(driver::Parameter::kP200)], "-5");
+  EXPECT_EQ(o.parameters[static_cast<int>(driver::Parameter::kValveClosingTime)], "7.3");
+  EXPECT_EQ(o.parameters[static_cast<int>(driver::Parameter::kP100)], std::nullopt);
+  EXPECT_EQ(o.out_folder(), "o");
+  EXPECT_TRUE(o.csv);
+  EXPECT_FALSE(o.summary);
+  EXPECT_EQ(o.jobs, 3);
+  ASSERT_EQ(o.sweep.size(), 2u);
+  EXPECT_EQ(o.sweep[0].parameter, static_cast<int>(driver::Parameter::kPressureRiseTime));
+  EXPECT_THAT(o.sweep[0].values, ElementsAre("1", "2"));
+  EXPECT_EQ(o.sweep[1].parameter, static_cast<int>(driver::Parameter::kP100));
+}
+
+TEST(OptionsTest, WithoutAnswersFileAllSevenAreNeededAndTheOutputGoesBesideTheSegments) {
+  std::vector<std::string_view> arguments = kAllSeven;
+  arguments.insert(arguments.end(), {"--dir", "line"});
+  const Options o = Parse(arguments);
+  EXPECT_EQ(o.out_folder(), "line");
+  EXPECT_EQ(o.jobs, 0);
+  EXPECT_EQ(Parse(kAllSeven).out_folder(), "");  // the current folder
+}
+
+TEST(OptionsTest, HelpAndVersionWinOverWhateverFollows) {
+  EXPECT_EQ(Parse({"--help", "--bogus"}).action, Options::Action::kHelp);
+  EXPECT_EQ(Parse({"-h"}).action, Options::Action::kHelp);
+  EXPECT_EQ(Parse({"--version", "x"}).action, Options::Action::kVersion);
+}
+
+TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhat) {
+  const std::vector<std::pair<std::vector<std::string_view>, const char*>> cases = {
+      {{"--bogus"}, "неизвестный параметр «--bogus»"},
+      {{"-x"}, "неизвестный параметр «-x»"},
+      {{"--answers", "a", "--p100"}, "у «--p100» нет значения"},
+      {{"--answers"}, "у «--answers» нет значения"},
+      {{"--answers", "a", "--dir="}, "пустое значение"},
+      {{"--answers", "a", "--csv=yes"}, "не принимает значения"},
+      {{"--answers", "a", "--close", "5", "--close", "6"}, "«--close» задан дважды"},
+      {{"--answers", "a", "--close", "5s"}, "«5s»"},
+      {{"--answers", "a", "line"}, "лишний аргумент «line»"},
+      {{"--answers", "a", "-j", "0"}, "от 1 до"},
+      {{"--answers", "a", "-j", "two"}, "«two»"},
+      {{"--answers", "a", "--sweep", "close"}, "ИМЯ=СПИСОК"},
+      {{"--answers", "a", "--sweep", "close="}, "пустой список"},
+      {{"--answers", "a", "--sweep", "bogus=1"}, "неизвестный параметр «bogus»"},
+      {{"--answers", "a", "--close", "5", "--sweep", "close=6"}, "и в --sweep"},
+      {{"--answers", "a", "--sweep", "close=5", "--sweep", "close=6"}, "в двух --sweep"},
+      {{"--answers", "a", "--sweep", "close=1:100:1", "--sweep", "rise=1:101:1"}, "больше 10000"},
+      {{"--answers", "a", "--summary", "--sweep", "close=5"}, "--summary"},
+      {{"--p100", "800", "--sweep", "close=5,6"}, "не заданы --rise, --p200, --density"},
+  };
+  for (const auto& [arguments, part] : cases) {
+    try {
+      Parse(arguments);
+      ADD_FAILURE() << arguments.back() << " accepted";
+    } catch (const UsageError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(part)) << arguments.back();
+      EXPECT_FALSE(error.hint().empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace batch
