@@ -1,0 +1,82 @@
+// The study tables.
+#include "batch/tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "batch/csv.h"
+#include "textio/number_store.h"
+#include "textio/number_syntax.h"
+
+namespace batch {
+namespace {
+
+std::string Kpa(float pa) { return CsvConverted(double{pa} / 1000); }
+std::string Lps(float m3s) { return CsvConverted(double{m3s} * 1000); }
+
+}  // namespace
+
+std::string RezultCsv(const pipesurge::Model& m) {
+  std::string csv = "segment,Q_l_s,P_in_kPa,P_out_kPa\n";
+  for (int i = 1; i <= m.SegmentCount; ++i) {
+    csv += std::to_string(i) + ',' + Lps(m.SegmentFlow[i]) + ',' + Kpa(m.InletPressure[i]) + ',' +
+           Kpa(m.OutletPressure[i]) + '\n';
+  }
+  return csv;
+}
+
+std::string AudarCsv(const pipesurge::Model& m) {
+  std::string csv = "sample,t_s,Q1_l_s,Q2_l_s,Q3_l_s,P1_kPa,P2_kPa,P3_kPa\n";
+  for (int r = 1; r <= m.SampleCount; ++r) {
+    csv += std::to_string(r) + ',' + CsvFloat(m.SampleTime[r]) + ',' + Lps(m.SampleQ1[r]) + ',' +
+           Lps(m.SampleQ2[r]) + ',' + Lps(m.SampleQ3[r]) + ',' + Kpa(m.SampleP1[r]) + ',' +
+           Kpa(m.SampleP2[r]) + ',' + Kpa(m.SampleP3[r]) + '\n';
+  }
+  return csv;
+}
+
+RunSummary Summarize(const Envelope& envelope, const pipesurge::Model& m) {
+  const int n = envelope.node_count();
+  // The same middle segment as the sampled series; the inlet of the last segment is node n - 1.
+  const int middle = static_cast<int>(std::nearbyint(n / 2.0));
+  const int valve_inlet = std::max(n - 1, 1);
+  RunSummary s;
+  s.p1_max = envelope.node(1).p_max;
+  s.p1_min = envelope.node(1).p_min;
+  s.p2_max = envelope.node(middle).p_max;
+  s.p2_min = envelope.node(middle).p_min;
+  s.p3_max = envelope.node(valve_inlet).p_max;
+  s.p3_min = envelope.node(valve_inlet).p_min;
+  s.node_max = envelope.node(1).p_max;
+  s.node_min = envelope.node(1).p_min;
+  for (int i = 2; i <= n; ++i) {
+    s.node_max = std::max(s.node_max, envelope.node(i).p_max);
+    s.node_min = std::min(s.node_min, envelope.node(i).p_min);
+  }
+  s.q1_final = m.SegmentFlow[1];
+  return s;
+}
+
+std::string SweepRow(std::string_view folder, std::string_view status, const Answers& answers,
+                     const RunSummary* summary) {
+  std::string row = CsvText(folder) + ',' + CsvText(status);
+  for (const std::string& answer : answers) {
+    row += ',';
+    if (const std::optional<float> value = textio::StoreReal(textio::ParseAnswer(answer))) {
+      row += CsvFloat(*value);
+    }
+  }
+  if (summary != nullptr) {
+    for (const float pa :
+         {summary->p1_max, summary->p1_min, summary->p2_max, summary->p2_min, summary->p3_max,
+          summary->p3_min, summary->node_max, summary->node_min}) {
+      row += ',' + Kpa(pa);
+    }
+    row += ',' + Lps(summary->q1_final);
+  } else {
+    row += std::string(9, ',');
+  }
+  return row + '\n';
+}
+
+}  // namespace batch

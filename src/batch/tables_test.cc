@@ -1,0 +1,63 @@
+#include "batch/tables.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "batch/csv.h"
+
+namespace batch {
+namespace {
+
+TEST(CsvTest, NumbersAreTheShortestTextOfTheFloat) {
+  EXPECT_EQ(CsvFloat(7.3f), "7.3");
+  EXPECT_EQ(CsvFloat(0.0f), "0");
+  EXPECT_EQ(CsvFloat(-95700.0f), "-95700");
+  EXPECT_EQ(CsvFloat(16777217.0f), "16777216");
+  EXPECT_EQ(CsvFloat(1.1030036e-06f), "1.1030036e-06");
+  // Converted in double, written at single precision: 3359592 Pa is 3359.592 kPa, not the
+  // double's 3359.5920000000001.
+  EXPECT_EQ(CsvConverted(double{3359592.0f} / 1000), "3359.592");
+  // A flow in l/s beyond the float range is written at double precision, not trapped.
+  EXPECT_EQ(CsvConverted(double{std::numeric_limits<float>::max()} * 1000),
+            "3.4028234663852886e+41");
+}
+
+TEST(CsvTest, TextIsQuotedOnlyWhenItMustBe) {
+  EXPECT_EQ(CsvText("ok"), "ok");
+  EXPECT_EQ(CsvText("close=5,p100=800"), "\"close=5,p100=800\"");
+  EXPECT_EQ(CsvText("ответ «1E39»: \"x\""), "\"ответ «1E39»: \"\"x\"\"\"");
+  EXPECT_EQ(CsvText("a\nb"), "\"a\nb\"");
+}
+
+TEST(SweepRowTest, ParametersAreWhatTheDialogReadsAndResultsAreEmptyForAFailure) {
+  const Answers answers = {"800", "6", "", "7.3", "1000abc", "0.01", "1E39"};
+  const std::string row = SweepRow("close=7.3", "плотность, ноль", answers, nullptr);
+  EXPECT_EQ(row, "close=7.3,\"плотность, ноль\",800,6,0,7.3,1000,0.01,,,,,,,,,,\n");
+  // As many fields as the header has.
+  const std::string plain = SweepRow("x", "failed", answers, nullptr);
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), ','),
+            std::count(kSweepHeader, kSweepHeader + sizeof kSweepHeader, ','));
+}
+
+TEST(SweepRowTest, SummaryTakesTheSampledPointsOfTheEnvelope) {
+  // Node i has p_max = i kPa, p_min = -i kPa: each column shows which node it came from.
+  auto model = std::make_unique<pipesurge::Model>();
+  model->SegmentCount = 100;
+  for (int i = 1; i <= 100; ++i) model->OutletPressure[i] = 1000.0f * i;
+  Envelope envelope;
+  envelope.AfterStep(*model, 0.1f);
+  for (int i = 1; i <= 100; ++i) model->OutletPressure[i] = -1000.0f * i;
+  model->SegmentFlow[1] = 0.05f;
+  envelope.AfterStep(*model, 0.2f);
+
+  const RunSummary s = Summarize(envelope, *model);
+  const std::string row = SweepRow("x", "ok", {"1", "2", "3", "4", "5", "6", "7"}, &s);
+  EXPECT_EQ(row, "x,ok,1,2,3,4,5,6,7,1,-1,50,-50,99,-99,100,-100,50\n");
+}
+
+}  // namespace
+}  // namespace batch
