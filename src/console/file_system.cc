@@ -18,8 +18,8 @@ namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 
 // The temporary files not yet committed, for the signal handlers: the result files are
-// finished one after the other and replace the old ones together.
-constexpr int kPendingSlots = 4;
+// finished one after the other and replace the old ones together (a study writes five).
+constexpr int kPendingSlots = 8;
 char pending_temporary[kPendingSlots][4096];
 volatile sig_atomic_t pending_temporary_set[kPendingSlots] = {};
 

@@ -1,0 +1,83 @@
+// pipesurge-batch: the computation of pipesurge without its screen, dialog and pauses, for one
+// run or a sweep of runs. main is the one place that turns a failure into the message on
+// standard error and the exit status: 1 for a failed run, 2 for a mistake on the command line.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/options.h"
+#include "batch/progress_bar.h"
+#include "batch/signals.h"
+#include "batch/single_run.h"
+#include "batch/sweep.h"
+#include "batch/usage_error.h"
+#include "console/error.h"
+#include "console/fault_trap.h"
+
+namespace {
+
+void PrintError(const char* message) {
+  std::fprintf(stderr, "%s: %s\n", batch::kProgramName, message);
+}
+
+// The sweep runs this very program for each scenario.
+std::string ThisProgram() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) {
+    throw console::Error(std::string("не удаётся найти собственную программу: ") +
+                         std::strerror(errno));
+  }
+  return std::string(path, static_cast<size_t>(length));
+}
+
+int Run(const batch::Options& options) {
+  if (!options.sweep.empty()) return batch::RunSweep(options, ThisProgram());
+  const bool progress = ::isatty(STDERR_FILENO);
+  // A fault's message must not land on the end of a progress line.
+  static const std::string fault_start =
+      std::string(progress ? batch::BlankProgressLine() : "") + batch::kProgramName + ": ";
+  console::EnableArithmeticTraps(fault_start.c_str());
+  batch::RunOnce(options, batch::CollectAnswers(options), progress);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  batch::Options options;
+  try {
+    options = batch::ParseOptions(std::vector<std::string_view>(argv + 1, argv + argc));
+  } catch (const batch::UsageError& error) {
+    std::fprintf(stderr, "%s: %s (%s)\n", batch::kProgramName, error.what(), error.hint().c_str());
+    return 2;
+  }
+  switch (options.action) {
+    case batch::Options::Action::kHelp:
+      std::fputs(batch::HelpText().c_str(), stdout);
+      return 0;
+    case batch::Options::Action::kVersion:
+      std::printf("%s %s\n", batch::kProgramName, PIPESURGE_VERSION);
+      return 0;
+    case batch::Options::Action::kRun:
+      break;
+  }
+  batch::InstallSignalHandling();
+  try {
+    return Run(options);
+  } catch (const console::Error& error) {
+    PrintError(error.what());
+  } catch (const std::bad_alloc&) {
+    PrintError("недостаточно памяти");
+  } catch (const std::exception& error) {
+    PrintError(error.what());
+  }
+  return 1;
+}

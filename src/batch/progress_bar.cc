@@ -1,0 +1,108 @@
+// The progress line.
+#include "batch/progress_bar.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+#include "batch/signals.h"
+
+namespace batch {
+namespace {
+
+constexpr int kBarColumns = 20;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+// An estimate from the first moments of a run says more about the start-up than the run.
+constexpr double kLeastSecondsForEstimate = 0.5;
+
+const std::string kBlank = "\r" + std::string(kProgressColumns, ' ') + "\r";
+
+std::string TimeLeft(double seconds) {
+  if (seconds < 0) return "осталось …";
+  const long whole = std::lround(seconds);
+  char text[64];
+  if (whole < 60) {
+    std::snprintf(text, sizeof text, "осталось ≈ %ld с", whole);
+  } else {
+    std::snprintf(text, sizeof text, "осталось ≈ %ld мин %02ld с", whole / 60, whole % 60);
+  }
+  return text;
+}
+
+}  // namespace
+
+const char* BlankProgressLine() { return kBlank.c_str(); }
+
+std::string ProgressLine(double fraction, std::string_view where, double seconds_left) {
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  const int filled = static_cast<int>(fraction * kBarColumns);
+  std::string line;
+  line.reserve(2 * kProgressColumns);
+  line.push_back('[');
+  line.append(filled, '#');
+  line.append(kBarColumns - filled, '.');
+  line.append("] ");
+  line.append(where);
+  line.append(", ");
+  line.append(TimeLeft(seconds_left));
+  // Cut at a character's start, never inside one.
+  int columns = 0;
+  for (size_t k = 0; k < line.size(); ++k) {
+    if ((static_cast<unsigned char>(line[k]) & 0xC0) == 0x80) continue;
+    if (columns == kProgressColumns) {
+      line.resize(k);
+      break;
+    }
+    ++columns;
+  }
+  line.append(kProgressColumns - columns, ' ');
+  return line;
+}
+
+ProgressDisplay::ProgressDisplay(int fd) : fd_(fd), start_(std::chrono::steady_clock::now()) {}
+
+void ProgressDisplay::Show(double fraction, std::string_view where) {
+  const auto now = std::chrono::steady_clock::now();
+  if (shown_ && now - last_shown_ < kRedrawInterval) return;
+  last_shown_ = now;
+  const double elapsed = std::chrono::duration<double>(now - start_).count();
+  double left = -1;
+  if (fraction > 0 && elapsed >= kLeastSecondsForEstimate) {
+    left = elapsed * (1 - std::min(fraction, 1.0)) / fraction;
+  }
+  shown_ = true;
+  NoteProgressLineShown(true);
+  std::string frame = "\r";
+  frame += ProgressLine(fraction, where, left);
+  Put(frame);
+}
+
+void ProgressDisplay::Clear() {
+  if (!shown_) return;
+  Put(kBlank);
+  shown_ = false;
+  NoteProgressLineShown(false);
+}
+
+void ProgressDisplay::Put(std::string_view bytes) {
+  // A terminal that cannot be written to loses only the progress line; the run goes on.
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+}
+
+void RunProgress::AfterStep(const pipesurge::Model&, float t) {
+  // A clock reading per step would cost more than the step's bookkeeping.
+  if (++steps_ % 128 != 0) return;
+  char where[64];
+  std::snprintf(where, sizeof where, "время модели %.2f из %.2f с", double{t}, end_);
+  display_.Show((t - start_) / (end_ - start_), where);
+}
+
+}  // namespace batch

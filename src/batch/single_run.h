@@ -1,0 +1,33 @@
+// One run without a console: the seven answers from a file and the options, the segment files
+// from a folder, the solver followed by the envelope (and a progress line on a terminal), then
+// the result files.
+#pragma once
+
+#include <string>
+
+#include "batch/options.h"
+
+namespace batch {
+
+// The seven answers as the console program takes them from its input when that is this file:
+// one per line, a CR before the line end dropped, UTF-8 turned into CP866, control bytes
+// ignored, 255 characters at most, a missing line an empty answer. Throws console::Error when
+// the file is missing or cannot be read.
+Answers ReadAnswersFile(const std::string& path);
+
+// The answers file, if any, with the options' values over it.
+Answers CollectAnswers(const Options& options);
+
+// Writes REZULT.BAS, AUDAR.BAS and ENVELOPE.csv (and with --csv REZULT.csv and AUDAR.csv) into
+// the output folder, which is made if need be, and with --summary prints the run's SWEEP.csv row
+// to standard output. Throws console::Error as the console program fails; then no result file
+// is touched. An arithmetic fault ends the process, naming the phase and the model time.
+void RunOnce(const Options& options, const Answers& answers, bool show_progress);
+
+// "folder/name"; just the name for the current folder ("").
+std::string InFolder(const std::string& folder, const std::string& name);
+
+// Makes the folder and any missing parents; throws console::Error naming it when it cannot.
+void MakeFolders(const std::string& folder);
+
+}  // namespace batch
