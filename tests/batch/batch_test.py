@@ -1,0 +1,341 @@
+#!/usr/bin/env python3
+"""Runs pipesurge-batch as a study does and holds its result files against those of the console
+program for the same inputs, byte for byte, on the example pipeline and on a second, different
+one; checks the envelope and the CSV tables against them, a sweep, a failing scenario, the usage
+errors and the messages of a failed run.
+
+Usage: batch_test.py PIPESURGE_BATCH PIPESURGE EXAMPLE_FOLDER"""
+
+import csv
+import io
+import os
+import pty
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+BATCH = CONSOLE = EXAMPLE = None
+EXAMPLE_ANSWERS = ["800", "6", "0", "7.3", "1000", "0.01", "2030"]
+OPTION_NAMES = ["p100", "rise", "p200", "close", "density", "viscosity", "modulus"]
+TIMEOUT = 600  # a run under the sanitizers takes several times as long
+
+
+def as_options(answers):
+    return [a for name, value in zip(OPTION_NAMES, answers) for a in (f"--{name}", value)]
+
+
+def second_pipeline(folder):
+    """A 3 km DN 150 oil line falling 60 m to the terminal, in 30 m segments: segments of five
+    pieces and of five fittings, a narrow meter run, every initial pressure that of oil at rest
+    up to 200 m."""
+    density, gravity, level = 860.0, 9.81, 200.0
+
+    def elevation(n):
+        return round(180.0 - 0.6 * n, 2)
+
+    for n in range(1, 101):
+        if n % 10 == 3:
+            pieces = [(6, 0.1505, 0.0002), (0.3, 0.13, 0.0002), (1.4, 0.1125, 0.0002),
+                      (0.3, 0.13, 0.0002), (22, 0.1505, 0.0002)]
+            reference = 5
+        else:
+            pieces, reference = [(30, 0.1505, 0.00015)], 1
+        fittings = [(0.3, 0.1505)] * (5 if n % 7 == 0 else n % 3)
+        if n == 100:
+            fittings = fittings[:4] + [(0.15, 0.1505)]  # the gate valve, open
+        z_in, z_out = elevation(n - 1), elevation(n)
+        p_in = round(density * gravity * (level - z_in), 1)
+        p_out = round(density * gravity * (level - z_out), 1)
+        lines = [f'"Нефтепровод, участок {n}", {n}', f"{len(fittings)}, {len(pieces)}, {reference}"]
+        lines += [", ".join(str(v) for v in piece) for piece in pieces]
+        lines += [", ".join(str(v) for v in fitting) for fitting in fittings]
+        lines.append(f"{z_in}, {z_out}, {p_in}, {p_out}")
+        with open(os.path.join(folder, f"trub{n}.bas"), "wb") as f:
+            f.write("".join(line + "\r\n" for line in lines).encode("cp866"))
+
+
+# Immediate rise to 1500 kPa against 300 kPa at the outlet, the valve shut at 4 s.
+SECOND_ANSWERS = ["1500", "0", "300", "4", "860", "0.2", "1400"]
+
+
+class Scratch:
+    def __init__(self, segments=None):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.path = self.tmp.name
+        if segments is not None:
+            os.mkdir(self.sub("line"))
+            segments(self.sub("line"))
+
+    def sub(self, *names):
+        return os.path.join(self.path, *names)
+
+    def listing(self, *names):
+        return sorted(os.listdir(self.sub(*names)))
+
+    def read(self, *names):
+        with open(self.sub(*names), "rb") as f:
+            return f.read()
+
+    def table(self, *names):
+        with open(self.sub(*names), newline="", encoding="utf-8") as f:
+            return list(csv.reader(f))
+
+
+def copy_example(folder):
+    for name in os.listdir(EXAMPLE):
+        if name.startswith("trub"):
+            shutil.copy(os.path.join(EXAMPLE, name), folder)
+
+
+def run_console(folder, answers):
+    """The console program in the folder, its answers piped in, its screen a transcript."""
+    return subprocess.run([CONSOLE], cwd=folder, input="\n".join(answers).encode() + b"\n",
+                          capture_output=True, timeout=TIMEOUT)
+
+
+def run_batch(*arguments, cwd=None):
+    return subprocess.run([BATCH, *arguments], cwd=cwd, capture_output=True, timeout=TIMEOUT)
+
+
+_console_results = {}
+
+
+def console_results(name, segments, answers):
+    """REZULT.BAS and AUDAR.BAS of the console program, run once per pipeline."""
+    if name not in _console_results:
+        scratch = Scratch(segments)
+        result = run_console(scratch.sub("line"), answers)
+        assert result.returncode == 0, result.stderr.decode()
+        _console_results[name] = (scratch.read("line", "REZULT.BAS"),
+                                  scratch.read("line", "AUDAR.BAS"))
+        scratch.tmp.cleanup()
+    return _console_results[name]
+
+
+def run_with_stderr_on_terminal(arguments):
+    """The program with its standard error on a pseudo-terminal; returns the status and what the
+    terminal was sent."""
+    master, slave = pty.openpty()
+    sent = bytearray()
+
+    def read_all():
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            sent.extend(chunk)
+
+    reader = threading.Thread(target=read_all)
+    reader.start()
+    process = subprocess.run([BATCH, *arguments], stdout=subprocess.PIPE, stderr=slave,
+                             timeout=TIMEOUT)
+    os.close(slave)
+    reader.join(timeout=10)
+    os.close(master)
+    return process, bytes(sent)
+
+
+class SingleRunTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch()
+        self.addCleanup(self.scratch.tmp.cleanup)
+
+    def test_example_from_options_is_the_console_programs_and_its_tables_agree(self):
+        rezult, audar = console_results("example", copy_example, EXAMPLE_ANSWERS)
+        result = run_batch("--dir", EXAMPLE, *as_options(EXAMPLE_ANSWERS), "--csv",
+                           "--out", self.scratch.sub("out"))
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual((result.stdout, result.stderr), (b"", b""))  # no progress off a terminal
+        self.assertEqual(self.scratch.listing("out"),
+                         ["AUDAR.BAS", "AUDAR.csv", "ENVELOPE.csv", "REZULT.BAS", "REZULT.csv"])
+        self.assertEqual(self.scratch.read("out", "REZULT.BAS"), rezult)
+        self.assertEqual(self.scratch.read("out", "AUDAR.BAS"), audar)
+
+        # The CSV tables are the fixed-width ones at full precision: each value differs from the
+        # picture's by its rounding to four decimals and the float's to 24 bits at most.
+        final = self.scratch.table("out", "REZULT.csv")
+        self.assertEqual(final[0], ["segment", "Q_l_s", "P_in_kPa", "P_out_kPa"])
+        fixed = [line.split() for line in rezult.decode().split("\r\n")[1:-1]]
+        self.assertEqual(len(final) - 1, len(fixed))
+        for row, line in zip(final[1:], fixed):
+            for value, text in zip(row[1:], line[1:]):
+                self.assertAlmostEqual(float(value), float(text),
+                                       delta=0.00005 + abs(float(text)) * 2**-24 * 1.01)
+        samples = self.scratch.table("out", "AUDAR.csv")
+        self.assertEqual(samples[0], ["sample", "t_s", "Q1_l_s", "Q2_l_s", "Q3_l_s", "P1_kPa",
+                                      "P2_kPa", "P3_kPa"])
+        self.assertEqual(len(samples), audar.count(b"\r\n"))
+
+        # The envelope holds the final state, and the surge at the valve's inlet after the
+        # closure at 7.3 s rises above the 800 kPa supply.
+        envelope = self.scratch.table("out", "ENVELOPE.csv")
+        self.assertEqual(envelope[0], ["node", "p_max_kPa", "t_p_max_s", "p_min_kPa",
+                                       "t_p_min_s", "q_max_l_s", "q_min_l_s"])
+        self.assertEqual([row[0] for row in envelope[1:]], [str(i) for i in range(1, 101)])
+        for node, state in zip(envelope[1:], final[1:]):
+            p_max, t_max, p_min, t_min, q_max, q_min = map(float, node[1:])
+            self.assertLessEqual(p_min, float(state[3]), node)
+            self.assertLessEqual(float(state[3]), p_max, node)
+            self.assertLessEqual(q_min, float(state[1]), node)
+            self.assertLessEqual(float(state[1]), q_max, node)
+            self.assertTrue(0 < t_max <= 10.1 and 0 < t_min <= 10.1, node)
+        valve_inlet = [float(v) for v in envelope[99][1:]]
+        self.assertGreater(valve_inlet[0], 800)
+        self.assertGreater(valve_inlet[1], 7.3)
+
+    def test_second_pipeline_from_a_file_with_an_override_and_progress_on_a_terminal(self):
+        rezult, audar = console_results("second", second_pipeline, SECOND_ANSWERS)
+        scratch = Scratch(second_pipeline)
+        self.addCleanup(scratch.tmp.cleanup)
+        # CR LF lines, and a closing time that the option replaces.
+        answers = list(SECOND_ANSWERS)
+        answers[3] = "9"
+        with open(scratch.sub("answers.txt"), "wb") as f:
+            f.write("\r\n".join(answers).encode() + b"\r\n")
+        process, terminal = run_with_stderr_on_terminal(
+            ["--dir", scratch.sub("line"), "--answers", scratch.sub("answers.txt"),
+             "--close", SECOND_ANSWERS[3]])
+        self.assertEqual(process.returncode, 0, terminal.decode(errors="replace"))
+        self.assertEqual(scratch.read("line", "REZULT.BAS"), rezult)
+        self.assertEqual(scratch.read("line", "AUDAR.BAS"), audar)
+        shown = terminal.decode()
+        self.assertIn("время модели", shown)
+        self.assertIn("осталось", shown)
+        # The line is redrawn in place and blanked at the end.
+        self.assertNotIn("\n", shown)
+        self.assertTrue(shown.endswith("\r" + " " * 78 + "\r"), shown[-100:])
+
+    def test_a_failed_run_says_what_the_console_program_says(self):
+        def without_57(folder):
+            copy_example(folder)
+            os.remove(os.path.join(folder, "trub57.bas"))
+
+        cases = [
+            ("missing segment file", without_57, EXAMPLE_ANSWERS, "trub57.bas: файл не найден"),
+            ("zero density", copy_example, EXAMPLE_ANSWERS[:4] + ["0"] + EXAMPLE_ANSWERS[5:],
+             "плотность"),
+            ("overflow", copy_example, EXAMPLE_ANSWERS[:6] + ["1E38"], "переполнение"),
+        ]
+        for what, segments, answers, part in cases:
+            with self.subTest(what):
+                scratch = Scratch(segments)
+                console = run_console(scratch.sub("line"), answers)
+                batch = run_batch("--dir", scratch.sub("line"), *as_options(answers))
+                self.assertEqual((console.returncode, batch.returncode), (1, 1))
+                message = console.stderr.decode()
+                self.assertIn(part, message)
+                self.assertTrue(message.startswith("pipesurge: "), message)
+                self.assertEqual(batch.stderr.decode(),
+                                 "pipesurge-batch: " + message[len("pipesurge: "):])
+                self.assertEqual([n for n in scratch.listing("line") if not n.startswith("trub")],
+                                 [])
+                scratch.tmp.cleanup()
+
+    def test_usage_errors_end_with_status_2_and_a_one_line_hint(self):
+        cases = [
+            ["--bogus"],
+            ["--dir", EXAMPLE, *as_options(EXAMPLE_ANSWERS), "--p100"],  # value missing
+            ["--answers", "a.txt", "--sweep", "close="],
+            ["--answers", "a.txt", "--sweep", "bogus=1,2"],
+            ["--answers", "a.txt", "--close", "5s"],
+            ["--answers", "a.txt", "-j", "0"],
+            ["--p100", "800"],  # six parameters missing
+            ["results"],
+        ]
+        for arguments in cases:
+            with self.subTest(arguments):
+                result = run_batch(*arguments, cwd=self.scratch.path)
+                self.assertEqual(result.returncode, 2)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("pipesurge-batch: "), lines[0])
+                self.assertRegex(lines[0], r" \((справка|пример|можно|задайте|все значения)")
+                self.assertEqual(result.stdout, b"")
+        self.assertEqual(self.scratch.listing(), [])
+
+    def test_help_and_version(self):
+        help_text = run_batch("--help")
+        self.assertEqual(help_text.returncode, 0)
+        for option in ["--dir", "--answers", "--out", "--csv", "--sweep", "-j", *OPTION_NAMES]:
+            self.assertIn(option, help_text.stdout.decode())
+        version = run_batch("--version")
+        self.assertEqual(version.returncode, 0)
+        self.assertRegex(version.stdout.decode(), r"^pipesurge-batch \d+\.\d+\.\d+\n$")
+
+
+class SweepTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch()
+        self.addCleanup(self.scratch.tmp.cleanup)
+
+    def test_a_2x2_sweep_gives_four_folders_and_four_rows(self):
+        rezult, audar = console_results("example", copy_example, EXAMPLE_ANSWERS)
+        result = run_batch("--dir", EXAMPLE, "--answers", os.path.join(EXAMPLE, "answers.txt"),
+                           "--sweep", "close=5,7.3", "--sweep", "p100=700:800:100", "--csv",
+                           "-j", "2", "--out", self.scratch.sub("study"))
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual((result.stdout, result.stderr), (b"", b""))
+        folders = ["close=5,p100=700", "close=5,p100=800", "close=7.3,p100=700",
+                   "close=7.3,p100=800"]
+        self.assertEqual(self.scratch.listing("study"), ["SWEEP.csv", *folders])
+        # The example's own answers: the console program's files.
+        self.assertEqual(self.scratch.read("study", folders[3], "REZULT.BAS"), rezult)
+        self.assertEqual(self.scratch.read("study", folders[3], "AUDAR.BAS"), audar)
+
+        sweep = self.scratch.table("study", "SWEEP.csv")
+        self.assertEqual(",".join(sweep[0]), "folder,status,p100_kPa,rise_s,p200_kPa,close_s,"
+                         "density_kg_m3,viscosity_St,modulus_MPa,p1_max_kPa,p1_min_kPa,"
+                         "p2_max_kPa,p2_min_kPa,p3_max_kPa,p3_min_kPa,node_max_kPa,"
+                         "node_min_kPa,q1_final_l_s")
+        self.assertEqual([row[:9] for row in sweep[1:]], [
+            [folders[0], "ok", "700", "6", "0", "5", "1000", "0.01", "2030"],
+            [folders[1], "ok", "800", "6", "0", "5", "1000", "0.01", "2030"],
+            [folders[2], "ok", "700", "6", "0", "7.3", "1000", "0.01", "2030"],
+            [folders[3], "ok", "800", "6", "0", "7.3", "1000", "0.01", "2030"],
+        ])
+        for row in sweep[1:]:
+            envelope = self.scratch.table("study", row[0], "ENVELOPE.csv")[1:]
+            final = self.scratch.table("study", row[0], "REZULT.csv")[1:]
+            p_max = [node[1] for node in envelope]
+            p_min = [node[3] for node in envelope]
+            self.assertEqual(row[9:15], [p_max[0], p_min[0], p_max[49], p_min[49], p_max[98],
+                                         p_min[98]])
+            self.assertEqual(float(row[15]), max(map(float, p_max)))
+            self.assertEqual(float(row[16]), min(map(float, p_min)))
+            self.assertEqual(row[17], final[0][1])
+        # A later closure of the same flow makes the surge at the valve the higher.
+        self.assertGreater(float(sweep[4][13]), float(sweep[3][13]))
+
+    def test_a_failing_scenario_is_its_row_and_the_others_run(self):
+        result = run_batch("--dir", EXAMPLE, "--answers", os.path.join(EXAMPLE, "answers.txt"),
+                           "--sweep", "modulus=1E38,2030", "--sweep", "density=0,1000",
+                           "-j", "2", "--out", self.scratch.sub("study"))
+        self.assertEqual(result.returncode, 1)
+        sweep = self.scratch.table("study", "SWEEP.csv")
+        statuses = {row[0]: row[1] for row in sweep[1:]}
+        self.assertEqual(list(statuses), ["modulus=1E38,density=0", "modulus=1E38,density=1000",
+                                          "modulus=2030,density=0", "modulus=2030,density=1000"])
+        self.assertEqual(statuses["modulus=1E38,density=1000"],
+                         "арифметическая ошибка: переполнение (диалог)")
+        self.assertTrue(statuses["modulus=2030,density=0"].startswith("плотность жидкости"))
+        self.assertEqual(statuses["modulus=2030,density=1000"], "ok")
+        for row in sweep[1:4]:
+            self.assertEqual(row[9:], [""] * 9)
+        self.assertEqual(self.scratch.listing("study"), ["SWEEP.csv", "modulus=2030,density=1000"])
+        stderr = result.stderr.decode()
+        self.assertIn("pipesurge-batch: modulus=2030,density=0: плотность", stderr)
+        self.assertTrue(stderr.endswith("3 из 4 (их строки в " + self.scratch.sub("study",
+                                                                                  "SWEEP.csv")
+                                        + ")\n"), stderr)
+
+
+if __name__ == "__main__":
+    BATCH, CONSOLE, EXAMPLE = (os.path.abspath(a) for a in sys.argv[1:4])
+    del sys.argv[1:4]
+    unittest.main()
