@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace batch {
 
@@ -13,8 +12,5 @@ std::string CsvFloat(float value);
 // A value converted to the tables' units (Pa / 1000, m³/s · 1000) in double from the stored
 // float, then written at single precision; beyond the float range, at double precision.
 std::string CsvConverted(double value);
-
-// A text field, quoted when it holds a comma, a quote or a line end.
-std::string CsvText(std::string_view text);
 
 }  // namespace batch

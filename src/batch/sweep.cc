@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "batch/csv.h"
+#include "tools/csv.h"
 #include "batch/progress_bar.h"
 #include "batch/signals.h"
 #include "batch/single_run.h"
@@ -237,7 +238,7 @@ int RunSweep(const Options& options, const std::string& program) {
   auto finish = [&](size_t k, std::optional<std::string> failure, const std::string& output) {
     const Scenario& scenario = scenarios[k];
     const bool one_row = !output.empty() && output.find('\n') == output.size() - 1 &&
-                         output.starts_with(CsvText(scenario.folder) + ",ok,");
+                         output.starts_with(tools::CsvCell(scenario.folder) + ",ok,");
     if (!failure && one_row) {
       rows[k] = output;
       return;

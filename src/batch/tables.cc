@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "batch/csv.h"
+#include "tools/csv.h"
 #include "textio/number_store.h"
 #include "textio/number_syntax.h"
 
@@ -59,7 +60,7 @@ RunSummary Summarize(const Envelope& envelope, const pipesurge::Model& m) {
 
 std::string SweepRow(std::string_view folder, std::string_view status, const Answers& answers,
                      const RunSummary* summary) {
-  std::string row = CsvText(folder) + ',' + CsvText(status);
+  std::string row = tools::CsvCell(folder) + ',' + tools::CsvCell(status);
   for (const std::string& answer : answers) {
     row += ',';
     if (const std::optional<float> value = textio::StoreReal(textio::ParseAnswer(answer))) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "batch/csv.h"
+#include "tools/csv.h"
 
 namespace batch {
 namespace {
@@ -27,10 +28,10 @@ TEST(CsvTest, NumbersAreTheShortestTextOfTheFloat) {
 }
 
 TEST(CsvTest, TextIsQuotedOnlyWhenItMustBe) {
-  EXPECT_EQ(CsvText("ok"), "ok");
-  EXPECT_EQ(CsvText("close=5,p100=800"), "\"close=5,p100=800\"");
-  EXPECT_EQ(CsvText("ответ «1E39»: \"x\""), "\"ответ «1E39»: \"\"x\"\"\"");
-  EXPECT_EQ(CsvText("a\nb"), "\"a\nb\"");
+  EXPECT_EQ(tools::CsvCell("ok"), "ok");
+  EXPECT_EQ(tools::CsvCell("close=5,p100=800"), "\"close=5,p100=800\"");
+  EXPECT_EQ(tools::CsvCell("ответ «1E39»: \"x\""), "\"ответ «1E39»: \"\"x\"\"\"");
+  EXPECT_EQ(tools::CsvCell("a\nb"), "\"a\nb\"");
 }
 
 TEST(SweepRowTest, ParametersAreWhatTheDialogReadsAndResultsAreEmptyForAFailure) {
