@@ -62,19 +62,6 @@ int RunOnThisTerminal() {
   }
 }
 
-void PrintError(const char* message) { std::fprintf(stderr, "pipesurge: %s\n", message); }
-
 }  // namespace
 
-int main() {
-  try {
-    return RunOnThisTerminal();
-  } catch (const console::Error& error) {
-    PrintError(error.what());
-  } catch (const std::bad_alloc&) {
-    PrintError("недостаточно памяти");
-  } catch (const std::exception& error) {
-    PrintError(error.what());
-  }
-  return 1;
-}
+int main() { return console::ReportFailures("pipesurge", RunOnThisTerminal); }

@@ -23,10 +23,6 @@
 
 namespace {
 
-void PrintError(const char* message) {
-  std::fprintf(stderr, "%s: %s\n", batch::kProgramName, message);
-}
-
 // The sweep runs this very program for each scenario.
 std::string ThisProgram() {
   char path[PATH_MAX];
@@ -70,14 +66,5 @@ int main(int argc, char** argv) {
       break;
   }
   batch::InstallSignalHandling();
-  try {
-    return Run(options);
-  } catch (const console::Error& error) {
-    PrintError(error.what());
-  } catch (const std::bad_alloc&) {
-    PrintError("недостаточно памяти");
-  } catch (const std::exception& error) {
-    PrintError(error.what());
-  }
-  return 1;
+  return console::ReportFailures(batch::kProgramName, [&] { return Run(options); });
 }

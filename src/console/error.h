@@ -3,6 +3,8 @@
 // terminal, writes the message to standard error and exits with status 1.
 #pragma once
 
+#include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -12,5 +14,23 @@ class Error : public std::runtime_error {
  public:
   explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
+
+// What each program's main does with a failure: runs `body` (which returns the exit status) and
+// turns an Error, too little memory or another standard exception into "program: message" on
+// standard error and the status 1.
+template <typename Body>
+int ReportFailures(const char* program, Body body) {
+  auto report = [program](const char* message) {
+    std::fprintf(stderr, "%s: %s\n", program, message);
+    return 1;
+  };
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return report("недостаточно памяти");
+  } catch (const std::exception& error) {  // an Error among them
+    return report(error.what());
+  }
+}
 
 }  // namespace console

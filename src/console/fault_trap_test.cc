@@ -58,34 +58,29 @@ TEST(FaultTrapDeathTest, ArithmeticFaultsEndTheRunWithTheirMessage) {
 }
 
 TEST(FaultTrapDeathTest, AFaultDuringTheRunNamesTheModelTime) {
-  EXPECT_EXIT(
-      {
-        EnableArithmeticTraps();
-        SetActivity("расчёт");
-        NoteModelTime(3.14159f);
-        volatile long double r = huge * huge;
-        (void)r;
-      },
-      testing::ExitedWithCode(1), "переполнение \\(расчёт, модельное время 3.1416 с\\)");
-  EXPECT_EXIT(
-      {
-        EnableArithmeticTraps();
-        SetActivity("расчёт");
-        NoteModelTime(0);
-        volatile long double r = huge * huge;
-        (void)r;
-      },
-      testing::ExitedWithCode(1), "модельное время 0.0000 с");
-  // A new phase forgets the time of the last one.
-  EXPECT_EXIT(
-      {
-        EnableArithmeticTraps();
-        NoteModelTime(10.100038f);
-        SetActivity("запись");
-        volatile long double r = 1 / zero;
-        (void)r;
-      },
-      testing::ExitedWithCode(1), "деление на ноль \\(запись\\)\n");
+  struct TimeCase {
+    float model_time;
+    bool new_phase_after;  // a new phase forgets the time of the last one
+    const char* message;
+  };
+  const TimeCase cases[] = {
+      {3.14159f, false, "переполнение \\(расчёт, модельное время 3.1416 с\\)"},
+      {0, false, "переполнение \\(расчёт, модельное время 0.0000 с\\)"},
+      {10.100038f, true, "переполнение \\(запись\\)\n"},
+  };
+  for (const TimeCase& c : cases) {
+    EXPECT_EXIT(
+        {
+          EnableArithmeticTraps();
+          SetActivity("расчёт");
+          NoteModelTime(c.model_time);
+          if (c.new_phase_after) SetActivity("запись");
+          volatile long double r = huge * huge;
+          (void)r;
+        },
+        testing::ExitedWithCode(1), c.message)
+        << c.model_time;
+  }
 }
 
 TEST(FaultTrapTest, UnderflowAndInexactResultsAreNoFaults) {

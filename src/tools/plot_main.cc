@@ -168,26 +168,17 @@ void DrawSweep(const Options& options) {
   }
 }
 
-void PrintError(const char* message) { std::fprintf(stderr, "%s: %s\n", kProgram, message); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (const std::optional<int> status = ParseOptions(argc, argv, options)) return *status;
-  try {
+  return console::ReportFailures(kProgram, [&] {
     if (options.sweep) {
       DrawSweep(options);
     } else {
       DrawRun(options);
     }
     return 0;
-  } catch (const console::Error& error) {
-    PrintError(error.what());
-  } catch (const std::bad_alloc&) {
-    PrintError("недостаточно памяти");
-  } catch (const std::exception& error) {
-    PrintError(error.what());
-  }
-  return 1;
+  });
 }

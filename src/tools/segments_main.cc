@@ -48,8 +48,6 @@ void FromCsv(const std::string& file_name, const std::string& folder) {
               folder.c_str());
 }
 
-void PrintError(const char* message) { std::fprintf(stderr, "%s: %s\n", kProgram, message); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,19 +64,12 @@ int main(int argc, char** argv) {
     return UsageError(command == "to-csv" ? "to-csv нужны папка с файлами отрезков и файл таблицы"
                                           : "from-csv нужны файл таблицы и папка для файлов");
   }
-  try {
+  return console::ReportFailures(kProgram, [&] {
     if (command == "to-csv") {
       ToCsv(argv[2], argv[3]);
     } else {
       FromCsv(argv[2], argv[3]);
     }
     return 0;
-  } catch (const console::Error& error) {
-    PrintError(error.what());
-  } catch (const std::bad_alloc&) {
-    PrintError("недостаточно памяти");
-  } catch (const std::exception& error) {
-    PrintError(error.what());
-  }
-  return 1;
+  });
 }
