@@ -136,13 +136,18 @@ class ProgramTest(unittest.TestCase):
             ("disk full", full_disk, None, ["REZULT.BAS", "диск полон"]),
             ("AUDAR.BAS cannot be replaced", None, "AUDAR.BAS", ["AUDAR.BAS", "заменить"]),
         ]
+        if os.geteuid() != 0:  # permissions do not stop root
+            cases.append(("read-only folder", None, None, ["REZULT.BAS", "не удаётся создать"]))
         for what, limit, blocked, parts in cases:
             with self.subTest(what):
                 folder = Folder()
                 self.folder = folder
                 if blocked:
                     os.makedirs(os.path.join(folder.path, blocked, "in the way"))
+                if what == "read-only folder":
+                    os.chmod(folder.path, 0o555)
                 result = folder.run(preexec_fn=limit)
+                os.chmod(folder.path, 0o755)
                 self.assertFailsWith(result, *parts)
                 self.assertNotIn("PАСЧЕТ ЗАКОНЧЕН", result.stdout.decode())
                 leftovers = [n for n in folder.listing() if not n.startswith("trub")]
