@@ -12,7 +12,6 @@
 #include "solver/friction_losses.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "solver/float_rounding.h"
 
@@ -135,8 +134,11 @@ void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, const fl
   }
   for (int k = 0; k < t.piece_count; ++k) {
     const FrictionTables::Piece& p = t.pieces[k];
-    w.piece_term[k] = (static_cast<double>(p.length) * w.lambda[k] / p.diameter) *
-                      p.diameter_ratio4_approx * w.h_ref[p.segment];
+    // Only where the bounds hold: elsewhere the double might overflow where extended does not.
+    w.piece_term[k] = t.segments[p.segment].quick
+                          ? (static_cast<double>(p.length) * w.lambda[k] / p.diameter) *
+                                p.diameter_ratio4_approx * w.h_ref[p.segment]
+                          : 0;
   }
 
   // The valve, the last fitting of the last segment, closes in the first pass of that segment's
@@ -156,7 +158,8 @@ void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, const fl
         kLeastReynolds);
     w.fitting_reynolds[j] = reynolds;
     const float zeta = m.FittingLossCoefficient[f.segment][f.number];
-    w.fitting_term[j] = f.diameter_ratio4_approx * (150.0 / reynolds + zeta) * w.h_ref[f.segment];
+    w.fitting_term[j] =
+        quick ? f.diameter_ratio4_approx * (150.0 / reynolds + zeta) * w.h_ref[f.segment] : 0;
   }
 
   for (int i = 1; i <= n; ++i) {
