@@ -5,6 +5,7 @@
 // so that a constant picture unrolls the digit loops.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -51,12 +52,12 @@ inline bool ThousandfoldInPlace(float value, Picture picture, char* text) {
     return f.mantissa == 0 && ShortField(false, 0, picture, text);  // no sign on a zero
   }
   if (f.biased_exponent >= 150) return false;
-  const int k = 150 - f.biased_exponent;  // 1..149
-  uint64_t scaled = 0;
-  if (k <= 63) {
-    const uint64_t x = uint64_t{f.mantissa} * kPow10[static_cast<size_t>(3 + picture.after)];
-    scaled = (x + (uint64_t{1} << (k - 1))) >> k;
-  }
+  // |value| < 2^23. The product has at most 38 significant bits (10^6 = 2^6 · 15625), so it is
+  // exact in double, and so is its sum with 1/2 from x >= 1/4 on; below, the sum stays under 1.
+  // The truncation is floor(x + 1/2).
+  const double x = std::fabs(static_cast<double>(value)) *
+                   static_cast<double>(kPow10[static_cast<size_t>(3 + picture.after)]);
+  const uint64_t scaled = static_cast<uint64_t>(x + 0.5);
   // A negative value keeps its sign even where it shows as zero: 1000 times a normal float is
   // far above the free form's smallest exponent.
   return ShortField(f.negative, scaled, picture, text);
@@ -74,13 +75,7 @@ inline bool ThousandthInPlace(float value, Picture picture, char* text) {
   if (!IsShort(picture) || picture.after > 2) return false;
   if (f.biased_exponent == 0) return f.mantissa == 0 && ShortField(false, 0, picture, text);
   if (f.biased_exponent >= 150 + 39) return false;
-  uint64_t whole;  // floor(|value|)
-  if (f.biased_exponent >= 150) {
-    whole = uint64_t{f.mantissa} << (f.biased_exponent - 150);
-  } else {
-    const int k = 150 - f.biased_exponent;
-    whole = k >= 24 ? 0 : f.mantissa >> k;
-  }
+  const uint64_t whole = static_cast<uint64_t>(std::fabs(value));  // floor(|value|), |value| < 2^39
   // Below 1 Pa the sign of a negative zero depends on the free form's exponent.
   if (whole == 0 && f.negative) return false;
   const uint64_t scaled = picture.after == 2   ? (whole + 5) / 10
