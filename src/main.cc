@@ -3,9 +3,7 @@
 // place that turns a failure into the message on standard error and exit status 1.
 #include <unistd.h>
 
-#include <cstdio>
 #include <memory>
-#include <new>
 
 #include "console/console.h"
 #include "console/error.h"

@@ -48,7 +48,6 @@ inline bool WellInsideDouble(Ext x) { return x > 1e-100L && x < 1e100L; }
 std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t segment_count) {
   auto t = std::make_unique<FrictionTables>();
   const float c = AreaFactor();
-  t->segment_count = segment_count;
   for (int i = 1; i <= segment_count; ++i) {
     FrictionTables::Segment& s = t->segments[i];
     const float d_ref = m.PieceDiameter[i][m.ReferencePiece[i]];

@@ -59,7 +59,6 @@ struct FrictionTables {
     bool quick;
   };
 
-  int segment_count = 0;
   std::array<Segment, pipesurge::kSegmentStorage> segments;
   int piece_count = 0;
   std::array<Piece, kMaxParts> pieces;
