@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/fault_trap.h"
+#include "console/file_commit.h"
 #include "console/file_system.h"
 #include "console/piped_keyboard.h"
 #include "console/terminal.h"
@@ -20,6 +21,8 @@
 namespace {
 
 int RunOnThisTerminal() {
+  // The current folder is this run's alone from before the first segment file is read.
+  const console::FolderLock folder = console::ClaimFolder("", "pipesurge");
   // Restores the terminal however the run ends: return, exception or signal.
   console::TerminalSession session;
 
@@ -45,10 +48,9 @@ int RunOnThisTerminal() {
   auto model = std::make_unique<pipesurge::Model>();
   console::DiskFiles files;
   console::EnableArithmeticTraps();
+  int status = 0;
   try {
-    const int status = driver::RunProgram(*model, files, console);
-    console.Finish();
-    return status;
+    status = driver::RunProgram(*model, files, console);
   } catch (const console::Error&) {
     // The last screen stays in view above the message; a display that cannot be written to
     // any more has nothing to keep.
@@ -58,6 +60,13 @@ int RunOnThisTerminal() {
     }
     throw;
   }
+  // A run that returns has put its result files in place.
+  try {
+    console.Finish();
+  } catch (const console::Error& error) {
+    throw console::FailureAfterCommit(error, console::ShownFolder(""));
+  }
+  return status;
 }
 
 }  // namespace

@@ -14,12 +14,14 @@
 
 #include "batch/options.h"
 #include "batch/progress_bar.h"
-#include "batch/signals.h"
+#include "batch/output_folder.h"
 #include "batch/single_run.h"
 #include "batch/sweep.h"
 #include "batch/usage_error.h"
 #include "console/error.h"
+#include "console/fatal_signals.h"
 #include "console/fault_trap.h"
+#include "console/file_commit.h"
 
 namespace {
 
@@ -35,6 +37,12 @@ std::string ThisProgram() {
 }
 
 int Run(const batch::Options& options) {
+  // Before anything is read or computed: the output folder is this run's alone, and a commit
+  // that a crashed run left in it or in the segment folder is put right.
+  const batch::OutputFolder out(options.out_folder());
+  if (options.dir != options.out_folder()) {
+    console::SettleFolderForReading(options.dir, batch::kProgramName);
+  }
   if (!options.sweep.empty()) return batch::RunSweep(options, ThisProgram());
   const bool progress = ::isatty(STDERR_FILENO);
   // A fault's message must not land on the end of a progress line.
@@ -65,6 +73,6 @@ int main(int argc, char** argv) {
     case batch::Options::Action::kRun:
       break;
   }
-  batch::InstallSignalHandling();
+  console::InstallFatalSignalHandler();
   return console::ReportFailures(batch::kProgramName, [&] { return Run(options); });
 }

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "batch/signals.h"
+#include "console/fatal_signals.h"
 
 namespace batch {
 namespace {
@@ -19,6 +19,15 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr double kLeastSecondsForEstimate = 0.5;
 
 const std::string kBlank = "\r" + std::string(kProgressColumns, ' ') + "\r";
+
+// For the signal cleanup: a line to blank, and where.
+volatile sig_atomic_t shown_fd = -1;
+
+void BlankShownLine() {
+  if (shown_fd < 0) return;
+  ssize_t ignored = ::write(shown_fd, kBlank.data(), kBlank.size());
+  (void)ignored;
+}
 
 std::string TimeLeft(double seconds) {
   if (seconds < 0) return "осталось …";
@@ -62,7 +71,9 @@ std::string ProgressLine(double fraction, std::string_view where, double seconds
   return line;
 }
 
-ProgressDisplay::ProgressDisplay(int fd) : fd_(fd), start_(std::chrono::steady_clock::now()) {}
+ProgressDisplay::ProgressDisplay(int fd) : fd_(fd), start_(std::chrono::steady_clock::now()) {
+  console::AddFatalSignalCleanup(BlankShownLine);
+}
 
 void ProgressDisplay::Show(double fraction, std::string_view where) {
   const auto now = std::chrono::steady_clock::now();
@@ -74,7 +85,7 @@ void ProgressDisplay::Show(double fraction, std::string_view where) {
     left = elapsed * (1 - std::min(fraction, 1.0)) / fraction;
   }
   shown_ = true;
-  NoteProgressLineShown(true);
+  shown_fd = fd_;
   std::string frame = "\r";
   frame += ProgressLine(fraction, where, left);
   Put(frame);
@@ -84,7 +95,7 @@ void ProgressDisplay::Clear() {
   if (!shown_) return;
   Put(kBlank);
   shown_ = false;
-  NoteProgressLineShown(false);
+  shown_fd = -1;
 }
 
 void ProgressDisplay::Put(std::string_view bytes) {

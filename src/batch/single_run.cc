@@ -1,7 +1,6 @@
 // One run without a console.
 #include "batch/single_run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "batch/envelope.h"
 #include "batch/progress_bar.h"
@@ -17,6 +15,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/fault_trap.h"
+#include "console/file_commit.h"
 #include "console/file_system.h"
 #include "console/piped_keyboard.h"
 #include "driver/quiet_run.h"
@@ -55,15 +54,6 @@ class Watchers final : public solver::StepWatcher {
   solver::StepWatcher* second_;
 };
 
-// A table written to a temporary file and closed, to be committed with the others.
-std::unique_ptr<console::ReplacementFile> Table(const std::string& folder, const char* name,
-                                                const std::string& contents) {
-  auto file = std::make_unique<console::ReplacementFile>(InFolder(folder, name));
-  file->Write(contents);
-  file->Close();
-  return file;
-}
-
 std::string LastComponent(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   const size_t slash = path.rfind('/');
@@ -76,15 +66,6 @@ std::string LastComponent(std::string path) {
 std::string InFolder(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-void MakeFolders(const std::string& folder) {
-  for (size_t end = 0; end != std::string::npos;) {
-    end = folder.find('/', end + 1);
-    const std::string prefix = folder.substr(0, end);
-    if (prefix.empty() || ::mkdir(prefix.c_str(), 0777) == 0 || errno == EEXIST) continue;
-    throw console::Error(prefix + ": не удаётся создать папку: " + std::strerror(errno));
-  }
 }
 
 Answers ReadAnswersFile(const std::string& path) {
@@ -130,25 +111,26 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
 
   console::SetActivity(driver::kResultsActivity);
   const std::string& out = options.out_folder();
-  if (!out.empty()) MakeFolders(out);
-  // The study tables are complete on disk before the result pair replaces its predecessors and
-  // take their places right after it: a run that fails while writing changes no file.
-  std::vector<std::unique_ptr<console::ReplacementFile>> tables;
-  tables.push_back(Table(out, "ENVELOPE.csv", EnvelopeCsv(envelope)));
+  // The study tables are one commit with the result pair: all of the run's files are new, or
+  // (a run that fails while writing) none.
+  console::FileCommit commit(out);
+  results::AddResultFiles(*model, commit);
+  commit.Add("ENVELOPE.csv").Write(EnvelopeCsv(envelope));
   if (options.csv) {
-    tables.push_back(Table(out, "REZULT.csv", RezultCsv(*model)));
-    tables.push_back(Table(out, "AUDAR.csv", AudarCsv(*model)));
+    commit.Add("REZULT.csv").Write(RezultCsv(*model));
+    commit.Add("AUDAR.csv").Write(AudarCsv(*model));
   }
-  results::WriteResultFiles(*model, out);
-  for (const auto& table : tables) table->Commit();
+  commit.Apply();
   console::SetActivity(nullptr);
 
   if (options.summary) {
     const RunSummary summary = Summarize(envelope, *model);
     const std::string row = SweepRow(LastComponent(out), "ok", answers, &summary);
     if (std::fwrite(row.data(), 1, row.size(), stdout) != row.size() || std::fflush(stdout) != 0) {
-      throw console::Error(std::string("стандартный вывод закрыт: строка сводки не выведена (") +
-                           std::strerror(errno) + ")");
+      const console::Error failure(
+          std::string("стандартный вывод закрыт: строка сводки не выведена (") +
+          std::strerror(errno) + ")");
+      throw console::FailureAfterCommit(failure, console::ShownFolder(out));
     }
   }
 }

@@ -19,15 +19,13 @@ Answers ReadAnswersFile(const std::string& path);
 Answers CollectAnswers(const Options& options);
 
 // Writes REZULT.BAS, AUDAR.BAS and ENVELOPE.csv (and with --csv REZULT.csv and AUDAR.csv) into
-// the output folder, which is made if need be, and with --summary prints the run's SWEEP.csv row
-// to standard output. Throws console::Error as the console program fails; then no result file
-// is touched. An arithmetic fault ends the process, naming the phase and the model time.
+// the output folder (an OutputFolder) as one commit, and with --summary prints the run's
+// SWEEP.csv row to standard output. Throws console::Error as the console program fails; then no
+// result file is touched. A summary that cannot be printed is a console::FailureAfterCommit.
+// An arithmetic fault ends the process, naming the phase and the model time.
 void RunOnce(const Options& options, const Answers& answers, bool show_progress);
 
 // "folder/name"; just the name for the current folder ("").
 std::string InFolder(const std::string& folder, const std::string& name);
-
-// Makes the folder and any missing parents; throws console::Error naming it when it cannot.
-void MakeFolders(const std::string& folder);
 
 }  // namespace batch

@@ -35,8 +35,11 @@ std::string FailureStatus(int wait_status, std::string_view error_output);
 int AvailableProcessors();
 
 // Runs every scenario with `program` (this program's path), at most options.jobs (or as many as
-// there are processors) at a time, and writes SWEEP.csv into the output folder. Returns the
-// exit status: 0 when every scenario ran, 1 otherwise (after saying how many failed).
+// there are processors) at a time, and writes SWEEP.csv into the output folder (whose FolderLock
+// the process holds). Returns the exit status: 0 when every scenario ran, 1 otherwise (after
+// saying how many failed). Interrupted (Ctrl+C, SIGTERM, a hang-up, SIGQUIT), it ends the runs
+// still going, writes the rows of those that were done and marks the rest as not run, says so,
+// and returns 128 + the signal's number.
 int RunSweep(const Options& options, const std::string& program);
 
 }  // namespace batch

@@ -15,9 +15,31 @@ class Error : public std::runtime_error {
   explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A failure once the run's files are in place (the output closed while the end is shown or the
+// summary printed): the files stay, the message says what failed and where the files are, and
+// the exit status is kFailedAfterCommitStatus, so that 1 always means that no file was changed.
+inline constexpr int kFailedAfterCommitStatus = 3;
+
+// How the message of a failing output ends while the run is still computing.
+inline constexpr char kRunStoppedSuffix[] = ", расчёт прерван";
+
+class FailureAfterCommit : public Error {
+ public:
+  // `failure`'s message, without the claim that the run stopped, then the folder.
+  FailureAfterCommit(const Error& failure, const std::string& folder)
+      : Error(WithoutRunStopped(failure.what()) + "; результаты записаны в папку " + folder) {}
+
+ private:
+  static std::string WithoutRunStopped(std::string message) {
+    const std::string suffix = kRunStoppedSuffix;
+    if (message.ends_with(suffix)) message.resize(message.size() - suffix.size());
+    return message;
+  }
+};
+
 // What each program's main does with a failure: runs `body` (which returns the exit status) and
 // turns an Error, too little memory or another standard exception into "program: message" on
-// standard error and the status 1.
+// standard error and the status 1 (kFailedAfterCommitStatus for a FailureAfterCommit).
 template <typename Body>
 int ReportFailures(const char* program, Body body) {
   auto report = [program](const char* message) {
@@ -26,6 +48,9 @@ int ReportFailures(const char* program, Body body) {
   };
   try {
     return body();
+  } catch (const FailureAfterCommit& error) {
+    report(error.what());
+    return kFailedAfterCommitStatus;
   } catch (const std::bad_alloc&) {
     return report("недостаточно памяти");
   } catch (const std::exception& error) {  // an Error among them

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/file_system.h"
-#include "console/terminal.h"
+#include "console/fatal_signals.h"
 
 namespace console {
 namespace {
@@ -84,8 +83,7 @@ const char* Describe(int code) {
 }
 
 void OnArithmeticFault(int, siginfo_t* info, void*) {
-  RestoreTerminalFromSignal();
-  RemovePendingTemporaryFiles();
+  RunFatalSignalCleanups();  // the terminal given back, no half-written file left
   WriteText(message_start);
   WriteText("арифметическая ошибка: ");
   WriteText(Describe(info != nullptr ? info->si_code : 0));

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/error.h"
+#include "console/error.h"  // kRunStoppedSuffix
 
 namespace console {
 
@@ -19,9 +19,9 @@ void WriteAll(int fd, std::string_view bytes) {
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno == EPIPE) throw Error("стандартный вывод закрыт, расчёт прерван");
+    if (errno == EPIPE) throw Error(std::string("стандартный вывод закрыт") + kRunStoppedSuffix);
     throw Error(std::string("ошибка записи в стандартный вывод: ") + std::strerror(errno) +
-                ", расчёт прерван");
+                kRunStoppedSuffix);
   }
 }
 

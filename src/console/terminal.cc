@@ -8,10 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string_view>
 
-#include "console/file_system.h"
+#include "console/fatal_signals.h"
 
 namespace console {
 namespace {
@@ -27,9 +26,6 @@ termios g_saved{};
 termios g_raw_modes{};                      // set again when a stopped run continues
 volatile sig_atomic_t g_redraw_needed = 0;  // the terminal was used by others meanwhile
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction g_previous[std::size(kSignals)];
-struct sigaction g_previous_pipe;
 struct sigaction g_previous_stop;
 bool g_atexit_registered = false;
 
@@ -86,26 +82,15 @@ void OnStop(int) {
 void InstallStopHandler(struct sigaction* previous) {
   struct sigaction stop {};
   stop.sa_handler = OnStop;
-  sigemptyset(&stop.sa_mask);
-  for (int s : kSignals) sigaddset(&stop.sa_mask, s);
+  stop.sa_mask = FatalSignalSet();
   sigaction(SIGTSTP, &stop, previous);
-}
-
-void OnFatalSignal(int signal_number) {
-  Restore();
-  RemovePendingTemporaryFiles();  // an interrupted run leaves the old result files as they were
-  _exit(128 + signal_number);
 }
 
 // Outside a handler: a signal arriving meanwhile waits until the restore is complete, so it
 // never finds a half-restored terminal that it takes for a restored one.
 void RestoreWithSignalsBlocked() {
-  sigset_t fatal, previous;
-  sigemptyset(&fatal);
-  for (int s : kSignals) sigaddset(&fatal, s);
-  sigprocmask(SIG_BLOCK, &fatal, &previous);
+  FatalSignalsHeld held;
   Restore();
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void RestoreAtExit() { RestoreWithSignalsBlocked(); }
@@ -125,16 +110,8 @@ TerminalSession::TerminalSession(int input_fd, int output_fd) {
   g_screen_on = 0;
   g_raw = 0;
 
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &g_previous_pipe);
-
-  struct sigaction fatal {};
-  fatal.sa_handler = OnFatalSignal;
-  sigemptyset(&fatal.sa_mask);
-  for (int s : kSignals) sigaddset(&fatal.sa_mask, s);  // one restore, not one inside another
-  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &fatal, &g_previous[i]);
+  // The terminal is given back before any other cleanup of a signal.
+  AddFatalSignalCleanup(RestoreTerminalFromSignal);
   if (!g_atexit_registered) std::atexit(RestoreAtExit);
   g_atexit_registered = true;
 
@@ -157,8 +134,6 @@ TerminalSession::TerminalSession(int input_fd, int output_fd) {
 
 TerminalSession::~TerminalSession() {
   RestoreWithSignalsBlocked();
-  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
-  sigaction(SIGPIPE, &g_previous_pipe, nullptr);
   sigaction(SIGTSTP, &g_previous_stop, nullptr);
 }
 

@@ -1,7 +1,9 @@
 // The main sequence of a run.
 #include "driver/run.h"
 
+#include "console/error.h"
 #include "console/fault_trap.h"
+#include "console/folder_lock.h"
 #include "driver/parameter_dialog.h"
 #include "driver/segment_coefficients.h"
 #include "driver/segment_loader.h"
@@ -67,12 +69,16 @@ int RunProgram(pipesurge::Model& m, console::FileSource& files, console::Console
   console::SetActivity(kResultsActivity);
   results::WriteResultFiles(m);
 
-  ClearScreen(screen);
-  screen.Locate(12, 3);
-  screen.SetColour(7, 0);
-  textio::PrintItem(screen, "PАСЧЕТ ЗАКОНЧЕН"_cp866);
-  textio::PrintItem(screen, textio::FormatFree(m.ModelTime));
-  screen.LineEnd();
+  try {
+    ClearScreen(screen);
+    screen.Locate(12, 3);
+    screen.SetColour(7, 0);
+    textio::PrintItem(screen, "PАСЧЕТ ЗАКОНЧЕН"_cp866);
+    textio::PrintItem(screen, textio::FormatFree(m.ModelTime));
+    screen.LineEnd();
+  } catch (const console::Error& error) {
+    throw console::FailureAfterCommit(error, console::ShownFolder(""));
+  }
   console::SetActivity(nullptr);
   return 0;
 }

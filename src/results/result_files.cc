@@ -18,11 +18,6 @@ void Put(console::ReplacementFile& file, Ext value, textio::Picture picture) {
   textio::WriteText(file, FormatPicture(value, picture).view());
 }
 
-std::string InFolder(const std::string& folder, const char* name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 }  // namespace
 
 void WriteRezult(const pipesurge::Model& m, console::ReplacementFile& file) {
@@ -54,14 +49,15 @@ void WriteAudar(const pipesurge::Model& m, console::ReplacementFile& file) {
   }
 }
 
+void AddResultFiles(const pipesurge::Model& model, console::FileCommit& commit) {
+  WriteRezult(model, commit.Add("REZULT.BAS"));
+  WriteAudar(model, commit.Add("AUDAR.BAS"));
+}
+
 void WriteResultFiles(const pipesurge::Model& model, const std::string& folder) {
-  console::ReplacementFile rezult(InFolder(folder, "REZULT.BAS"));
-  WriteRezult(model, rezult);
-  rezult.Close();
-  console::ReplacementFile audar(InFolder(folder, "AUDAR.BAS"));
-  WriteAudar(model, audar);
-  audar.Close();
-  console::CommitTogether(rezult, audar);
+  console::FileCommit commit(folder);
+  AddResultFiles(model, commit);
+  commit.Apply();
 }
 
 }  // namespace results

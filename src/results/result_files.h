@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/file_system.h"
+#include "console/file_commit.h"
 #include "model/model.h"
 
 namespace results {
@@ -16,9 +16,12 @@ void WriteRezult(const pipesurge::Model& model, console::ReplacementFile& file);
 // One line per sample 1..SampleCount: t, Q1, Q2, Q3, P1, P2, P3, k, "######.###" each.
 void WriteAudar(const pipesurge::Model& model, console::ReplacementFile& file);
 
-// Writes REZULT.BAS, closes it, then AUDAR.BAS, into `folder` ("" for the current one). The
-// old files are replaced only once both new ones are complete on disk: a run that fails while
-// writing leaves the earlier pair as it was.
+// Writes REZULT.BAS, then AUDAR.BAS, into the commit, which puts them in place with the run's
+// other files.
+void AddResultFiles(const pipesurge::Model& model, console::FileCommit& commit);
+
+// The pair alone into `folder` ("" for the current one), as one commit: a run that fails while
+// writing leaves the earlier pair as it was. The process must hold the folder's FolderLock.
 void WriteResultFiles(const pipesurge::Model& model, const std::string& folder = "");
 
 }  // namespace results

@@ -1,20 +1,16 @@
 // Running gnuplot.
 #include "tools/gnuplot.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "console/error.h"
-#include "console/file_system.h"
+#include "console/child_process.h"
+#include "console/file_commit.h"
 #include "tools/path.h"
-
-extern char** environ;
 
 namespace tools {
 namespace {
@@ -37,32 +33,22 @@ struct Outcome {
 };
 
 Outcome RunGnuplot(const std::string& folder, const char* script_name) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.empty() ? "." : folder.c_str());
-  // gnuplot reads only its script; a keyboard left to it could hold up a script that pauses.
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<std::string> arguments = {kGnuplot, "-e", "part = '.part'", script_name};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int error = posix_spawnp(&pid, kGnuplot, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return {error, 0};
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return {errno, 0};
-  }
-  return {0, status};
+  console::ChildCommand command;
+  command.program = kGnuplot;
+  command.search_path = true;
+  command.folder = folder.empty() ? "." : folder;
+  command.arguments = {kGnuplot, "-e", "part = '.part'", script_name};
+  console::Child child;
+  if (const int error = console::StartChild(command, child)) return {error, 0};
+  return {0, console::WaitForChild(child.pid)};
 }
 
 }  // namespace
 
 void DrawPictures(const std::string& folder, const Script& script, const char* script_name) {
-  console::ReplacementFile file(JoinPath(folder, script_name));
-  file.Write(script.text);
-  file.Commit();
+  console::FileCommit commit(folder);
+  commit.Add(script_name).Write(script.text);
+  commit.Apply();
 
   const Outcome outcome = RunGnuplot(folder, script_name);
   if (outcome.start_error == ENOENT) {

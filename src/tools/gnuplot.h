@@ -9,7 +9,8 @@
 
 namespace tools {
 
-// Writes the script as script_name in the folder and runs gnuplot there. The pictures appear
+// Writes the script as script_name in the folder (whose FolderLock the process holds) and runs
+// gnuplot there. The pictures appear
 // under their names only once gnuplot has finished without error; before that they are written
 // as NAME.part, which a failure removes. A missing gnuplot, or one that fails, throws
 // console::Error saying what to do.

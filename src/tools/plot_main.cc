@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/error.h"
+#include "console/file_commit.h"
 #include "tools/gnuplot.h"
 #include "tools/path.h"
 #include "tools/plot_data.h"
@@ -148,6 +149,7 @@ void DrawRun(const Options& options) {
   }
   const tools::Script script = tools::RunScript(data, options.format);
   const std::string out = PreparedOutFolder(options);
+  const console::FolderLock lock = console::ClaimFolder(out, kProgram);
   tools::DrawPictures(out, script, tools::kRunScriptName);
   Report(out, script, tools::kRunScriptName);
 }
@@ -158,6 +160,7 @@ void DrawSweep(const Options& options) {
   const tools::Script script =
       tools::SweepScript(tools::ReadSweep(sweep_file), sweep_file, options.format, left_out);
   const std::string out = PreparedOutFolder(options);
+  const console::FolderLock lock = console::ClaimFolder(out, kProgram);
   tools::DrawPictures(out, script, tools::kSweepScriptName);
   Report(out, script, tools::kSweepScriptName);
   if (!left_out.empty()) {

@@ -10,6 +10,7 @@
 #include "console/cp866.h"
 #include "console/display.h"
 #include "console/error.h"
+#include "console/file_commit.h"
 #include "console/file_system.h"
 #include "console/keyboard.h"
 #include "driver/segment_coefficients.h"
@@ -512,12 +513,9 @@ void WriteSegmentFolder(const Pipeline& pipeline, const std::string& folder) {
     std::filesystem::create_directory(folder, error);
     if (error) throw console::Error(folder + ": не удаётся создать папку: " + error.message());
   }
-  std::vector<std::unique_ptr<console::ReplacementFile>> files;
-  for (const auto& [name, text] : texts) {
-    files.push_back(std::make_unique<console::ReplacementFile>(JoinPath(folder, name)));
-    files.back()->Write(text);
-  }
-  for (const auto& file : files) file->Commit();
+  console::FileCommit commit(folder);
+  for (const auto& [name, text] : texts) commit.Add(name).Write(text);
+  commit.Apply();
 }
 
 bool SamePipeline(const Pipeline& a, const Pipeline& b) {

@@ -55,8 +55,9 @@ Pipeline PipelineFromCsv(std::string_view text, const std::string& file_name);
 std::string SegmentFileText(const Pipeline& pipeline, int segment);
 
 // Writes every segment file into the folder, creating the folder if it is missing. Each text is
-// loaded back first and must give the pipeline's tables; the old files are replaced only once
-// every new one is completely written.
+// loaded back first and must give the pipeline's tables; the 100 files then replace the old ones
+// as one commit (console/file_commit.h): all new or all old. The process must hold the folder's
+// FolderLock.
 void WriteSegmentFolder(const Pipeline& pipeline, const std::string& folder);
 
 // Value for value: every segment table, title and title number.

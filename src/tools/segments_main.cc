@@ -1,11 +1,13 @@
 // pipesurge-segments: the pipeline's segment files as one table and back, so that a pipeline
 // can be built and edited in a spreadsheet.
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
 
 #include "console/error.h"
+#include "console/file_commit.h"
 #include "console/file_system.h"
 #include "tools/segment_table.h"
 
@@ -32,18 +34,31 @@ int UsageError(const std::string& problem) {
 }
 
 void ToCsv(const std::string& folder, const std::string& file_name) {
+  const std::filesystem::path table(file_name);
+  const std::string table_folder = table.parent_path().string();
+  const console::FolderLock lock = console::ClaimFolder(table_folder, kProgram);
   const std::string csv = tools::PipelineToCsv(tools::ReadSegmentFolder(folder));
-  console::ReplacementFile file(file_name);
-  file.Write(csv);
-  file.Commit();
+  console::FileCommit commit(table_folder);
+  commit.Add(table.filename().string()).Write(csv);
+  commit.Apply();
   std::printf("%d отрезков из %s записаны в %s\n", tools::kSegments, folder.c_str(),
               file_name.c_str());
 }
 
 void FromCsv(const std::string& file_name, const std::string& folder) {
+  // A folder that is there is taken before anything is read; a new one once the table is good.
+  std::optional<console::FolderLock> lock;
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) lock.emplace(console::ClaimFolder(folder, kProgram));
   std::optional<std::string> text = console::DiskFiles().ReadFile(file_name);
   if (!text) throw console::Error(file_name + ": файл не найден");
-  tools::WriteSegmentFolder(tools::PipelineFromCsv(*text, file_name), folder);
+  const tools::Pipeline pipeline = tools::PipelineFromCsv(*text, file_name);
+  if (!lock) {
+    std::filesystem::create_directory(folder, error);
+    if (error) throw console::Error(folder + ": не удаётся создать папку: " + error.message());
+    lock.emplace(console::ClaimFolder(folder, kProgram));
+  }
+  tools::WriteSegmentFolder(pipeline, folder);
   std::printf("%d файлов отрезков из %s записаны в %s\n", tools::kSegments, file_name.c_str(),
               folder.c_str());
 }

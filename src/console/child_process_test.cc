@@ -1,0 +1,63 @@
+#include "console/child_process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "console/fatal_signals.h"
+
+namespace console {
+namespace {
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char chunk[256];
+  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, got);
+  ::close(fd);
+  return text;
+}
+
+TEST(ChildProcessTest, ArgumentsReachTheProgramUnchangedAndItsOutputComesBack) {
+  ChildCommand command;
+  command.program = "sh";
+  command.search_path = true;
+  command.folder = "/tmp";
+  for (const char* argument :
+       {"sh", "-c", "pwd; echo \"$1\"; echo oops >&2; read x || echo no-input", "sh", "a b; $(c)"}) {
+    command.arguments.emplace_back(argument);
+  }
+  command.capture_output = true;
+  Child child;
+  ASSERT_EQ(StartChild(command, child), 0);
+  EXPECT_EQ(ReadAll(child.output_fd), "/tmp\na b; $(c)\nno-input\n");
+  EXPECT_EQ(ReadAll(child.error_fd), "oops\n");
+  const int status = WaitForChild(child.pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(ChildProcessTest, TheChildDoesNotInheritHeldSignals) {
+  const FatalSignalsHeld held;
+  ChildCommand command;
+  command.program = "/bin/sh";
+  command.arguments = {"sh", "-c", "kill -TERM $$; sleep 5"};
+  Child child;
+  ASSERT_EQ(StartChild(command, child), 0);
+  const int status = WaitForChild(child.pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
+TEST(ChildProcessTest, AMissingProgramIsTheErrorOfTheStart) {
+  ChildCommand command;
+  command.program = "pipesurge-no-such-program";
+  command.search_path = true;
+  command.arguments = {command.program};
+  Child child;
+  EXPECT_EQ(StartChild(command, child), ENOENT);
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,41 @@
+// The paths the signal cleanup removes.
+#include "console/pending_paths.h"
+
+#include <unistd.h>
+
+#include "console/fatal_signals.h"
+
+namespace console {
+namespace {
+
+// Newest first. Changed only while the fatal signals are held, so the handler always finds a
+// whole list; the strings it reads are not changed while they are on it.
+PendingPath* newest = nullptr;
+
+}  // namespace
+
+PendingPath::PendingPath(std::string path, Kind kind) : path_(std::move(path)), kind_(kind) {
+  AddFatalSignalCleanup(RemovePendingPaths);
+  FatalSignalsHeld held;
+  next_ = newest;
+  if (next_ != nullptr) next_->previous_ = this;
+  newest = this;
+}
+
+PendingPath::~PendingPath() {
+  FatalSignalsHeld held;
+  if (previous_ != nullptr) previous_->next_ = next_;
+  if (next_ != nullptr) next_->previous_ = previous_;
+  if (newest == this) newest = next_;
+}
+
+void RemovePendingPaths() {
+  for (const PendingPath* p = newest; p != nullptr; p = p->next_) {
+    if (p->kind_ == PendingPath::Kind::kFile) ::unlink(p->path_.c_str());
+  }
+  for (const PendingPath* p = newest; p != nullptr; p = p->next_) {
+    if (p->kind_ == PendingPath::Kind::kFolder) ::rmdir(p->path_.c_str());
+  }
+}
+
+}  // namespace console

@@ -1,0 +1,64 @@
+// Writing a replacement file.
+#include "console/replacement_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/error.h"
+
+namespace console {
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(std::string name, std::string temporary_path)
+    : name_(std::move(name)), temporary_path_(std::move(temporary_path)) {
+  pending_.emplace(temporary_path_, PendingPath::Kind::kFile);
+  // A result file is an ordinary file of the user's: the umask decides its permissions.
+  fd_ = ::open(temporary_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0) Fail("не удаётся создать файл", errno);
+  buffer_.reserve(kBufferSize);
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!kept_) ::unlink(temporary_path_.c_str());
+}
+
+void ReplacementFile::Write(std::string_view bytes) {
+  buffer_.append(bytes);
+  if (buffer_.size() >= kBufferSize) Flush();
+}
+
+void ReplacementFile::Flush() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Fail("ошибка записи (диск полон?)", errno);
+    }
+    done += static_cast<size_t>(put);
+  }
+  buffer_.clear();
+}
+
+void ReplacementFile::Close() {
+  if (fd_ < 0) return;
+  Flush();
+  if (::fsync(fd_) != 0) Fail("ошибка записи (диск полон?)", errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail("ошибка записи", errno);
+}
+
+void ReplacementFile::Fail(const char* what, int error_number) {
+  throw Error(name_ + ": " + what + ": " + std::strerror(error_number));
+}
+
+}  // namespace console
