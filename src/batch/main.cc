@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "batch/options.h"
-#include "batch/progress_bar.h"
 #include "batch/output_folder.h"
+#include "batch/progress_bar.h"
 #include "batch/single_run.h"
 #include "batch/sweep.h"
 #include "batch/usage_error.h"

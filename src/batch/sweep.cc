@@ -107,9 +107,9 @@ int RunSweep(const Options& options, const std::string& program) {
   const Answers answers = CollectAnswers(options);
   const std::vector<Scenario> scenarios = Scenarios(options.sweep);
   const std::string& out = options.out_folder();
-  const size_t jobs = std::min(
-      static_cast<size_t>(options.jobs > 0 ? options.jobs : AvailableProcessors()),
-      scenarios.size());
+  const size_t jobs =
+      std::min(static_cast<size_t>(options.jobs > 0 ? options.jobs : AvailableProcessors()),
+               scenarios.size());
 
   std::optional<ProgressDisplay> display;
   if (::isatty(STDERR_FILENO)) display.emplace(STDERR_FILENO);

@@ -41,7 +41,8 @@ int StartChild(const ChildCommand& command, Child& child) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (!command.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, command.folder.c_str());
+  if (!command.folder.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, command.folder.c_str());
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (command.capture_output) {
     posix_spawn_file_actions_adddup2(&actions, pipes[0][1], STDOUT_FILENO);
@@ -57,12 +58,11 @@ int StartChild(const ChildCommand& command, Child& child) {
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  const int error_number =
-      command.search_path
-          ? ::posix_spawnp(&child.pid, command.program.c_str(), &actions, &attributes,
-                           argv.data(), environ)
-          : ::posix_spawn(&child.pid, command.program.c_str(), &actions, &attributes, argv.data(),
-                          environ);
+  const int error_number = command.search_path
+                               ? ::posix_spawnp(&child.pid, command.program.c_str(), &actions,
+                                                &attributes, argv.data(), environ)
+                               : ::posix_spawn(&child.pid, command.program.c_str(), &actions,
+                                               &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error_number != 0) {

@@ -27,7 +27,8 @@ TEST(ChildProcessTest, ArgumentsReachTheProgramUnchangedAndItsOutputComesBack) {
   command.search_path = true;
   command.folder = "/tmp";
   for (const char* argument :
-       {"sh", "-c", "pwd; echo \"$1\"; echo oops >&2; read x || echo no-input", "sh", "a b; $(c)"}) {
+       {"sh", "-c", "pwd; echo \"$1\"; echo oops >&2; read x || echo no-input", "sh",
+        "a b; $(c)"}) {
     command.arguments.emplace_back(argument);
   }
   command.capture_output = true;

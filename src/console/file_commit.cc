@@ -63,7 +63,8 @@ void WriteRecord(const std::string& staging, const std::vector<Entry>& entries) 
   if (error_number == 0 && ::fsync(fd) != 0) error_number = errno;
   if (fd >= 0 && ::close(fd) != 0 && error_number == 0) error_number = errno;
   if (error_number == 0) error_number = SyncFolder(staging);
-  if (error_number != 0) throw Error(path + ": не удаётся записать файл: " + Describe(error_number));
+  if (error_number != 0)
+    throw Error(path + ": не удаётся записать файл: " + Describe(error_number));
 }
 
 // The entries of a complete record; nothing for a record that is missing or was cut short (then
@@ -209,8 +210,7 @@ void FileCommit::Apply() {
       if (!entries[k].had_predecessor) continue;
       const std::string kept = In(staging_, entries[k].name + kPredecessorSuffix);
       if (::link(In(folder_, entries[k].name).c_str(), kept.c_str()) != 0) {
-        throw Error(files_[k]->name() + ": не удаётся сохранить прежний файл: " +
-                    Describe(errno));
+        throw Error(files_[k]->name() + ": не удаётся сохранить прежний файл: " + Describe(errno));
       }
     }
     if (const int error_number = SyncFolder(staging_)) {
@@ -285,8 +285,9 @@ std::optional<std::string> FinishInterruptedCommit(const std::string& folder) {
     } else if (PutPredecessorsBack(normal, staging, *entries)) {
       said = shown + ": замена файлов, прерванная в прошлый раз, отменена, прежние файлы на месте";
     } else {
-      throw Error(shown + ": замену файлов, прерванную в прошлый раз, не удаётся ни завершить, ни "
-                          "отменить; разберите папку " +
+      throw Error(shown +
+                  ": замену файлов, прерванную в прошлый раз, не удаётся ни завершить, ни "
+                  "отменить; разберите папку " +
                   ShownPath(folder, kStagingFolderName) + " вручную");
     }
   } else if (DIR* dir = ::opendir(staging.c_str())) {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/error.h"
 #include "console/child_process.h"
+#include "console/error.h"
 #include "console/file_commit.h"
 #include "tools/path.h"
 

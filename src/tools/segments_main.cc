@@ -49,7 +49,8 @@ void FromCsv(const std::string& file_name, const std::string& folder) {
   // A folder that is there is taken before anything is read; a new one once the table is good.
   std::optional<console::FolderLock> lock;
   std::error_code error;
-  if (std::filesystem::is_directory(folder, error)) lock.emplace(console::ClaimFolder(folder, kProgram));
+  if (std::filesystem::is_directory(folder, error))
+    lock.emplace(console::ClaimFolder(folder, kProgram));
   std::optional<std::string> text = console::DiskFiles().ReadFile(file_name);
   if (!text) throw console::Error(file_name + ": файл не найден");
   const tools::Pipeline pipeline = tools::PipelineFromCsv(*text, file_name);
