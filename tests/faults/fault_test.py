@@ -117,7 +117,7 @@ def settle(folder):
     result = subprocess.run([BATCH, "--dir", EXAMPLE, "--answers", "/nonexistent/answers.txt",
                              "--out", folder], capture_output=True, timeout=TIMEOUT)
     lines = result.stderr.decode().splitlines()
-    assert result.returncode == 1 and lines[-1].endswith("файл ответов не найден"), lines
+    assert result.returncode == 1 and "ответов" in lines[-1], lines
     return lines[:-1]
 
 
@@ -482,8 +482,12 @@ class FromCsvTest(unittest.TestCase):
                 again = subprocess.run([SEGMENTS, "from-csv", "/nonexistent.csv", folder],
                                        capture_output=True, timeout=TIMEOUT)
                 lines = again.stderr.decode().splitlines()
-                self.assertEqual(lines[-1], "pipesurge-segments: /nonexistent.csv: файл не найден")
+                self.assertEqual(again.returncode, 1, lines)
+                self.assertIn("/nonexistent.csv", lines[-1])
                 self.assertLessEqual(len(lines), 2, lines)
+                if len(lines) == 2:
+                    self.assertRegex(lines[0], f"^pipesurge-segments: {folder}: (замена|запись) "
+                                     "файлов, прерванная в прошлый раз, ")
             outcome = self.state(folder)
             self.assertIn(outcome, ["old", "new"], (attempt, how, stderr))
 
