@@ -1,4 +1,7 @@
-#include "tools/segment_table.h"
+#include "tools/pipeline.h"
+#include "tools/pipeline_csv.h"
+#include "tools/pipeline_csv_reader.h"
+#include "tools/segment_writer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,12 +15,15 @@
 #include "console/file_system.h"
 #include "driver/segment_loader.h"
 #include "textio/cp866_text.h"
-#include "tools/csv.h"
+#include "textio/csv.h"
 
 namespace tools {
 namespace {
 
 using testing::HasSubstr;
+using textio::CsvCell;
+using textio::CsvRecord;
+using textio::ReadCsv;
 using textio::operator""_cp866;
 
 constexpr char kExample[] = PIPESURGE_EXAMPLE_DIR;
@@ -88,11 +94,12 @@ TEST(SegmentTableTest, FivePiecesAndFiveFittingsWithAwkwardValuesRoundTrip) {
     m.FittingCount[n] = 5;
     m.ReferencePiece[n] = static_cast<int16_t>(1 + n % 5);
     for (int k = 1; k <= 5; ++k) {
-      m.PieceLength[n][k] = any_float();
-      m.PieceDiameter[n][k] = any_float();
-      m.PieceRoughness[n][k] = any_float();
+      // No negative length, diameter or roughness; lengths whose sum stays a float.
+      m.PieceLength[n][k] = std::fabs(any_float()) / 8;
+      m.PieceDiameter[n][k] = std::fabs(any_float());
+      m.PieceRoughness[n][k] = std::fabs(any_float());
       m.FittingLossCoefficient[n][k] = any_float();
-      m.FittingDiameter[n][k] = any_float();
+      m.FittingDiameter[n][k] = std::fabs(any_float());
     }
     m.PieceLength[n][1] = 20;  // the total length must not vanish
     m.InletElevation[n] = std::numeric_limits<float>::denorm_min();
