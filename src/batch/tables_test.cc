@@ -7,7 +7,6 @@
 #include <limits>
 #include <memory>
 
-
 namespace batch {
 namespace {
 

@@ -95,7 +95,9 @@ std::optional<uint8_t> Cp866FromCodePoint(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
   static const std::array<char32_t, 128> upper = [] {
     std::array<char32_t, 128> table{};
-    for (int b = 0x80; b < 0x100; ++b) table[b - 0x80] = *FirstUtf8Character(Table().glyphs[b].view()).code_point;
+    for (int b = 0x80; b < 0x100; ++b) {
+      table[b - 0x80] = *FirstUtf8Character(Table().glyphs[b].view()).code_point;
+    }
     return table;
   }();
   for (int b = 0x80; b < 0x100; ++b) {

@@ -68,7 +68,8 @@ int CsvColumn(const driver::SegmentField& field) {
     case SegmentValue::kPieceLength:
     case SegmentValue::kPieceDiameter:
     case SegmentValue::kPieceRoughness:
-      return kFirstPiece + 3 * (field.part - 1) + value - static_cast<int>(SegmentValue::kPieceLength);
+      return kFirstPiece + 3 * (field.part - 1) + value -
+             static_cast<int>(SegmentValue::kPieceLength);
     case SegmentValue::kFittingLossCoefficient:
     case SegmentValue::kFittingDiameter:
       return kFirstFitting + 2 * (field.part - 1) + value -
@@ -102,9 +103,12 @@ std::string PipelineToCsv(const Pipeline& pipeline) {
   std::string csv = Row(CsvColumns());
   for (int n = 1; n <= kSegments; ++n) {
     std::vector<std::string> cells = {
-        std::to_string(n), textio::CsvCell(TitleCell(console::Cp866ToUtf8(pipeline.titles[n]))),
-        std::to_string(pipeline.title_numbers[n]), std::to_string(m.FittingCount[n]),
-        std::to_string(m.PieceCount[n]), std::to_string(m.ReferencePiece[n])};
+        std::to_string(n),
+        textio::CsvCell(TitleCell(console::Cp866ToUtf8(pipeline.titles[n]))),
+        std::to_string(pipeline.title_numbers[n]),
+        std::to_string(m.FittingCount[n]),
+        std::to_string(m.PieceCount[n]),
+        std::to_string(m.ReferencePiece[n])};
     for (int k = 1; k <= kMaxPartsPerSegment; ++k) {
       const bool present = k <= m.PieceCount[n];
       cells.push_back(present ? ShortestText(m.PieceLength[n][k]) : "");

@@ -122,8 +122,8 @@ class Row final : public driver::SegmentValueSource {
         }
         Fail(column, "не число");
       case textio::NumberFault::kTooManyDigits:
-        Fail(column, "больше " + std::to_string(textio::kMaxNumberDigits) +
-                         " цифр: программа прочитает 0");
+        Fail(column,
+             "больше " + std::to_string(textio::kMaxNumberDigits) + " цифр: программа прочитает 0");
       case textio::NumberFault::kOutOfRange:
         Fail(column, "порядок числа вне диапазона: программа прочитает 0");
     }
@@ -169,8 +169,8 @@ class Row final : public driver::SegmentValueSource {
 
 void ExpectNoMoreColumns(const Row& row) {
   for (size_t column = kCsvColumnCount; column < row.size(); ++column) {
-    row.ExpectEmpty(static_cast<int>(column), "лишний столбец: в таблице " +
-                                                  std::to_string(kCsvColumnCount) + " столбцов");
+    row.ExpectEmpty(static_cast<int>(column),
+                    "лишний столбец: в таблице " + std::to_string(kCsvColumnCount) + " столбцов");
   }
 }
 

@@ -47,7 +47,8 @@ struct Options {
 };
 
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s (справка: %s --help)\n", kProgram, console::PrintableText(problem).c_str(), kProgram);
+  std::fprintf(stderr, "%s: %s (справка: %s --help)\n", kProgram,
+               console::PrintableText(problem).c_str(), kProgram);
   return 2;
 }
 

@@ -31,7 +31,8 @@ constexpr char kUsage[] =
     "Файлы отрезков пишутся в CP866 с CR LF, по группе полей на строку.\n";
 
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s (справка: %s --help)\n", kProgram, console::PrintableText(problem).c_str(), kProgram);
+  std::fprintf(stderr, "%s: %s (справка: %s --help)\n", kProgram,
+               console::PrintableText(problem).c_str(), kProgram);
   return 2;
 }
 
