@@ -209,6 +209,17 @@ class PlotTest(Scratch):
         self.assertFailsWith(result, 1, f"pipesurge-plot: {audar}: строка {lines}: строка оборвана")
         self.assertEqual(sorted(os.listdir(folder)), ["AUDAR.BAS", "REZULT.BAS", "answers.txt"])
 
+    def test_control_bytes_of_a_result_line_reach_the_message_as_glyphs(self):
+        folder = self.results()
+        audar = os.path.join(folder, "AUDAR.BAS")
+        lines = read(audar).split(b"\n")
+        lines[3] = b"\x1b]0;title\x07\x1b[2J"
+        with open(audar, "wb") as f:
+            f.write(b"\n".join(lines))
+        result = run([PLOT, folder])
+        self.assertFailsWith(result, 1, f"pipesurge-plot: {audar}: строка 4: поле 1: не число «←]0;title•»")
+        self.assertNotRegex(result.stderr.decode()[:-1], "[\x00-\x1f\x7f]")
+
     def test_without_gnuplot_the_message_names_the_package(self):
         folder = self.results()
         empty = self.path("empty-path")
