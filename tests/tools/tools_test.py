@@ -217,7 +217,8 @@ class PlotTest(Scratch):
         with open(audar, "wb") as f:
             f.write(b"\n".join(lines))
         result = run([PLOT, folder])
-        self.assertFailsWith(result, 1, f"pipesurge-plot: {audar}: строка 4: поле 1: не число «←]0;title•»")
+        self.assertFailsWith(result, 1,
+                             f"pipesurge-plot: {audar}: строка 4: поле 1: не число «←]0;title•»")
         self.assertNotRegex(result.stderr.decode()[:-1], "[\x00-\x1f\x7f]")
 
     def test_without_gnuplot_the_message_names_the_package(self):
