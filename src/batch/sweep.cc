@@ -12,16 +12,16 @@
 #include <cstring>
 #include <optional>
 
-#include "batch/csv.h"
 #include "batch/progress_bar.h"
 #include "batch/scenario_pool.h"
 #include "batch/single_run.h"
 #include "batch/tables.h"
 #include "batch/usage_error.h"
+#include "console/cp866.h"
 #include "console/error.h"
 #include "console/fatal_signals.h"
 #include "console/file_commit.h"
-#include "tools/csv.h"
+#include "textio/csv.h"
 
 namespace batch {
 namespace {
@@ -30,7 +30,7 @@ constexpr int kTickMilliseconds = 100;
 constexpr char kNotRun[] = "не выполнен";
 
 void PrintLine(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+  std::fprintf(stderr, "%s: %s\n", kProgramName, console::PrintableText(text).c_str());
   std::fflush(stderr);
 }
 
@@ -136,7 +136,7 @@ int RunSweep(const Options& options, const std::string& program) {
     const bool ok = outcome.start_error == 0 && WIFEXITED(outcome.wait_status) &&
                     WEXITSTATUS(outcome.wait_status) == 0;
     const bool one_row = !output.empty() && output.find('\n') == output.size() - 1 &&
-                         output.starts_with(tools::CsvCell(scenario.folder) + ",ok,");
+                         output.starts_with(textio::CsvCell(scenario.folder) + ",ok,");
     if (ok && one_row) {
       rows[k] = output;
       return;

@@ -6,10 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_commit.h"
 #include "console/file_system.h"
-#include "tools/segment_table.h"
+#include "tools/pipeline.h"
+#include "tools/pipeline_csv.h"
+#include "tools/pipeline_csv_reader.h"
+#include "tools/segment_writer.h"
 
 namespace {
 
@@ -29,7 +33,8 @@ constexpr char kUsage[] =
     "Файлы отрезков пишутся в CP866 с CR LF, по группе полей на строку.\n";
 
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s (справка: %s --help)\n", kProgram, problem.c_str(), kProgram);
+  std::fprintf(stderr, "%s: %s (справка: %s --help)\n", kProgram,
+               console::PrintableText(problem).c_str(), kProgram);
   return 2;
 }
 
@@ -41,8 +46,8 @@ void ToCsv(const std::string& folder, const std::string& file_name) {
   console::FileCommit commit(table_folder);
   commit.Add(table.filename().string()).Write(csv);
   commit.Apply();
-  std::printf("%d отрезков из %s записаны в %s\n", tools::kSegments, folder.c_str(),
-              file_name.c_str());
+  std::printf("%d отрезков из %s записаны в %s\n", tools::kSegments,
+              console::PrintableText(folder).c_str(), console::PrintableText(file_name).c_str());
 }
 
 void FromCsv(const std::string& file_name, const std::string& folder) {
@@ -55,13 +60,18 @@ void FromCsv(const std::string& file_name, const std::string& folder) {
   if (!text) throw console::Error(file_name + ": файл не найден");
   const tools::Pipeline pipeline = tools::PipelineFromCsv(*text, file_name);
   if (!lock) {
-    std::filesystem::create_directory(folder, error);
-    if (error) throw console::Error(folder + ": не удаётся создать папку: " + error.message());
-    lock.emplace(console::ClaimFolder(folder, kProgram));
+    // A new folder once the table is good; a file in its place is refused as the files are written.
+    if (!std::filesystem::exists(folder, error)) {
+      std::filesystem::create_directory(folder, error);
+      if (error) throw console::Error(folder + ": не удаётся создать папку: " + error.message());
+    }
+    if (std::filesystem::is_directory(folder, error)) {
+      lock.emplace(console::ClaimFolder(folder, kProgram));
+    }
   }
   tools::WriteSegmentFolder(pipeline, folder);
-  std::printf("%d файлов отрезков из %s записаны в %s\n", tools::kSegments, file_name.c_str(),
-              folder.c_str());
+  std::printf("%d файлов отрезков из %s записаны в %s\n", tools::kSegments,
+              console::PrintableText(file_name).c_str(), console::PrintableText(folder).c_str());
 }
 
 }  // namespace
