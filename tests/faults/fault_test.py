@@ -45,7 +45,11 @@ def read_all(folder, names):
 
 
 def strace(*arguments):
-    return ["strace", "-f", "-qq", *arguments]
+    # The leak checker of a sanitizer build cannot work under ptrace; the rest of it can.
+    sanitizer = []
+    if "ASAN_OPTIONS" in os.environ:
+        sanitizer = ["-E", f"ASAN_OPTIONS={os.environ['ASAN_OPTIONS']}:detect_leaks=0"]
+    return ["strace", "-f", "-qq", *sanitizer, *arguments]
 
 
 def wait_for_call(log, call, count=1, process=None, timeout=TIMEOUT):
@@ -307,7 +311,10 @@ class ConsoleTest(unittest.TestCase):
         os.remove(log)
 
     def test_a_signal_or_a_kill_between_the_renames_leaves_one_pair(self):
-        for how in [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGKILL]:
+        signals = [signal.SIGTERM, signal.SIGKILL]
+        if not QUICK:
+            signals += [signal.SIGINT, signal.SIGHUP]
+        for how in signals:
             with self.subTest(how=how.name):
                 log = os.path.join(tempfile.gettempdir(), f"console-{how.name}-{os.getpid()}.log")
                 process = self.start(strace("-o", log, "-e", "trace=rename", "-e",
