@@ -24,10 +24,4 @@ Answers CollectAnswers(const Options& options);
 // is touched. An arithmetic fault ends the process, naming the phase and the model time.
 void RunOnce(const Options& options, const Answers& answers, bool show_progress);
 
-// "folder/name"; just the name for the current folder ("").
-std::string InFolder(const std::string& folder, const std::string& name);
-
-// Makes the folder and any missing parents; throws console::Error naming it when it cannot.
-void MakeFolders(const std::string& folder);
-
 }  // namespace batch

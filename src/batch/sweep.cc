@@ -24,6 +24,7 @@
 #include "batch/usage_error.h"
 #include "console/error.h"
 #include "console/file_system.h"
+#include "console/paths.h"
 
 extern char** environ;
 
@@ -182,7 +183,7 @@ std::vector<std::string> ScenarioArguments(const Options& options, const Scenari
   }
   if (options.csv) arguments.push_back("--csv");
   arguments.insert(arguments.end(),
-                   {"--out", InFolder(options.out_folder(), scenario.folder), "--summary"});
+                   {"--out", console::JoinPath(options.out_folder(), scenario.folder), "--summary"});
   return arguments;
 }
 
@@ -218,7 +219,7 @@ int RunSweep(const Options& options, const std::string& program) {
   const Answers answers = CollectAnswers(options);
   const std::vector<Scenario> scenarios = Scenarios(options.sweep);
   const std::string& out = options.out_folder();
-  if (!out.empty()) MakeFolders(out);
+  console::MakeFolders(out);
   const size_t jobs =
       std::min(static_cast<size_t>(options.jobs > 0 ? options.jobs : AvailableProcessors()),
                std::min(scenarios.size(), static_cast<size_t>(kMaxNotedChildren)));
@@ -318,13 +319,13 @@ int RunSweep(const Options& options, const std::string& program) {
   }
   if (display) display->Clear();
 
-  console::ReplacementFile table(InFolder(out, "SWEEP.csv"));
+  console::ReplacementFile table(console::JoinPath(out, "SWEEP.csv"));
   table.Write(kSweepHeader);
   for (const std::string& row : rows) table.Write(row);
   table.Commit();
   if (failures == 0) return 0;
   PrintLine("сценариев с ошибкой: " + std::to_string(failures) + " из " +
-            std::to_string(scenarios.size()) + " (их строки в " + InFolder(out, "SWEEP.csv") + ")");
+            std::to_string(scenarios.size()) + " (их строки в " + console::JoinPath(out, "SWEEP.csv") + ")");
   return 1;
 }
 

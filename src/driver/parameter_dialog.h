@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/file_source.h"
 #include "model/model.h"
 
 namespace driver {
@@ -21,6 +22,10 @@ enum class Parameter {
   kElasticModulus,    // MPa
 };
 inline constexpr int kParameterCount = 7;
+
+// The answers as a file, one per line as the dialog reads them from a pipe: seven short lines,
+// room for seven answers of 255 characters of three UTF-8 bytes each and a note after them.
+inline constexpr console::FileFormat kAnswersFileFormat{"файл ответов", 16 * 1024};
 
 // Stores an answer (CP866 text, the console's answer syntax) as the dialog stores it: read as a
 // real, then converted to SI. An answer without a number is 0; one too large for a real throws

@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "console/error.h"
+#include "console/paths.h"
 #include "console/file_system.h"
-#include "tools/path.h"
 
 extern char** environ;
 
 namespace tools {
 namespace {
+
+using console::JoinPath;
 
 constexpr char kGnuplot[] = "gnuplot";
 constexpr char kPackageHint[] =

@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "console/error.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
+#include "driver/parameter_dialog.h"
 #include "textio/number_syntax.h"
 #include "tools/csv.h"
 
@@ -24,6 +25,19 @@ constexpr char kSweepHeader[] =
 constexpr int kSweepColumns = 18;
 constexpr int kFirstParameterColumn = 2;
 constexpr int kP3MaxColumn = 13;
+
+// Sizes far above what the programs write: 4000 samples of AUDAR.BAS are some 330 KB, a sweep of
+// 10 000 scenarios a few MB.
+constexpr console::FileFormat kResultTable{"файл результатов", 4 << 20};
+constexpr console::FileFormat kEnvelopeTable{"файл огибающей", 1 << 20};
+constexpr console::FileFormat kSweepTable{"файл серии расчётов", 64 << 20};
+
+// The file's bytes; a missing file is an error naming it.
+std::string ReadWholeFile(const std::string& path, const console::FileFormat& format) {
+  std::optional<std::string> contents = console::ReadRegularFile(path, format);
+  if (!contents) throw console::Error(path + ": файл не найден");
+  return std::move(*contents);
+}
 
 [[noreturn]] void FailAtLine(const std::string& path, int line, const std::string& problem) {
   throw console::Error(path + ": строка " + std::to_string(line) + ": " + problem);
@@ -53,7 +67,7 @@ std::vector<std::string> Lines(const std::string& path, const std::string& conte
 // the rest of the line to the right. Fields may touch: a full field has no blank before it.
 std::vector<NumberRow> ReadFixedWidth(const std::string& path, const char* header, int fields,
                                       size_t width, int sample_column) {
-  const std::vector<std::string> lines = Lines(path, ReadWholeFile(path));
+  const std::vector<std::string> lines = Lines(path, ReadWholeFile(path, kResultTable));
   if (lines.empty()) throw console::Error(path + ": файл пуст");
   if (lines[0] != header) {
     FailAtLine(path, 1, std::string("ожидался заголовок ") + header + ", прочитано " + lines[0]);
@@ -107,8 +121,9 @@ std::vector<NumberRow> ReadFixedWidth(const std::string& path, const char* heade
   return rows;
 }
 
-std::vector<CsvRecord> ReadTable(const std::string& path, const char* header) {
-  std::vector<CsvRecord> records = ReadCsv(ReadWholeFile(path), ',', path);
+std::vector<CsvRecord> ReadTable(const std::string& path, const console::FileFormat& format,
+                                 const char* header) {
+  std::vector<CsvRecord> records = ReadCsv(ReadWholeFile(path, format), ',', path);
   if (records.empty()) throw console::Error(path + ": файл пуст");
   std::string first;
   for (size_t i = 0; i < records[0].cells.size(); ++i) {
@@ -154,12 +169,6 @@ const std::array<SweepParameter, kSweepParameters> kSweepParameterColumns = {{
     {"modulus_MPa", "модуль упругости", "МПа"},
 }};
 
-std::string ReadWholeFile(const std::string& path) {
-  std::optional<std::string> contents = console::DiskFiles().ReadFile(path);
-  if (!contents) throw console::Error(path + ": файл не найден");
-  return std::move(*contents);
-}
-
 std::optional<double> ParseDecimal(std::string_view text) {
   double value = 0;
   const char* end = text.data() + text.size();
@@ -182,7 +191,7 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path) {
   static const char* const names[] = {"node",      "p_max_kPa", "t_p_max_s", "p_min_kPa",
                                       "t_p_min_s", "q_max_l_s", "q_min_l_s"};
   std::vector<NumberRow> rows;
-  for (const CsvRecord& record : ReadTable(path, kEnvelopeHeader)) {
+  for (const CsvRecord& record : ReadTable(path, kEnvelopeTable, kEnvelopeHeader)) {
     ExpectCells(path, record, 7);
     NumberRow row;
     for (int column = 0; column < 7; ++column) {
@@ -199,7 +208,7 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path) {
 }
 
 double ReadClosingTime(const std::string& path) {
-  const std::string contents = ReadWholeFile(path);
+  const std::string contents = ReadWholeFile(path, driver::kAnswersFileFormat);
   // The fourth line, as the program reads a piped answer: up to the line feed, a CR before it
   // dropped; a missing line is an empty answer.
   size_t start = 0;
@@ -215,7 +224,7 @@ double ReadClosingTime(const std::string& path) {
 
 std::vector<SweepRow> ReadSweep(const std::string& path) {
   std::vector<SweepRow> rows;
-  for (const CsvRecord& record : ReadTable(path, kSweepHeader)) {
+  for (const CsvRecord& record : ReadTable(path, kSweepTable, kSweepHeader)) {
     ExpectCells(path, record, kSweepColumns);
     SweepRow row;
     row.row = record.line;

@@ -53,7 +53,4 @@ struct SweepRow {
 
 std::vector<SweepRow> ReadSweep(const std::string& path);
 
-// The file's bytes; a missing file is an error naming it.
-std::string ReadWholeFile(const std::string& path);
-
 }  // namespace tools

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "console/error.h"
+#include "console/paths.h"
 #include "tools/gnuplot.h"
-#include "tools/path.h"
 #include "tools/plot_data.h"
 #include "tools/plot_script.h"
 
 namespace {
 
-using tools::JoinPath;
+using console::JoinPath;
 
 constexpr char kProgram[] = "pipesurge-plot";
 
@@ -110,11 +110,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 
 std::string PreparedOutFolder(const Options& options) {
   const std::string out = options.out.value_or(options.folder);
-  std::error_code error;
-  if (!std::filesystem::is_directory(out, error)) {
-    std::filesystem::create_directory(out, error);
-    if (error) throw console::Error(out + ": не удаётся создать папку: " + error.message());
-  }
+  console::MakeFolders(out);
   return out;
 }
 

@@ -2,7 +2,6 @@
 #include "tools/segment_table.h"
 
 #include <cmath>
-#include <filesystem>
 #include <optional>
 
 #include "console/clock.h"
@@ -10,6 +9,8 @@
 #include "console/cp866.h"
 #include "console/display.h"
 #include "console/error.h"
+#include "console/paths.h"
+#include "console/file_source.h"
 #include "console/file_system.h"
 #include "console/keyboard.h"
 #include "driver/segment_coefficients.h"
@@ -18,12 +19,12 @@
 #include "textio/number_store.h"
 #include "textio/number_syntax.h"
 #include "tools/csv.h"
-#include "tools/path.h"
 #include "tools/shortest_number.h"
 
 namespace tools {
 namespace {
 
+using console::JoinPath;
 using pipesurge::Ext;
 using pipesurge::kMaxPartsPerSegment;
 using pipesurge::Model;
@@ -46,7 +47,8 @@ constexpr char kEndOfFileMark = 0x1A;
 class MapFiles final : public console::FileSource {
  public:
   explicit MapFiles(const std::map<std::string, std::string>& files) : files_(files) {}
-  std::optional<std::string> ReadFile(const std::string& name) override {
+  std::optional<std::string> ReadFile(const std::string& name,
+                                      const console::FileFormat&) override {
     const auto found = files_.find(name);
     if (found == files_.end()) return std::nullopt;
     return found->second;
@@ -377,10 +379,10 @@ Pipeline LoadSegmentTexts(const std::map<std::string, std::string>& files) {
 
 Pipeline ReadSegmentFolder(const std::string& folder) {
   std::map<std::string, std::string> files;
-  console::DiskFiles disk;
+  console::FolderFiles disk(folder);
   for (int n = 1; n <= kSegments; ++n) {
     const std::string name = driver::SegmentFileName(n);
-    std::optional<std::string> contents = disk.ReadFile(JoinPath(folder, name));
+    std::optional<std::string> contents = disk.ReadFile(name, driver::kSegmentFileFormat);
     if (!contents) {
       throw console::Error(JoinPath(folder, name) +
                            ": файл не найден (в папке нужны файлы trub1.bas … trub" +
@@ -507,11 +509,7 @@ void WriteSegmentFolder(const Pipeline& pipeline, const std::string& folder) {
     throw console::Error("внутренняя ошибка, файлы не записаны: новые файлы читаются иначе");
   }
 
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
-    std::filesystem::create_directory(folder, error);
-    if (error) throw console::Error(folder + ": не удаётся создать папку: " + error.message());
-  }
+  console::MakeFolders(folder);
   std::vector<std::unique_ptr<console::ReplacementFile>> files;
   for (const auto& [name, text] : texts) {
     files.push_back(std::make_unique<console::ReplacementFile>(JoinPath(folder, name)));

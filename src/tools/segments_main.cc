@@ -6,12 +6,16 @@
 #include <string>
 
 #include "console/error.h"
+#include "console/file_source.h"
 #include "console/file_system.h"
 #include "tools/segment_table.h"
 
 namespace {
 
 constexpr char kProgram[] = "pipesurge-segments";
+
+// A table of 100 rows of 35 cells is some 20 KB.
+constexpr console::FileFormat kTableFormat{"файл таблицы", 1 << 20};
 
 constexpr char kUsage[] =
     "Использование:\n"
@@ -41,7 +45,7 @@ void ToCsv(const std::string& folder, const std::string& file_name) {
 }
 
 void FromCsv(const std::string& file_name, const std::string& folder) {
-  std::optional<std::string> text = console::DiskFiles().ReadFile(file_name);
+  std::optional<std::string> text = console::ReadRegularFile(file_name, kTableFormat);
   if (!text) throw console::Error(file_name + ": файл не найден");
   tools::WriteSegmentFolder(tools::PipelineFromCsv(*text, file_name), folder);
   std::printf("%d файлов отрезков из %s записаны в %s\n", tools::kSegments, file_name.c_str(),

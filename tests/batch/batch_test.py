@@ -227,12 +227,18 @@ class SingleRunTest(unittest.TestCase):
                 scratch = Scratch(segments)
                 console = run_console(scratch.sub("line"), answers)
                 batch = run_batch("--dir", scratch.sub("line"), *as_options(answers))
-                self.assertEqual((console.returncode, batch.returncode), (1, 1))
+                here = run_batch(*as_options(answers), cwd=scratch.sub("line"))
+                self.assertEqual((console.returncode, batch.returncode, here.returncode),
+                                 (1, 1, 1))
                 message = console.stderr.decode()
                 self.assertIn(part, message)
                 self.assertTrue(message.startswith("pipesurge: "), message)
+                # In the current folder the batch program says what the console program says;
+                # elsewhere it names the folder it looked in.
+                said = "pipesurge-batch: " + message[len("pipesurge: "):]
+                self.assertEqual(here.stderr.decode(), said)
                 self.assertEqual(batch.stderr.decode(),
-                                 "pipesurge-batch: " + message[len("pipesurge: "):])
+                                 said.replace("из текущей папки", "из папки " + scratch.sub("line")))
                 self.assertEqual([n for n in scratch.listing("line") if not n.startswith("trub")],
                                  [])
                 scratch.tmp.cleanup()
