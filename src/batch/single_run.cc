@@ -60,7 +60,7 @@ std::string LastComponent(std::string path) {
 
 }  // namespace
 
-Answers ReadAnswersFile(const std::string& path) {
+std::vector<std::string> ReadAnswersFile(const std::string& path) {
   std::optional<std::string> contents = console::ReadRegularFile(path, driver::kAnswersFileFormat);
   if (!contents) throw console::Error(path + ": файл ответов не найден");
   // The console's own reading of piped answers, so that a line gives the same answer text.
@@ -68,17 +68,35 @@ Answers ReadAnswersFile(const std::string& path) {
   console::NullDisplay nothing_shown;
   console::SystemClock clock;
   console::Console console(keys, nothing_shown, clock);
-  Answers answers;
-  for (std::string& answer : answers) answer = console.ReadAnswer();
+  std::vector<std::string> answers;
+  while (answers.size() < driver::kParameterCount) {
+    std::optional<std::string> answer = console.ReadAnswer();
+    if (!answer) break;
+    answers.push_back(std::move(*answer));
+  }
   return answers;
 }
 
 Answers CollectAnswers(const Options& options) {
+  std::vector<std::string> found;
+  if (options.answers_file) found = ReadAnswersFile(*options.answers_file);
   Answers answers;
-  if (options.answers_file) answers = ReadAnswersFile(*options.answers_file);
-  // An option's value is ASCII (the number check saw to it): the same bytes in CP866.
   for (int k = 0; k < driver::kParameterCount; ++k) {
-    if (options.parameters[k]) answers[k] = *options.parameters[k];
+    bool swept = false;
+    for (const SweepAxis& axis : options.sweep) swept = swept || axis.parameter == k;
+    // An option's value is ASCII (the number check saw to it): the same bytes in CP866.
+    if (options.parameters[k]) {
+      answers[k] = *options.parameters[k];
+    } else if (static_cast<size_t>(k) < found.size()) {
+      answers[k] = found[k];
+    } else if (!swept) {
+      // Without an answers file every parameter is an option or swept (ParseOptions).
+      throw console::Error(*options.answers_file + ": в файле ответов только " +
+                           std::to_string(found.size()) + " из " +
+                           std::to_string(driver::kParameterCount) +
+                           " ответов, нет ответа на вопрос " + std::to_string(k + 1) + " (" +
+                           driver::kParameters[k].name + ")");
+    }
   }
   return answers;
 }

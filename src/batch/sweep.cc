@@ -157,7 +157,7 @@ std::vector<Scenario> Scenarios(const std::vector<SweepAxis>& axes) {
       for (const std::string& value : axis.values) {
         Scenario next = s;
         if (!next.folder.empty()) next.folder += ',';
-        next.folder += std::string(kParameterOptions[axis.parameter].name) + '=' + value;
+        next.folder += std::string(driver::kParameters[axis.parameter].option) + '=' + value;
         next.values.emplace_back(axis.parameter, value);
         grown.push_back(std::move(next));
       }
@@ -174,12 +174,12 @@ std::vector<std::string> ScenarioArguments(const Options& options, const Scenari
   for (int k = 0; k < driver::kParameterCount; ++k) {
     if (options.parameters[k]) {
       arguments.insert(arguments.end(),
-                       {std::string("--") + kParameterOptions[k].name, *options.parameters[k]});
+                       {std::string("--") + driver::kParameters[k].option, *options.parameters[k]});
     }
   }
   for (const auto& [parameter, value] : scenario.values) {
     arguments.insert(arguments.end(),
-                     {std::string("--") + kParameterOptions[parameter].name, value});
+                     {std::string("--") + driver::kParameters[parameter].option, value});
   }
   if (options.csv) arguments.push_back("--csv");
   arguments.insert(arguments.end(),
@@ -320,7 +320,7 @@ int RunSweep(const Options& options, const std::string& program) {
   if (display) display->Clear();
 
   console::ReplacementFile table(console::JoinPath(out, "SWEEP.csv"));
-  table.Write(kSweepHeader);
+  table.Write(SweepHeader());
   for (const std::string& row : rows) table.Write(row);
   table.Commit();
   if (failures == 0) return 0;

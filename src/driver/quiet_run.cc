@@ -37,7 +37,7 @@ void PrepareQuietRun(pipesurge::Model& m, console::FileSource& files,
   m.SegmentCount = m.XRMAX;
   console::SetActivity(kDialogActivity);
   StoreParameters(m, answers);
-  CheckLiquidProperties(m);
+  CheckParameters(m);
   console::SetActivity(kCoefficientsActivity);
   DeriveSegmentCoefficients(m, console);
 }

@@ -1,6 +1,7 @@
 // Reading the run folder's result files for the pictures.
 #include "tools/plot_data.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -18,13 +19,8 @@ constexpr char kAudarHeader[] =
     "\"     t        Q1        Q2        Q3        P1        P2        P3         k\"";
 constexpr char kEnvelopeHeader[] =
     "node,p_max_kPa,t_p_max_s,p_min_kPa,t_p_min_s,q_max_l_s,q_min_l_s";
-constexpr char kSweepHeader[] =
-    "folder,status,p100_kPa,rise_s,p200_kPa,close_s,density_kg_m3,viscosity_St,modulus_MPa,"
-    "p1_max_kPa,p1_min_kPa,p2_max_kPa,p2_min_kPa,p3_max_kPa,p3_min_kPa,node_max_kPa,"
-    "node_min_kPa,q1_final_l_s";
-constexpr int kSweepColumns = 18;
-constexpr int kFirstParameterColumn = 2;
-constexpr int kP3MaxColumn = 13;
+constexpr int kFirstParameterColumn = 2;  // after folder and status
+constexpr char kP3MaxColumn[] = "p3_max_kPa";
 
 // Sizes far above what the programs write: 4000 samples of AUDAR.BAS are some 330 KB, a sweep of
 // 10 000 scenarios a few MB.
@@ -121,14 +117,24 @@ std::vector<NumberRow> ReadFixedWidth(const std::string& path, const char* heade
   return rows;
 }
 
-std::vector<CsvRecord> ReadTable(const std::string& path, const console::FileFormat& format,
-                                 const char* header) {
+std::string JoinCells(const std::vector<std::string>& cells) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + cells[i];
+  return line;
+}
+
+// The records of a CSV table, its header row first; an empty file is refused.
+std::vector<CsvRecord> ReadRecords(const std::string& path, const console::FileFormat& format) {
   std::vector<CsvRecord> records = ReadCsv(ReadWholeFile(path, format), ',', path);
   if (records.empty()) throw console::Error(path + ": файл пуст");
-  std::string first;
-  for (size_t i = 0; i < records[0].cells.size(); ++i) {
-    first += (i ? "," : "") + records[0].cells[i];
-  }
+  return records;
+}
+
+// The rows under a header that must be exactly this one.
+std::vector<CsvRecord> ReadTable(const std::string& path, const console::FileFormat& format,
+                                 const char* header) {
+  std::vector<CsvRecord> records = ReadRecords(path, format);
+  const std::string first = JoinCells(records[0].cells);
   if (first != header) {
     FailAtLine(path, 1, std::string("ожидался заголовок ") + header + ", прочитано " + first);
   }
@@ -158,16 +164,6 @@ void ExpectCells(const std::string& path, const CsvRecord& record, size_t count)
 }
 
 }  // namespace
-
-const std::array<SweepParameter, kSweepParameters> kSweepParameterColumns = {{
-    {"p100_kPa", "давление на входе P100", "кПа"},
-    {"rise_s", "время подъёма давления", "с"},
-    {"p200_kPa", "давление на выходе P200", "кПа"},
-    {"close_s", "время закрытия задвижки", "с"},
-    {"density_kg_m3", "плотность", "кг/м³"},
-    {"viscosity_St", "кинематическая вязкость", "Ст"},
-    {"modulus_MPa", "модуль упругости", "МПа"},
-}};
 
 std::optional<double> ParseDecimal(std::string_view text) {
   double value = 0;
@@ -223,23 +219,39 @@ double ReadClosingTime(const std::string& path) {
 }
 
 std::vector<SweepRow> ReadSweep(const std::string& path) {
+  std::vector<CsvRecord> records = ReadRecords(path, kSweepTable);
+  const std::vector<std::string>& header = records[0].cells;
+  std::vector<std::string> leading = {"folder", "status"};
+  for (const driver::ParameterRow& parameter : driver::kParameters) {
+    leading.push_back(parameter.csv_column);
+  }
+  const auto results_start = header.begin() + std::min(header.size(), leading.size());
+  const auto p3_max = std::find(results_start, header.end(), kP3MaxColumn);
+  if (!std::equal(leading.begin(), leading.end(), header.begin(), results_start) ||
+      p3_max == header.end()) {
+    FailAtLine(path, 1,
+               "ожидался заголовок " + JoinCells(leading) + ",… с " + kP3MaxColumn +
+                   " среди итогов, прочитано " + JoinCells(header));
+  }
+  const int p3_max_column = static_cast<int>(p3_max - header.begin());
+  records.erase(records.begin());
   std::vector<SweepRow> rows;
-  for (const CsvRecord& record : ReadTable(path, kSweepTable, kSweepHeader)) {
-    ExpectCells(path, record, kSweepColumns);
+  for (const CsvRecord& record : records) {
+    ExpectCells(path, record, header.size());
     SweepRow row;
     row.row = record.line;
     row.folder = record.cells[0];
     row.status = record.cells[1];
-    for (int p = 0; p < kSweepParameters; ++p) {
+    for (int p = 0; p < driver::kParameterCount; ++p) {
       // A scenario whose answer could not be stored as a value failed, and has no value there.
       if (row.status != "ok" && record.cells[kFirstParameterColumn + p].empty()) {
         row.parameters_known = false;
         continue;
       }
       row.parameters[p] =
-          CellNumber(path, record, kFirstParameterColumn + p, kSweepParameterColumns[p].column);
+          CellNumber(path, record, kFirstParameterColumn + p, driver::kParameters[p].csv_column);
     }
-    if (row.status == "ok") row.p3_max = CellNumber(path, record, kP3MaxColumn, "p3_max_kPa");
+    if (row.status == "ok") row.p3_max = CellNumber(path, record, p3_max_column, kP3MaxColumn);
     rows.push_back(std::move(row));
   }
   if (rows.empty()) FailAtLine(path, 2, "нет ни одной строки данных");
