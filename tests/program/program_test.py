@@ -34,6 +34,9 @@ class Folder:
         with open(os.path.join(self.path, name), "wb") as f:
             f.write(text.encode("cp866") if isinstance(text, str) else text)
 
+    def sub(self, name):
+        return os.path.join(self.path, name)
+
     def remove(self, name):
         os.remove(os.path.join(self.path, name))
 
@@ -95,6 +98,18 @@ class ProgramTest(unittest.TestCase):
              ["trub2.bas: поле 5", "«3»"]),
             ("count overflow", lambda f: f.write("trub4.bas", "T,4\r\n40000,1,1\r\n"),
              ["trub4.bas: поле 3", "«40000»"]),
+            # Neither blocks the run nor fills the memory: refused before anything is read.
+            ("a FIFO", lambda f: (f.remove("trub5.bas"), os.mkfifo(f.sub("trub5.bas"))),
+             ["trub5.bas: не обычный файл (именованный канал): файл отрезка должен быть "
+              "обычным файлом"]),
+            ("/dev/zero", lambda f: (f.remove("trub5.bas"), os.symlink("/dev/zero",
+                                                                      f.sub("trub5.bas"))),
+             ["trub5.bas: не обычный файл (символьное устройство)"]),
+            ("a folder", lambda f: (f.remove("trub5.bas"), os.mkdir(f.sub("trub5.bas"))),
+             ["trub5.bas: не обычный файл (папка)"]),
+            ("too large", lambda f: f.write("trub5.bas", plain_segment(5) + " " * 70000),
+             ["trub5.bas: слишком большой файл (больше 65536 байт): файл отрезка столько не "
+              "занимает"]),
         ]
         for what, spoil, parts in cases:
             with self.subTest(what):
@@ -112,6 +127,15 @@ class ProgramTest(unittest.TestCase):
         answers = list(ANSWERS)
         answers[4] = "0"
         self.assertFailsWith(self.folder.run(answers), "плотность")
+
+    def test_answers_that_run_out_stop_the_run_naming_the_question(self):
+        # An empty line is still an answer (0); the fifth question gets none.
+        result = self.folder.run(["500", "", "0", "5"])
+        self.assertFailsWith(result, "pipesurge: ввод кончился, нет ответа на вопрос 5 из 7 "
+                             "(плотность жидкости): расчёт не начат\n")
+        self.assertNotIn("mu=", result.stdout.decode())
+        self.assertEqual([n for n in self.folder.listing() if not n.startswith("trub")],
+                         ["REZULT.BAS"])
 
     def test_an_arithmetic_overflow_is_trapped_and_reported(self):
         answers = list(ANSWERS)

@@ -91,6 +91,16 @@ class SegmentsTest(Scratch):
         self.assertFailsWith(result, 1, f"{folder}/trub9.bas: поле 3 (число местных сопротивлений)")
         self.assertFalse(os.path.exists(self.path("p.csv")))
 
+    def test_a_table_that_is_no_regular_file_is_refused_at_once(self):
+        fifo = self.path("table.csv")
+        os.mkfifo(fifo)
+        for table, kind in ((fifo, "именованный канал"), ("/dev/zero", "символьное устройство")):
+            with self.subTest(table):
+                result = run([SEGMENTS, "from-csv", table, self.path("out")])
+                self.assertFailsWith(result, 1, f"pipesurge-segments: {table}: не обычный файл "
+                                     f"({kind}): файл таблицы должен быть обычным файлом")
+        self.assertFalse(os.path.exists(self.path("out")))
+
     def test_usage_errors_give_status_2_and_a_hint(self):
         for args in ([], ["to-csv"], ["to-csv", EXAMPLE], ["copy", "a", "b"],
                      ["from-csv", "a", "b", "c"]):
@@ -174,6 +184,22 @@ class PlotTest(Scratch):
         result = run([PLOT, folder])
         self.assertFailsWith(result, 1, f"pipesurge-plot: {audar}: строка {lines}: строка оборвана")
         self.assertEqual(sorted(os.listdir(folder)), ["AUDAR.BAS", "REZULT.BAS", "answers.txt"])
+
+    def test_result_files_that_are_no_regular_files_are_refused_at_once(self):
+        folder = self.results()
+        for name, make in (("AUDAR.BAS", os.mkfifo), ("answers.txt", os.mkfifo),
+                           ("ENVELOPE.csv", lambda path: os.symlink("/dev/zero", path))):
+            with self.subTest(name):
+                path = os.path.join(folder, name)
+                kept = path + ".kept"
+                if os.path.exists(path):
+                    os.rename(path, kept)
+                make(path)
+                result = run([PLOT, folder])
+                self.assertFailsWith(result, 1, f"pipesurge-plot: {path}: не обычный файл (")
+                os.remove(path)
+                if os.path.exists(kept):
+                    os.rename(kept, path)
 
     def test_without_gnuplot_the_message_names_the_package(self):
         folder = self.results()
