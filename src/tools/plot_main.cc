@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/error.h"
+#include "console/fd_writer.h"
 #include "console/paths.h"
 #include "tools/gnuplot.h"
 #include "tools/plot_data.h"
@@ -67,8 +68,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       return std::nullopt;
     };
     if (argument == "--help" || argument == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
+      return console::ReportFailures(kProgram, [] {
+        console::PrintInformation(kUsage, "справку");
+        return 0;
+      });
     } else if (argument == "--sweep") {
       options.sweep = true;
     } else if (argument == "--format") {

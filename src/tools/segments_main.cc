@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/error.h"
+#include "console/fd_writer.h"
 #include "console/file_source.h"
 #include "console/file_system.h"
 #include "tools/segment_table.h"
@@ -56,8 +57,10 @@ void FromCsv(const std::string& file_name, const std::string& folder) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
+    return console::ReportFailures(kProgram, [] {
+      console::PrintInformation(kUsage, "справку");
+      return 0;
+    });
   }
   if (argc < 2) return UsageError("не указана команда: to-csv или from-csv");
   const std::string command = argv[1];

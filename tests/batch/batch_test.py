@@ -358,6 +358,13 @@ class SingleRunTest(unittest.TestCase):
         version = run_batch("--version")
         self.assertEqual(version.returncode, 0)
         self.assertRegex(version.stdout.decode(), r"^pipesurge-batch \d+\.\d+\.\d+\n$")
+        for option, what in (("--help", "справку"), ("--version", "версию")):
+            with self.subTest(option):
+                closed = subprocess.run(["sh", "-c", 'exec "$0" "$1" >&-', BATCH, option],
+                                        capture_output=True, timeout=TIMEOUT)
+                self.assertEqual(closed.returncode, 1)
+                self.assertIn(f"pipesurge-batch: не удаётся вывести {what} в стандартный вывод",
+                              closed.stderr.decode())
 
 
 class SweepTest(unittest.TestCase):

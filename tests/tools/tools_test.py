@@ -110,6 +110,12 @@ class SegmentsTest(Scratch):
         self.assertEqual(result.returncode, 0)
         self.assertIn("from-csv", result.stdout.decode())
 
+    def test_help_into_a_closed_output_fails(self):
+        for program in (SEGMENTS, PLOT):
+            with self.subTest(program):
+                result = run(["sh", "-c", 'exec "$0" --help >&-', program])
+                self.assertFailsWith(result, 1, "не удаётся вывести справку в стандартный вывод")
+
 
 def gnuplot_missing():
     return shutil.which("gnuplot") is None
