@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
       });
     case batch::Options::Action::kVersion:
       return console::ReportFailures(batch::kProgramName, [] {
-        console::PrintInformation(
-            std::string(batch::kProgramName) + " " + PIPESURGE_VERSION + "\n", "версию");
+        console::PrintInformation(std::string(batch::kProgramName) + " " + PIPESURGE_VERSION + "\n",
+                                  "версию");
         return 0;
       });
     case batch::Options::Action::kRun:

@@ -136,10 +136,10 @@ SweepAxis ParseSweep(std::string_view text) {
     throw UsageError("--sweep " + Quoted(text) + ": " + error.what(), error.hint());
   }
   for (const std::string& value : axis.values) {
-    if (const auto problem = driver::AnswerProblem(static_cast<driver::Parameter>(axis.parameter),
-                                                   value)) {
-      throw UsageError("--sweep " + Quoted(text) + ": значение " + Quoted(value) + ": " +
-                       *problem + ", расчёт невозможен");
+    if (const auto problem =
+            driver::AnswerProblem(static_cast<driver::Parameter>(axis.parameter), value)) {
+      throw UsageError("--sweep " + Quoted(text) + ": значение " + Quoted(value) + ": " + *problem +
+                       ", расчёт невозможен");
     }
   }
   return axis;
@@ -244,7 +244,8 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
 }
 
 std::string HelpText() {
-  return R"(pipesurge-batch — расчёт гидравлического удара в трубопроводе без экрана и диалога:
+  std::string text =
+      R"(pipesurge-batch — расчёт гидравлического удара в трубопроводе без экрана и диалога:
 те же файлы отрезков, те же семь параметров и те же таблицы результатов, что у pipesurge,
 для одного расчёта или серии расчётов.
 
@@ -255,7 +256,9 @@ std::string HelpText() {
 Исходные данные:
   --dir ПАПКА         файлы отрезков trub1.bas … trub100.bas (по умолчанию текущая папка)
   --answers ФАЙЛ      семь ответов диалога по одному в строке, как их читает pipesurge
-)" + ParameterHelp() + R"(                      Параметр заменяет ответ из файла; без --answers нужны все семь.
+)";
+  text += ParameterHelp();
+  text += R"(                      Параметр заменяет ответ из файла; без --answers нужны все семь.
 
 Результаты (в папку --out, по умолчанию в папку файлов отрезков):
   REZULT.BAS, AUDAR.BAS  байт в байт те же, что пишет pipesurge
@@ -267,7 +270,9 @@ std::string HelpText() {
 
 Серии расчётов:
   --sweep ИМЯ=СПИСОК  перебрать значения параметра; ИМЯ — параметр без «--»:
-                      )" + ParameterNames() + R"(;
+                      )";
+  text += ParameterNames();
+  text += R"(;
                       СПИСОК: 5,6,7.3 или начало:конец:шаг (4:8:0.5), или то и другое
                       через запятую. Несколько --sweep дают все сочетания.
                       Каждый сценарий пишет в свою подпапку --out (close=5,p100=800),
@@ -281,6 +286,7 @@ std::string HelpText() {
 терминал). Код завершения: 0 — расчёт выполнен; 1 — ошибка расчёта (сообщение то же, что у
 pipesurge; в серии — хотя бы один сценарий не рассчитан); 2 — ошибка в командной строке.
 )";
+  return text;
 }
 
 }  // namespace batch

@@ -39,8 +39,8 @@ struct Options {
 
 // Throws UsageError for an unknown option, a missing or bad value, an option given twice, a
 // parameter neither given nor in an answers file, a bad sweep list, and a parameter's value
-// (given or swept) that the dialog run would refuse as meaningless (driver::AnswerProblem). --help and --version
-// win over whatever follows them.
+// (given or swept) that the dialog run would refuse as meaningless (driver::AnswerProblem). --help
+// and --version win over whatever follows them.
 Options ParseOptions(const std::vector<std::string_view>& arguments);
 
 // The text of --help.

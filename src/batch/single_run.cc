@@ -91,11 +91,10 @@ Answers CollectAnswers(const Options& options) {
       answers[k] = found[k];
     } else if (!swept) {
       // Without an answers file every parameter is an option or swept (ParseOptions).
-      throw console::Error(*options.answers_file + ": в файле ответов только " +
-                           std::to_string(found.size()) + " из " +
-                           std::to_string(driver::kParameterCount) +
-                           " ответов, нет ответа на вопрос " + std::to_string(k + 1) + " (" +
-                           driver::kParameters[k].name + ")");
+      throw console::Error(
+          *options.answers_file + ": в файле ответов только " + std::to_string(found.size()) +
+          " из " + std::to_string(driver::kParameterCount) + " ответов, нет ответа на вопрос " +
+          std::to_string(k + 1) + " (" + driver::kParameters[k].name + ")");
     }
   }
   return answers;

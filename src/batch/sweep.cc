@@ -16,7 +16,6 @@
 #include <optional>
 
 #include "batch/csv.h"
-#include "tools/csv.h"
 #include "batch/progress_bar.h"
 #include "batch/signals.h"
 #include "batch/single_run.h"
@@ -25,6 +24,7 @@
 #include "console/error.h"
 #include "console/file_system.h"
 #include "console/paths.h"
+#include "tools/csv.h"
 
 extern char** environ;
 
@@ -182,8 +182,9 @@ std::vector<std::string> ScenarioArguments(const Options& options, const Scenari
                      {std::string("--") + driver::kParameters[parameter].option, value});
   }
   if (options.csv) arguments.push_back("--csv");
-  arguments.insert(arguments.end(),
-                   {"--out", console::JoinPath(options.out_folder(), scenario.folder), "--summary"});
+  arguments.insert(
+      arguments.end(),
+      {"--out", console::JoinPath(options.out_folder(), scenario.folder), "--summary"});
   return arguments;
 }
 
@@ -325,7 +326,8 @@ int RunSweep(const Options& options, const std::string& program) {
   table.Commit();
   if (failures == 0) return 0;
   PrintLine("сценариев с ошибкой: " + std::to_string(failures) + " из " +
-            std::to_string(scenarios.size()) + " (их строки в " + console::JoinPath(out, "SWEEP.csv") + ")");
+            std::to_string(scenarios.size()) + " (их строки в " +
+            console::JoinPath(out, "SWEEP.csv") + ")");
   return 1;
 }
 

@@ -6,9 +6,9 @@
 
 #include "batch/csv.h"
 #include "driver/parameter_table.h"
-#include "tools/csv.h"
 #include "textio/number_store.h"
 #include "textio/number_syntax.h"
+#include "tools/csv.h"
 
 namespace batch {
 namespace {
@@ -79,8 +79,8 @@ std::string SweepRow(std::string_view folder, std::string_view status, const Ans
   }
   if (summary != nullptr) {
     const std::array<std::string, kSweepResultColumns.size()> results = {
-        Kpa(summary->p1_max), Kpa(summary->p1_min),   Kpa(summary->p2_max),
-        Kpa(summary->p2_min), Kpa(summary->p3_max),   Kpa(summary->p3_min),
+        Kpa(summary->p1_max),   Kpa(summary->p1_min),   Kpa(summary->p2_max),
+        Kpa(summary->p2_min),   Kpa(summary->p3_max),   Kpa(summary->p3_min),
         Kpa(summary->node_max), Kpa(summary->node_min), Lps(summary->q1_final)};
     for (const std::string& result : results) row += ',' + result;
   } else {

@@ -92,7 +92,9 @@ TEST_F(PtyTest, OnlyATerminalWithEscapeSequencesIsSmart) {
 TEST_F(PtyTest, CtrlDEndsTheKeyboardForGood) {
   TerminalSession session(slave_, slave_);
   TerminalKeyboard keyboard(slave_);
-  Type("7\x04" "8\r");
+  Type(
+      "7\x04"
+      "8\r");
   EXPECT_EQ(keyboard.ReadKey(), (Key{KeyKind::kCharacter, '7'}));
   EXPECT_EQ(keyboard.ReadKey(), (Key{KeyKind::kEndOfInput}));
   EXPECT_EQ(keyboard.ReadKey(), (Key{KeyKind::kEndOfInput}));

@@ -63,8 +63,8 @@ void RunParameterDialog(Model& m, console::Console& console) {
     const std::optional<textio::Answer> answer = textio::AskNumber(console, row.prompt);
     if (!answer) {
       throw console::Error(std::string("ввод кончился, нет ответа на вопрос ") +
-                           std::to_string(k + 1) + " из " + std::to_string(kParameterCount) +
-                           " (" + row.name + "): расчёт не начат");
+                           std::to_string(k + 1) + " из " + std::to_string(kParameterCount) + " (" +
+                           row.name + "): расчёт не начат");
     }
     Store(m, static_cast<Parameter>(k), AsReal(answer->text, answer->value, row));
   }

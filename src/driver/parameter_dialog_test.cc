@@ -84,8 +84,9 @@ TEST(ParameterDialogTest, AnswersThatRunOutEndTheRunNamingTheQuestionWithoutAnAn
     RunParameterDialog(*f.model, f.console);
     ADD_FAILURE() << "accepted";
   } catch (const console::Error& error) {
-    EXPECT_STREQ(error.what(),
-                 "ввод кончился, нет ответа на вопрос 5 из 7 (плотность жидкости): расчёт не начат");
+    EXPECT_STREQ(
+        error.what(),
+        "ввод кончился, нет ответа на вопрос 5 из 7 (плотность жидкости): расчёт не начат");
   }
   EXPECT_EQ(f.model->Density, 0.0f);
 }
@@ -97,11 +98,14 @@ TEST(ParameterDialogTest, ValuesThatLeaveTheModelWithoutMeaningAreRefusedByName)
     const char* answer;
     const char* refusal;  // nullptr: accepted
   } cases[] = {
-      {Parameter::kElasticModulus, "0", "модуль упругости равен нулю: расчёт невозможен (ответ в МПа)"},
+      {Parameter::kElasticModulus, "0",
+       "модуль упругости равен нулю: расчёт невозможен (ответ в МПа)"},
       {Parameter::kElasticModulus, "-2030",
        "модуль упругости отрицателен: расчёт невозможен (ответ в МПа)"},
-      {Parameter::kElasticModulus, "", "модуль упругости равен нулю: расчёт невозможен (ответ в МПа)"},
-      {Parameter::kDensity, "0", "плотность жидкости равна нулю: расчёт невозможен (ответ в кг/м³)"},
+      {Parameter::kElasticModulus, "",
+       "модуль упругости равен нулю: расчёт невозможен (ответ в МПа)"},
+      {Parameter::kDensity, "0",
+       "плотность жидкости равна нулю: расчёт невозможен (ответ в кг/м³)"},
       {Parameter::kDensity, "-1000",
        "плотность жидкости отрицательна: расчёт невозможен (ответ в кг/м³)"},
       {Parameter::kViscosity, "-0.01",
@@ -118,7 +122,7 @@ TEST(ParameterDialogTest, ValuesThatLeaveTheModelWithoutMeaningAreRefusedByName)
       {Parameter::kPressureRiseTime, "-2", nullptr},
       {Parameter::kElasticModulus, "1E-30", nullptr},
   };
-  const std::array<std::string, kParameterCount> sound = {"500", "2", "0", "5",
+  const std::array<std::string, kParameterCount> sound = {"500",  "2",    "0",   "5",
                                                           "1000", "0.01", "2030"};
   for (const auto& c : cases) {
     std::array<std::string, kParameterCount> answers = sound;

@@ -73,8 +73,7 @@ inline constexpr std::array<ParameterRow, kParameterCount> kParameters = {{
      "Укажите кинематич коэфф-т вязкости (ст)="_cp866, "Ст", 1, 10000,
      &pipesurge::Model::KinematicViscosity, "viscosity", "viscosity_St", Validity::kPositive},
     {"модуль упругости", Gender::kMasculine, 9, "Укажите модуль упpугости (МПа)"_cp866, "МПа",
-     1000000, 1, &pipesurge::Model::ElasticModulus, "modulus", "modulus_MPa",
-     Validity::kPositive},
+     1000000, 1, &pipesurge::Model::ElasticModulus, "modulus", "modulus_MPa", Validity::kPositive},
 }};
 
 inline const ParameterRow& RowOf(Parameter parameter) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/error.h"
-#include "console/paths.h"
 #include "console/file_system.h"
+#include "console/paths.h"
 
 extern char** environ;
 

@@ -290,10 +290,10 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
   script.pictures.push_back(std::string("sweep.") + Extension(format));
   s += Output(script.pictures.back());
   s += "set title 'Наибольшее давление перед задвижкой (вход последнего отрезка) за расчёт'\n";
-  s += "set xlabel " +
-       GnuplotString(std::string(driver::kParameters[x].name) + ", " +
-                     driver::kParameters[x].unit) +
-       "\n";
+  s +=
+      "set xlabel " +
+      GnuplotString(std::string(driver::kParameters[x].name) + ", " + driver::kParameters[x].unit) +
+      "\n";
   s += "set ylabel 'Давление, кПа'\n";
   std::vector<double> xs;
   std::vector<double> ys;
