@@ -3,12 +3,17 @@
 output to a pipe. Checks the exit status, the messages and that no result file is touched when
 a run fails."""
 
+import fcntl
 import os
+import pty
 import resource
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
 import time
 import unittest
 
@@ -136,6 +141,49 @@ class ProgramTest(unittest.TestCase):
         self.assertNotIn("mu=", result.stdout.decode())
         self.assertEqual([n for n in self.folder.listing() if not n.startswith("trub")],
                          ["REZULT.BAS"])
+
+    def test_ctrl_d_at_a_terminal_stops_the_run_naming_the_question(self):
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        process = subprocess.Popen([PROGRAM], cwd=self.folder.path, stdin=slave, stdout=slave,
+                                   stderr=subprocess.PIPE, env={**os.environ, "TERM": "xterm"})
+        os.close(slave)
+        shown = bytearray()
+        asked = threading.Event()
+
+        def read_terminal():
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:
+                    return
+                if not chunk:
+                    return
+                shown.extend(chunk)
+                if b"P100" in shown:
+                    asked.set()
+
+        reader = threading.Thread(target=read_terminal)
+        reader.start()
+        try:
+            # Typed only once the dialog is there: before, the terminal is not yet in raw mode
+            # and would take Ctrl+D for itself.
+            self.assertTrue(asked.wait(timeout=60), shown[-300:])
+            os.write(master, b"500\r")
+            os.write(master, b"2\r")
+            os.write(master, b"\x04")
+            stderr = process.communicate(timeout=60)[1].decode()
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            reader.join(timeout=10)
+            os.close(master)
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertEqual(stderr, "pipesurge: ввод кончился, нет ответа на вопрос 3 из 7 "
+                                 "(давление на выходе P200): расчёт не начат\n")
+        self.assertTrue(self.folder.old_results_intact())
+        self.assertNotIn("AUDAR.BAS", self.folder.listing())
 
     def test_an_arithmetic_overflow_is_trapped_and_reported(self):
         answers = list(ANSWERS)
