@@ -11,7 +11,8 @@ bool IsSmartTerminal(int fd);
 // While it lives: SIGPIPE is ignored (a closed output is an error of the write, not a silent
 // death); if input_fd is a terminal it is in raw mode (no line editing, no echo; Ctrl+C still
 // raises SIGINT); SIGINT, SIGTERM, SIGHUP and SIGQUIT restore the terminal and end the process
-// with status 128 + the signal's number (130, 143, 129, 131). The terminal is restored — saved
+// with status 128 + the signal's number (130, 143, 129, 131); SIGWINCH notes that the window
+// changed size (see window.h). The terminal is restored — saved
 // modes, colours reset and the cursor shown, on output_fd only if it is a smart terminal — when
 // the session ends, at exit() and from those signals. At most one session at a time.
 class TerminalSession {
@@ -33,9 +34,9 @@ class TerminalSession {
 void RestoreTerminalFromSignal();
 
 // The presenter tells whether its screen is on the terminal with the cursor somewhere inside
-// it: a restore then also moves the cursor below the screen, where a message or the shell's
-// prompt can follow. Async-signal-safe.
-void NoteScreenOnTerminal(bool on);
+// it, and the terminal row it is drawn down to: a restore then also moves the cursor below it
+// (see CursorBelow), where a message or the shell's prompt can follow. Async-signal-safe.
+void NoteScreenOnTerminal(bool on, int last_row = 25);
 
 // True once after a stopped run (Ctrl+Z) has continued: what the terminal shows is unknown, so
 // the presenter draws the whole screen again.
