@@ -11,12 +11,12 @@ bool IsSmartTerminal(int fd);
 // While it lives: SIGPIPE is ignored (a closed output is an error of the write, not a silent
 // death); if input_fd is a terminal it is in raw mode (no line editing, no echo; Ctrl+C still
 // raises SIGINT); SIGINT, SIGTERM, SIGHUP and SIGQUIT restore the terminal and end the process
-// with status 128 + the signal's number (130, 143, 129, 131); SIGWINCH notes that the window
-// changed size (see window.h). The terminal is restored — saved
+// with status 128 + the signal's number (130, 143, 129, 131). The terminal is restored — saved
 // modes, colours reset and the cursor shown, on output_fd only if it is a smart terminal — when
 // the session ends, at exit() and from those signals. At most one session at a time.
 class TerminalSession {
  public:
+  // Also has SIGWINCH noted while it lives (see window.h).
   explicit TerminalSession(int input_fd = 0, int output_fd = 1);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;

@@ -150,8 +150,7 @@ void RenderFrame(const TerminalFrame* previous, const Screen& screen, WindowSize
   if (previous == nullptr && layout.notice_row != 0) AppendNotice(out, layout.notice_row, window);
   const int cursor_row = layout.CursorRow(screen);
   const int cursor_column = layout.CursorColumn(screen);
-  if (!changed && cursor_row == previous->cursor_row &&
-      cursor_column == previous->cursor_column) {
+  if (!changed && cursor_row == previous->cursor_row && cursor_column == previous->cursor_column) {
     out.resize(start);
     return;
   }

@@ -19,7 +19,7 @@ struct TerminalFrame {
   std::array<Screen::Row, Screen::kRows> cells;
   int cursor_row = 1;
   int cursor_column = 1;
-  WindowSize window;  // the window the frame was drawn for
+  WindowSize window;    // the window the frame was drawn for
   bool notice = false;  // the window's line about a window too small is shown
 
   static TerminalFrame Of(const Screen& screen, WindowSize window = {}, bool notice = false);
