@@ -191,6 +191,13 @@ void TerminalPresenter::Show(const Screen& screen) {
   NoteScreenOnTerminal(true, LastRowInUse(*shown_));
 }
 
+void TerminalPresenter::OnBeforeClear(const Screen& screen) {
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    const Screen::Row& row = screen.row_cells(r);
+    if (!std::all_of(row.begin(), row.end(), ShowsNothing)) return Show(screen);
+  }
+}
+
 void TerminalPresenter::Bell() { WriteAll(fd_, "\a"); }
 
 void TerminalPresenter::Finish(const Screen& screen) {

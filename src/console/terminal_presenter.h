@@ -47,7 +47,8 @@ void RenderFrame(const TerminalFrame* previous, const Screen& screen, std::strin
 int LastRowInUse(const TerminalFrame& frame);
 
 // Also the screen's observer: the last state of a screen reaches the terminal before the screen
-// is cleared, however recent the frame before it.
+// is cleared, however recent the frame before it (as in the transcript, a screen with nothing on
+// it is not shown).
 class TerminalPresenter final : public Display, public ScreenObserver {
  public:
   explicit TerminalPresenter(int fd = 1) : fd_(fd) {}
@@ -59,7 +60,7 @@ class TerminalPresenter final : public Display, public ScreenObserver {
   void Finish(const Screen& screen) override;
 
   void OnRowScrolledOff(const Screen::Row&) override {}
-  void OnBeforeClear(const Screen& screen) override { Show(screen); }
+  void OnBeforeClear(const Screen& screen) override;
 
  private:
   // Renders the frame into out_; false when nothing changed.
