@@ -58,8 +58,8 @@ struct Layout {
 void AppendNotice(std::string& out, int row, WindowSize window) {
   AppendCursorTo(out, row, 1);
   out += "\x1b[30;47m";
-  const std::string text = "Окно " + std::to_string(window.columns) + "×" +
-                           std::to_string(window.rows) + " меньше 80×25: часть экрана не видна";
+  const std::string text = "Экран 80×25 не помещается в окне " + std::to_string(window.columns) +
+                           "×" + std::to_string(window.rows) + ": видна только часть";
   int glyphs = 0;
   for (const char byte : text) {
     const bool starts_glyph = (static_cast<unsigned char>(byte) & 0xC0) != 0x80;

@@ -133,7 +133,7 @@ TEST(RenderFrameTest, ASmallWindowGetsWhatFitsAndTheNotice) {
   RenderFrame(nullptr, screen, WindowSize{20, 60}, true, out);
   std::string expected;
   for (int r = 1; r <= 19; ++r) expected += std::string(60, static_cast<char>('A' + r));
-  expected += "Окно 60×20 меньше 80×25: часть экрана не видна";
+  expected += "Экран 80×25 не помещается в окне 60×20: видна только часть";
   EXPECT_EQ(Printed(out), expected);
   EXPECT_TRUE(out.ends_with("\x1b[19;60H\x1b[?25h")) << "the cursor where the window shows it";
 

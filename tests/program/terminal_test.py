@@ -13,7 +13,7 @@ from pty_probe import ProbeTerminal  # noqa: E402
 
 PROGRAM = None
 ANSWERS = ["500", "2", "0", "5", "1000", "0.01", "2030"]
-NOTICE = "Окно 60×20 меньше 80×25: часть экрана не видна"
+NOTICE = "Экран 80×25 не помещается в окне 60×20: видна только часть"
 
 
 def segment(number):

@@ -22,7 +22,8 @@ def window_screen(answer=""):
 
 
 def notice(rows, columns):
-    return ("Окно %d×%d меньше 80×25: часть экрана не видна" % (columns, rows))[:columns]
+    text = "Экран 80×25 не помещается в окне %d×%d: видна только часть" % (columns, rows)
+    return text[:columns].rstrip()
 
 
 def clipped(screen, rows, columns):
