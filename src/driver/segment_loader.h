@@ -19,8 +19,8 @@ enum class LoadOutcome {
 std::string SegmentFileName(int segment);
 
 // Loads segments 1..model.XRMAX in order. A file that is missing, ends early or holds a value
-// that the run cannot use (a count outside its range, a reference piece that names no piece, a
-// zero diameter, roughness or total length) throws console::Error naming the file and field.
+// that the run cannot use (see ReadSegmentTables) throws console::Error naming the file and
+// field.
 LoadOutcome LoadSegments(pipesurge::Model& model, console::FileSource& files,
                          console::Console& console);
 
