@@ -19,7 +19,7 @@ class NoKeys final : public console::Keyboard {
 class NoWaiting final : public console::Clock {
  public:
   TimePoint Now() override { return {}; }
-  void Sleep(Duration) override {}
+  Duration Sleep(Duration) override { return Duration::zero(); }
 };
 
 }  // namespace
