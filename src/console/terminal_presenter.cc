@@ -188,7 +188,20 @@ void TerminalPresenter::Show(const Screen& screen) {
   if (!Render(screen, true)) return;
   WriteAll(fd_, out_);
   shown_ = TerminalFrame::Of(screen, *window_, true);
+  shown_scroll_count_ = screen.scroll_count();
   NoteScreenOnTerminal(true, LastRowInUse(*shown_));
+}
+
+void TerminalPresenter::OnRowScrolledOff(const Screen& screen) {
+  const Screen::Row& leaving = screen.row_cells(1);
+  if (std::all_of(leaving.begin(), leaving.end(), ShowsNothing)) return;
+  // Since the last frame the screen moved up `moved` rows: the leaving row stood at row
+  // 1 + moved then, and was seen if it held the same cells.
+  if (shown_) {
+    const uint64_t moved = screen.scroll_count() - shown_scroll_count_;
+    if (moved < static_cast<uint64_t>(Screen::kRows) && shown_->cells[moved] == leaving) return;
+  }
+  Show(screen);
 }
 
 void TerminalPresenter::OnBeforeClear(const Screen& screen) {
@@ -208,6 +221,7 @@ void TerminalPresenter::Finish(const Screen& screen) {
   out_ += "\x1b[?25h";
   WriteAll(fd_, out_);
   shown_ = last;
+  shown_scroll_count_ = screen.scroll_count();
   NoteScreenOnTerminal(false);
 }
 

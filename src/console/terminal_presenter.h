@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -48,7 +49,8 @@ int LastRowInUse(const TerminalFrame& frame);
 
 // Also the screen's observer: the last state of a screen reaches the terminal before the screen
 // is cleared, however recent the frame before it (as in the transcript, a screen with nothing on
-// it is not shown).
+// it is not shown), and no row leaves the screen by scrolling before a frame has shown it, so
+// text that scrolls faster than the frames (the loading echo) is still seen line by line.
 class TerminalPresenter final : public Display, public ScreenObserver {
  public:
   explicit TerminalPresenter(int fd = 1) : fd_(fd) {}
@@ -59,7 +61,7 @@ class TerminalPresenter final : public Display, public ScreenObserver {
   // column 1 of the row below the last row in use, where the shell's prompt follows.
   void Finish(const Screen& screen) override;
 
-  void OnRowScrolledOff(const Screen::Row&) override {}
+  void OnRowScrolledOff(const Screen& screen) override;
   void OnBeforeClear(const Screen& screen) override;
 
  private:
@@ -69,6 +71,7 @@ class TerminalPresenter final : public Display, public ScreenObserver {
   int fd_;
   std::optional<WindowSize> window_;  // known after the first frame; asked again on a resize
   std::optional<TerminalFrame> shown_;
+  uint64_t shown_scroll_count_ = 0;  // the screen's scroll count when shown_ was sent
   std::string out_;  // kept between frames: a frame allocates nothing once it has grown
 };
 

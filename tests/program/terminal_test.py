@@ -31,6 +31,21 @@ def replayed(raw, upto, size=(25, 80)):
         return term.rows()
 
 
+def rows_ever_seen(raw, size=(25, 80)):
+    """Every row the window showed at the end of some frame of the output."""
+    seen = set()
+    with ProbeTerminal("/bin/true", None, size=size) as term:
+        term.wait_exit()
+        start = 0
+        while start < len(raw):
+            end = raw.find(b"\x1b[?25l", start + 1)
+            end = len(raw) if end < 0 else end
+            term.stream.feed(raw[start:end].decode())
+            seen.update(term.rows())
+            start = end
+    return seen
+
+
 class ProgramWindowTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -71,6 +86,13 @@ class ProgramWindowTest(unittest.TestCase):
         run = self.pages[2] + [""] * (25 - len(self.pages[2]))
         self.assertIn("T(c)= 10.1000", run[0])
         self.assertEqual(replayed(bytes(term.raw), "ЗАКОНЧЕН"), run)
+        # Lines that scroll off faster than the frames go were each on the window for a frame.
+        seen = rows_ever_seen(bytes(term.raw))
+        echo = ["Segment %-6d %d" % (n, n) for n in range(1, 101)]
+        self.assertEqual([line for line in echo if line not in seen], [])
+        coefficients = [line for line in self.pages[1] if line.startswith(" mu=")]
+        self.assertEqual(len(coefficients), 100)
+        self.assertEqual([line for line in coefficients if line not in seen], [])
 
     def test_a_window_resized_in_the_dialog_the_pause_and_the_run_is_drawn_again_at_once(self):
         term = self.start((25, 80))
