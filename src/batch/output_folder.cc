@@ -1,36 +1,24 @@
 // The output folder of a batch run.
 #include "batch/output_folder.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "batch/usage_error.h"
 #include "console/error.h"
 #include "console/fatal_signals.h"
 #include "console/file_commit.h"
+#include "console/paths.h"
 
 namespace batch {
 
 OutputFolder::OutputFolder(const std::string& folder) {
-  for (size_t end = 0; end != std::string::npos;) {
-    end = folder.find('/', end + 1);
-    const std::string prefix = folder.substr(0, end);
-    if (prefix.empty()) continue;
-    // Made and known to the signal cleanup at once.
-    const console::FatalSignalsHeld held;
-    if (::mkdir(prefix.c_str(), 0777) == 0) {
-      made_.push_back(
-          std::make_unique<console::PendingPath>(prefix, console::PendingPath::Kind::kFolder));
-    } else if (errno != EEXIST) {
-      const int error_number = errno;
-      RemoveMade();
-      throw console::Error(prefix + ": не удаётся создать папку: " + std::strerror(error_number));
-    }
-  }
   try {
+    // Each folder made is known to the signal cleanup at once.
+    const console::FatalSignalsHeld held;
+    console::MakeFolders(folder, [this](const std::string& made) {
+      made_.push_back(
+          std::make_unique<console::PendingPath>(made, console::PendingPath::Kind::kFolder));
+    });
     lock_.emplace(console::ClaimFolder(folder, kProgramName));
   } catch (...) {
     RemoveMade();

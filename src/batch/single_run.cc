@@ -16,7 +16,8 @@
 #include "console/error.h"
 #include "console/fault_trap.h"
 #include "console/file_commit.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
+#include "console/paths.h"
 #include "console/piped_keyboard.h"
 #include "driver/quiet_run.h"
 #include "driver/run.h"
@@ -25,20 +26,6 @@
 
 namespace batch {
 namespace {
-
-// Segment files from a folder, under the names the loader asks for, so that its messages name
-// them as the console program's do.
-class FolderFiles final : public console::FileSource {
- public:
-  explicit FolderFiles(std::string folder) : folder_(std::move(folder)) {}
-  std::optional<std::string> ReadFile(const std::string& name) override {
-    return disk_.ReadFile(InFolder(folder_, name));
-  }
-
- private:
-  std::string folder_;
-  console::DiskFiles disk_;
-};
 
 class Watchers final : public solver::StepWatcher {
  public:
@@ -63,38 +50,49 @@ std::string LastComponent(std::string path) {
 
 }  // namespace
 
-std::string InFolder(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-Answers ReadAnswersFile(const std::string& path) {
-  console::DiskFiles disk;
-  std::optional<std::string> contents = disk.ReadFile(path);
+std::vector<std::string> ReadAnswersFile(const std::string& path) {
+  std::optional<std::string> contents = console::ReadRegularFile(path, driver::kAnswersFileFormat);
   if (!contents) throw console::Error(path + ": файл ответов не найден");
   // The console's own reading of piped answers, so that a line gives the same answer text.
   console::PipedKeyboard keys(std::move(*contents));
   console::NullDisplay nothing_shown;
   console::SystemClock clock;
   console::Console console(keys, nothing_shown, clock);
-  Answers answers;
-  for (std::string& answer : answers) answer = console.ReadAnswer();
+  std::vector<std::string> answers;
+  while (answers.size() < driver::kParameterCount) {
+    std::optional<std::string> answer = console.ReadAnswer();
+    if (!answer) break;
+    answers.push_back(std::move(*answer));
+  }
   return answers;
 }
 
 Answers CollectAnswers(const Options& options) {
+  std::vector<std::string> found;
+  if (options.answers_file) found = ReadAnswersFile(*options.answers_file);
   Answers answers;
-  if (options.answers_file) answers = ReadAnswersFile(*options.answers_file);
-  // An option's value is ASCII (the number check saw to it): the same bytes in CP866.
   for (int k = 0; k < driver::kParameterCount; ++k) {
-    if (options.parameters[k]) answers[k] = *options.parameters[k];
+    bool swept = false;
+    for (const SweepAxis& axis : options.sweep) swept = swept || axis.parameter == k;
+    // An option's value is ASCII (the number check saw to it): the same bytes in CP866.
+    if (options.parameters[k]) {
+      answers[k] = *options.parameters[k];
+    } else if (static_cast<size_t>(k) < found.size()) {
+      answers[k] = found[k];
+    } else if (!swept) {
+      // Without an answers file every parameter is an option or swept (ParseOptions).
+      throw console::Error(
+          *options.answers_file + ": в файле ответов только " + std::to_string(found.size()) +
+          " из " + std::to_string(driver::kParameterCount) + " ответов, нет ответа на вопрос " +
+          std::to_string(k + 1) + " (" + driver::kParameters[k].name + ")");
+    }
   }
   return answers;
 }
 
 void RunOnce(const Options& options, const Answers& answers, bool show_progress) {
   auto model = std::make_unique<pipesurge::Model>();
-  FolderFiles files(options.dir);
+  console::FolderFiles files(options.dir);
   driver::PrepareQuietRun(*model, files, answers);
 
   std::optional<ProgressDisplay> display;

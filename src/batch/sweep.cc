@@ -21,6 +21,7 @@
 #include "console/error.h"
 #include "console/fatal_signals.h"
 #include "console/file_commit.h"
+#include "console/paths.h"
 #include "textio/csv.h"
 
 namespace batch {
@@ -45,7 +46,7 @@ std::vector<Scenario> Scenarios(const std::vector<SweepAxis>& axes) {
       for (const std::string& value : axis.values) {
         Scenario next = s;
         if (!next.folder.empty()) next.folder += ',';
-        next.folder += std::string(kParameterOptions[axis.parameter].name) + '=' + value;
+        next.folder += std::string(driver::kParameters[axis.parameter].option) + '=' + value;
         next.values.emplace_back(axis.parameter, value);
         grown.push_back(std::move(next));
       }
@@ -62,16 +63,17 @@ std::vector<std::string> ScenarioArguments(const Options& options, const Scenari
   for (int k = 0; k < driver::kParameterCount; ++k) {
     if (options.parameters[k]) {
       arguments.insert(arguments.end(),
-                       {std::string("--") + kParameterOptions[k].name, *options.parameters[k]});
+                       {std::string("--") + driver::kParameters[k].option, *options.parameters[k]});
     }
   }
   for (const auto& [parameter, value] : scenario.values) {
     arguments.insert(arguments.end(),
-                     {std::string("--") + kParameterOptions[parameter].name, value});
+                     {std::string("--") + driver::kParameters[parameter].option, value});
   }
   if (options.csv) arguments.push_back("--csv");
-  arguments.insert(arguments.end(),
-                   {"--out", InFolder(options.out_folder(), scenario.folder), "--summary"});
+  arguments.insert(
+      arguments.end(),
+      {"--out", console::JoinPath(options.out_folder(), scenario.folder), "--summary"});
   return arguments;
 }
 
@@ -193,10 +195,10 @@ int RunSweep(const Options& options, const std::string& program) {
     }
   }
 
-  const std::string table_name = InFolder(out, "SWEEP.csv");
+  const std::string table_name = console::JoinPath(out, "SWEEP.csv");
   console::FileCommit commit(out);
   console::ReplacementFile& table = commit.Add("SWEEP.csv");
-  table.Write(kSweepHeader);
+  table.Write(SweepHeader());
   for (const std::optional<std::string>& row : rows) table.Write(*row);
   commit.Apply();
   if (stopped_by != 0) {

@@ -33,6 +33,7 @@ TEST(ReadAnswerTest, EditingKeysChangeTheAnswerAndItsEcho) {
   keys.push_back({KeyKind::kCharacter, '3'});
   keys.push_back({KeyKind::kEnter});
   keys.push_back({KeyKind::kCharacter, '9'});  // belongs to the next answer
+  keys.push_back({KeyKind::kEnter});
   AnswerFixture f(keys);
   f.console.screen().Write("Q? ");
   EXPECT_EQ(f.console.ReadAnswer(), "123");
@@ -48,10 +49,20 @@ TEST(ReadAnswerTest, EscapeErasesTheWholeAnswerAndEditingAnEmptyAnswerDoesNothin
   keys.push_back({KeyKind::kEscape});
   keys.push_back({KeyKind::kEscape});
   keys.push_back({KeyKind::kCharacter, '4'});
+  keys.push_back({KeyKind::kEnter});
   AnswerFixture f(keys);
   f.console.screen().Write("Q? ");
-  EXPECT_EQ(f.console.ReadAnswer(), "4");  // ended by the end of input
+  EXPECT_EQ(f.console.ReadAnswer(), "4");
   EXPECT_EQ(RowText(f.console.screen(), 1), "Q? 4");
+}
+
+TEST(ReadAnswerTest, TheEndOfInputLeavesTheQuestionWithoutAnAnswerEvenAfterTyping) {
+  AnswerFixture f(Typed("12"));
+  f.console.screen().Write("Q? ");
+  EXPECT_EQ(f.console.ReadAnswer(), std::nullopt);
+  EXPECT_EQ(RowText(f.console.screen(), 1), "Q? 12");
+  EXPECT_EQ(f.console.screen().row(), 2);
+  EXPECT_EQ(f.console.ReadAnswer(), std::nullopt);  // and every question after it
 }
 
 TEST(ReadAnswerTest, KeepsAtMost255CharactersAndEditingStillWorks) {
@@ -61,7 +72,7 @@ TEST(ReadAnswerTest, KeepsAtMost255CharactersAndEditingStillWorks) {
   keys.push_back({KeyKind::kEnter});
   AnswerFixture f(keys);
   f.console.screen().Write("Q? ");
-  const std::string answer = f.console.ReadAnswer();
+  const std::string answer = f.console.ReadAnswer().value();
   EXPECT_EQ(answer, std::string(254, '1') + "2");
   // 3 + 255 characters fill rows 1 to 3 and 18 columns of row 4.
   EXPECT_EQ(RowText(f.console.screen(), 4), std::string(17, '1') + "2");
@@ -91,6 +102,29 @@ TEST(ConsoleTest, PausesWaitOnTheClockAndShowTheScreenFirst) {
   EXPECT_EQ(f.display.shows, 2);
   f.console.Beep();
   EXPECT_EQ(f.display.bells, 1);
+}
+
+// Signals cut the first two waits short.
+class InterruptedClock final : public Clock {
+ public:
+  TimePoint Now() override { return {}; }
+  Duration Sleep(Duration duration) override {
+    waits.push_back(duration);
+    return waits.size() <= 2 ? duration / 4 : Duration::zero();
+  }
+  std::deque<Duration> waits;
+};
+
+TEST(ConsoleTest, APauseCutShortShowsTheScreenAndWaitsTheRest) {
+  ScriptedKeyboard keyboard;
+  RecordingDisplay display;
+  InterruptedClock clock;
+  Console console(keyboard, display, clock);
+  console.Pause(2);
+  EXPECT_EQ(clock.waits, (std::deque<Clock::Duration>{std::chrono::milliseconds(2000),
+                                                      std::chrono::milliseconds(500),
+                                                      std::chrono::milliseconds(125)}));
+  EXPECT_EQ(display.shows, 3);
 }
 
 TEST(ConsoleTest, RefreshShowsAtMostAboutThirtyFramesASecond) {

@@ -19,7 +19,7 @@ class NoKeys final : public console::Keyboard {
 class NoWaiting final : public console::Clock {
  public:
   TimePoint Now() override { return {}; }
-  void Sleep(Duration) override {}
+  Duration Sleep(Duration) override { return Duration::zero(); }
 };
 
 }  // namespace
@@ -37,7 +37,7 @@ void PrepareQuietRun(pipesurge::Model& m, console::FileSource& files,
   m.SegmentCount = m.XRMAX;
   console::SetActivity(kDialogActivity);
   StoreParameters(m, answers);
-  CheckLiquidProperties(m);
+  CheckParameters(m);
   console::SetActivity(kCoefficientsActivity);
   DeriveSegmentCoefficients(m, console);
 }

@@ -56,7 +56,7 @@ int RunProgram(pipesurge::Model& m, console::FileSource& files, console::Console
   m.SegmentCount = m.XRMAX;
   console::SetActivity(kDialogActivity);
   RunParameterDialog(m, console);
-  CheckLiquidProperties(m);
+  CheckParameters(m);
 
   console::SetActivity(kCoefficientsActivity);
   DeriveSegmentCoefficients(m, console);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
 #include "model/model.h"
 
 namespace driver {

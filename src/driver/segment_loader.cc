@@ -116,10 +116,12 @@ LoadOutcome LoadSegments(Model& m, console::FileSource& files, console::Console&
       return LoadOutcome::kNoFileName;
     }
     const std::string name = SegmentFileName(n);
-    std::optional<std::string> contents = files.ReadFile(name);
+    std::optional<std::string> contents = files.ReadFile(name, kSegmentFileFormat);
     if (!contents) {
+      const std::string folder = files.folder();
       throw console::Error(name + ": файл не найден (файлы отрезков trub1.bas … trub" +
-                           std::to_string(m.XRMAX) + ".bas читаются из текущей папки)");
+                           std::to_string(m.XRMAX) + ".bas читаются из " +
+                           (folder.empty() ? "текущей папки" : "папки " + folder) + ")");
     }
     LoadSegment(m, n, name, std::move(*contents), console.screen());
     console.Refresh();

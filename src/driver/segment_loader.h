@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
 #include "model/model.h"
 
 namespace driver {
@@ -17,6 +17,9 @@ enum class LoadOutcome {
 
 // "trub" + N + ".bas", N in decimal without leading zeros.
 std::string SegmentFileName(int segment);
+
+// A segment file is a few hundred bytes.
+inline constexpr console::FileFormat kSegmentFileFormat{"файл отрезка", 64 * 1024};
 
 // Loads segments 1..model.XRMAX in order. A file that is missing, ends early or holds a value
 // that the run cannot use (see ReadSegmentTables) throws console::Error naming the file and

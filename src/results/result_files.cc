@@ -1,6 +1,7 @@
 // The result files.
 #include "results/result_files.h"
 
+#include "console/paths.h"
 #include "model/extended.h"
 #include "textio/file_output.h"
 #include "textio/picture.h"

@@ -10,10 +10,12 @@
 #include "console/child_process.h"
 #include "console/error.h"
 #include "console/file_commit.h"
-#include "tools/path.h"
+#include "console/paths.h"
 
 namespace tools {
 namespace {
+
+using console::JoinPath;
 
 constexpr char kGnuplot[] = "gnuplot";
 constexpr char kPackageHint[] =

@@ -7,7 +7,7 @@
 #include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_commit.h"
-#include "console/file_system.h"
+#include "console/paths.h"
 #include "driver/segment_loader.h"
 #include "textio/field_reader.h"
 #include "tools/shortest_number.h"
@@ -15,6 +15,7 @@
 namespace tools {
 namespace {
 
+using console::JoinPath;
 using pipesurge::Model;
 
 // Byte 0x1A ends a segment file wherever it stands.
@@ -107,14 +108,11 @@ std::map<std::string, std::string> SegmentFileTexts(const Pipeline& pipeline) {
 void CommitSegmentFiles(const std::string& folder,
                         const std::map<std::string, std::string>& texts) {
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
-    if (std::filesystem::exists(folder, error)) {
-      throw console::Error(folder + ": это не папка: файлы trub1.bas … trub" +
-                           std::to_string(kSegments) + ".bas пишутся в папку");
-    }
-    std::filesystem::create_directory(folder, error);
-    if (error) throw console::Error(folder + ": не удаётся создать папку: " + error.message());
+  if (!std::filesystem::is_directory(folder, error) && std::filesystem::exists(folder, error)) {
+    throw console::Error(folder + ": это не папка: файлы trub1.bas … trub" +
+                         std::to_string(kSegments) + ".bas пишутся в папку");
   }
+  console::MakeFolders(folder);
   console::FileCommit commit(folder);
   for (const auto& [name, text] : texts) commit.Add(name).Write(text);
   commit.Apply();

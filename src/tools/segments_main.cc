@@ -8,8 +8,10 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
+#include "console/fd_writer.h"
 #include "console/file_commit.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
+#include "console/paths.h"
 #include "tools/pipeline.h"
 #include "tools/pipeline_csv.h"
 #include "tools/pipeline_csv_reader.h"
@@ -18,6 +20,9 @@
 namespace {
 
 constexpr char kProgram[] = "pipesurge-segments";
+
+// A table of 100 rows of 35 cells is some 20 KB.
+constexpr console::FileFormat kTableFormat{"файл таблицы", 1 << 20};
 
 constexpr char kUsage[] =
     "Использование:\n"
@@ -54,17 +59,15 @@ void FromCsv(const std::string& file_name, const std::string& folder) {
   // A folder that is there is taken before anything is read; a new one once the table is good.
   std::optional<console::FolderLock> lock;
   std::error_code error;
-  if (std::filesystem::is_directory(folder, error))
+  if (std::filesystem::is_directory(folder, error)) {
     lock.emplace(console::ClaimFolder(folder, kProgram));
-  std::optional<std::string> text = console::DiskFiles().ReadFile(file_name);
+  }
+  std::optional<std::string> text = console::ReadRegularFile(file_name, kTableFormat);
   if (!text) throw console::Error(file_name + ": файл не найден");
   const tools::Pipeline pipeline = tools::PipelineFromCsv(*text, file_name);
   if (!lock) {
     // A new folder once the table is good; a file in its place is refused as the files are written.
-    if (!std::filesystem::exists(folder, error)) {
-      std::filesystem::create_directory(folder, error);
-      if (error) throw console::Error(folder + ": не удаётся создать папку: " + error.message());
-    }
+    console::MakeFolders(folder);
     if (std::filesystem::is_directory(folder, error)) {
       lock.emplace(console::ClaimFolder(folder, kProgram));
     }
@@ -78,8 +81,10 @@ void FromCsv(const std::string& file_name, const std::string& folder) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
+    return console::ReportFailures(kProgram, [] {
+      console::PrintInformation(kUsage, "справку");
+      return 0;
+    });
   }
   if (argc < 2) return UsageError("не указана команда: to-csv или from-csv");
   const std::string command = argv[1];

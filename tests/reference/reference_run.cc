@@ -21,7 +21,7 @@
 #include "console/console_fakes.h"
 #include "console/display.h"
 #include "console/error.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
 #include "driver/segment_coefficients.h"
 #include "driver/segment_loader.h"
 #include "model/model.h"
@@ -34,21 +34,6 @@ namespace {
 
 using pipesurge::Model;
 using reference::Ext;
-
-class FolderFiles final : public console::FileSource {
- public:
-  explicit FolderFiles(std::string folder) : folder_(std::move(folder)) {}
-  std::optional<std::string> ReadFile(const std::string& name) override {
-    std::ifstream in(folder_ + "/" + name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
- private:
-  std::string folder_;
-};
 
 [[noreturn]] void Fail(const std::string& message) {
   std::cerr << "reference_run: " << message << "\n";
@@ -167,7 +152,7 @@ int main(int argc, char** argv) {
   console::FakeClock clock;
   console::Console console(keyboard, display, clock);
   try {
-    FolderFiles files(args[0]);
+    console::FolderFiles files(args[0]);
     if (driver::LoadSegments(m, files, console) != driver::LoadOutcome::kLoaded) {
       Fail("segments not loaded");
     }
