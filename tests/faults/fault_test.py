@@ -180,7 +180,7 @@ class CommitTest(unittest.TestCase):
 
     def run_all(self, each):
         """Runs each(call, number, folder) for every call of the commit, a few at a time."""
-        jobs = max(1, min(8, (os.cpu_count() or 2) // 2))
+        jobs = max(1, min(4, (os.cpu_count() or 2) // 2))
         with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
             futures = {}
             for k, (call, number) in enumerate(self.calls):
