@@ -41,9 +41,9 @@ class FolderFiles final : public console::FileSource {
   console::DiskFiles disk_;
 };
 
-class Watchers final : public solver::StepWatcher {
+class Watchers final : public solver::RunObserver {
  public:
-  Watchers(solver::StepWatcher& first, solver::StepWatcher* second)
+  Watchers(solver::RunObserver& first, solver::RunObserver* second)
       : first_(first), second_(second) {}
   void AfterStep(const pipesurge::Model& model, float step_end_time) override {
     first_.AfterStep(model, step_end_time);
@@ -51,8 +51,8 @@ class Watchers final : public solver::StepWatcher {
   }
 
  private:
-  solver::StepWatcher& first_;
-  solver::StepWatcher* second_;
+  solver::RunObserver& first_;
+  solver::RunObserver* second_;
 };
 
 // A table written to a temporary file and closed, to be committed with the others.
@@ -125,7 +125,7 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
   Envelope envelope;
   Watchers watchers(envelope, progress ? &*progress : nullptr);
   console::SetActivity(driver::kTransientActivity);
-  solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, {nullptr, &watchers});
+  solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, &watchers);
   if (display) display->Clear();
 
   console::SetActivity(driver::kResultsActivity);

@@ -5,6 +5,7 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
+#include "model/constants.h"
 #include "textio/ask_number.h"
 #include "textio/cp866_text.h"
 #include "textio/number_store.h"
@@ -62,7 +63,7 @@ void Store(Model& m, Parameter parameter, float answer) {
       break;
     case Parameter::kValveClosingTime:
       m.ValveClosingTime = answer;
-      m.Gravity = static_cast<float>(9.81);
+      m.Gravity = static_cast<float>(pipesurge::kGravity);
       break;
     case Parameter::kDensity:
       m.Density = answer;

@@ -5,7 +5,6 @@
 #include "console/error.h"
 #include "driver/segment_coefficients.h"
 #include "textio/console_output.h"
-#include "textio/cp866_text.h"
 #include "textio/field_reader.h"
 #include "textio/free_form.h"
 #include "textio/number_store.h"
@@ -14,14 +13,8 @@ namespace driver {
 namespace {
 
 using pipesurge::Ext;
-using pipesurge::kHighestNamedSegment;
 using pipesurge::kMaxPartsPerSegment;
 using pipesurge::Model;
-using textio::operator""_cp866;
-
-// The segment number at which the file names run out: the operator is told, with three beeps
-// 8 ticks of the 18.2 Hz clock apart.
-constexpr double kBeepInterval = 8 / 18.2;
 
 // Reads one field and explains in the message which field it was and what it held.
 class SegmentFile {
@@ -75,15 +68,12 @@ std::string Numbered(const char* what, int k) {
 }
 
 void LoadSegment(Model& m, int n, const std::string& name, std::string contents,
-                 console::Screen& screen) {
+                 LoadObserver* observer) {
   SegmentFile file(name, std::move(contents));
 
   const std::string title = file.ReadTitle();
   const int16_t title_number = file.ReadCount("номер заголовка");
-  textio::PrintItem(screen, title);
-  textio::PrintZoneStep(screen);
-  textio::PrintItem(screen, textio::FormatFree(title_number));
-  screen.LineEnd();
+  if (observer != nullptr) observer->TitleRead(title, title_number);
 
   // Each count is checked as soon as it is read, so that no table is written beyond its room.
   m.FittingCount[n] = file.ReadCount("число местных сопротивлений", 0, kMaxPartsPerSegment);
@@ -109,43 +99,28 @@ void LoadSegment(Model& m, int n, const std::string& name, std::string contents,
   m.OutletPressure[n] = file.ReadReal("давление на выходе");
 }
 
-void ShowNoFileName(const Model& m, console::Console& console) {
-  console::Screen& screen = console.screen();
-  screen.Clear();
-  screen.SetColour(6, 0);
-  screen.Locate(4, 4);
-  textio::PrintItem(screen, "Данные по отpезку  N -"_cp866);
-  textio::PrintItem(screen, textio::FormatFree(m.XRMAX));
-  screen.LineEnd();
-  screen.Locate(4, 30);
-  textio::PrintItem(screen, "отсутсвуют -> XRMAX"_cp866);
-  screen.LineEnd();
-  for (int beep = 1; beep <= 3; ++beep) {
-    console.Beep();
-    if (beep < 3) console.Pause(kBeepInterval);
-  }
-}
-
 }  // namespace
 
 std::string SegmentFileName(int segment) { return "trub" + std::to_string(segment) + ".bas"; }
 
-LoadOutcome LoadSegments(Model& m, console::FileSource& files, console::Console& console) {
+void EchoSegmentTitle(console::Screen& screen, const std::string& title, int16_t title_number) {
+  textio::PrintItem(screen, title);
+  textio::PrintZoneStep(screen);
+  textio::PrintItem(screen, textio::FormatFree(title_number));
+  screen.LineEnd();
+}
+
+void LoadSegments(Model& m, console::FileSource& files, LoadObserver* observer) {
   for (int n = 1; n <= m.XRMAX; ++n) {
-    if (n > kHighestNamedSegment) {
-      ShowNoFileName(m, console);
-      return LoadOutcome::kNoFileName;
-    }
     const std::string name = SegmentFileName(n);
     std::optional<std::string> contents = files.ReadFile(name);
     if (!contents) {
       throw console::Error(name + ": файл не найден (файлы отрезков trub1.bas … trub" +
                            std::to_string(m.XRMAX) + ".bas читаются из текущей папки)");
     }
-    LoadSegment(m, n, name, std::move(*contents), console.screen());
-    console.Refresh();
+    LoadSegment(m, n, name, std::move(*contents), observer);
+    if (observer != nullptr) observer->SegmentLoaded();
   }
-  return LoadOutcome::kLoaded;
 }
 
 }  // namespace driver

@@ -5,13 +5,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "console/clock.h"
-#include "console/console.h"
 #include "console/cp866.h"
-#include "console/display.h"
 #include "console/error.h"
 #include "console/file_system.h"
-#include "console/keyboard.h"
 #include "driver/segment_coefficients.h"
 #include "driver/segment_loader.h"
 #include "textio/field_reader.h"
@@ -54,12 +50,6 @@ class MapFiles final : public console::FileSource {
 
  private:
   const std::map<std::string, std::string>& files_;
-};
-
-// The loader asks nothing; its echo lines go to a screen nobody sees.
-class NoKeys final : public console::Keyboard {
- public:
-  console::Key ReadKey() override { return {console::KeyKind::kEndOfInput}; }
 };
 
 std::string Join(const std::vector<std::string>& fields, const char* separator) {
@@ -360,11 +350,7 @@ const std::vector<std::string>& CsvColumns() {
 Pipeline LoadSegmentTexts(const std::map<std::string, std::string>& files) {
   Pipeline pipeline;
   MapFiles source(files);
-  NoKeys keyboard;
-  console::NullDisplay display;
-  console::SystemClock clock;
-  console::Console console(keyboard, display, clock);
-  driver::LoadSegments(*pipeline.model, source, console);
+  driver::LoadSegments(*pipeline.model, source);
   for (int n = 1; n <= kSegments; ++n) {
     const std::string name = driver::SegmentFileName(n);
     textio::FieldReader reader(name, files.at(name));
