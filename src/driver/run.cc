@@ -10,6 +10,11 @@
 namespace driver {
 namespace {
 
+// The phases of the preparation as the message of an arithmetic fault names them.
+constexpr char kLoadingActivity[] = "загрузка файлов отрезков";
+constexpr char kDialogActivity[] = "диалог";
+constexpr char kCoefficientsActivity[] = "вычисление коэффициентов отрезков";
+
 constexpr double kEndTime = 10.1;     // s
 constexpr double kTimeStep = 0.0001;  // s
 constexpr int kSegmentFiles = 100;

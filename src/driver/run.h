@@ -14,11 +14,9 @@
 
 namespace driver {
 
-// The phases of a run as the message of an arithmetic fault names them (console::SetActivity);
-// a run without a console names its phases alike, so that both report a fault the same way.
-inline constexpr char kLoadingActivity[] = "загрузка файлов отрезков";
-inline constexpr char kDialogActivity[] = "диалог";
-inline constexpr char kCoefficientsActivity[] = "вычисление коэффициентов отрезков";
+// The phases after the preparation as the message of an arithmetic fault names them
+// (console::SetActivity), for the runs that compute them themselves: a study names them as the
+// console program does, so that both report a fault the same way.
 inline constexpr char kTransientActivity[] = "расчёт переходного процесса";
 inline constexpr char kResultsActivity[] = "запись файлов результатов";
 

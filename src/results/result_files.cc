@@ -1,6 +1,7 @@
 // The result files.
 #include "results/result_files.h"
 
+#include "console/file_system.h"
 #include "model/extended.h"
 #include "textio/file_output.h"
 #include "textio/picture.h"
@@ -23,8 +24,7 @@ std::string InFolder(const std::string& folder, const char* name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-}  // namespace
-
+// One line per segment 1..SegmentCount: k, Q, P1 (inlet), P2 (outlet), "#######.####" each.
 void WriteRezult(const pipesurge::Model& m, console::ReplacementFile& file) {
   textio::WriteQuoted(file, "      k           Q          P1          P2    ");
   textio::WriteLineEnd(file);
@@ -37,6 +37,7 @@ void WriteRezult(const pipesurge::Model& m, console::ReplacementFile& file) {
   }
 }
 
+// One line per sample 1..SampleCount: t, Q1, Q2, Q3, P1, P2, P3, k, "######.###" each.
 void WriteAudar(const pipesurge::Model& m, console::ReplacementFile& file) {
   textio::WriteQuoted(
       file, "     t        Q1        Q2        Q3        P1        P2        P3         k");
@@ -53,6 +54,8 @@ void WriteAudar(const pipesurge::Model& m, console::ReplacementFile& file) {
     textio::WriteLineEnd(file);
   }
 }
+
+}  // namespace
 
 void WriteResultFiles(const pipesurge::Model& model, const std::string& folder) {
   console::ReplacementFile rezult(InFolder(folder, "REZULT.BAS"));

@@ -5,16 +5,9 @@
 
 #include <string>
 
-#include "console/file_system.h"
 #include "model/model.h"
 
 namespace results {
-
-// One line per segment 1..SegmentCount: k, Q, P1 (inlet), P2 (outlet), "#######.####" each.
-void WriteRezult(const pipesurge::Model& model, console::ReplacementFile& file);
-
-// One line per sample 1..SampleCount: t, Q1, Q2, Q3, P1, P2, P3, k, "######.###" each.
-void WriteAudar(const pipesurge::Model& model, console::ReplacementFile& file);
 
 // Writes REZULT.BAS, closes it, then AUDAR.BAS, into `folder` ("" for the current one). The
 // old files are replaced only once both new ones are complete on disk: a run that fails while

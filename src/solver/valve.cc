@@ -4,8 +4,17 @@
 #include "model/extended.h"
 
 namespace solver {
+namespace {
 
 using pipesurge::Ext;
+
+// The loss coefficient of the shut valve, dimensionless.
+constexpr double kShutLossCoefficient = 100000.0;
+
+// From the closing time until the flow through the valve is held at zero, s.
+constexpr double kFlowStopDelay = 0.001;
+
+}  // namespace
 
 void SetValveLossCoefficient(pipesurge::Model& m, float stage_time) {
   const int n = m.SegmentCount;

@@ -12,12 +12,6 @@
 
 namespace solver {
 
-// The loss coefficient of the shut valve, dimensionless.
-inline constexpr double kShutLossCoefficient = 100000.0;
-
-// From the closing time until the flow through the valve is held at zero, s.
-inline constexpr double kFlowStopDelay = 0.001;
-
 // Gives the valve its loss coefficient for the stage at stage_time, where FrictionLosses reads
 // it: FittingLossCoefficient of the last fitting of segment SegmentCount. Until the closing time
 // the valve keeps the coefficient of its segment file; once shut it stays shut. A last segment
@@ -25,7 +19,7 @@ inline constexpr double kFlowStopDelay = 0.001;
 void SetValveLossCoefficient(pipesurge::Model& model, float stage_time);
 
 // Whether no flow passes the valve at the end of a step: the integration then sets the flow of
-// its last segment to zero.
+// its last segment to zero, with or without a fitting there to take the coefficient.
 bool ValveStopsFlow(const pipesurge::Model& model, float step_end_time);
 
 }  // namespace solver
