@@ -8,6 +8,7 @@
 #include "console/error.h"
 #include "solver/run_screen.h"
 #include "solver/solver_fixture.h"
+#include "textio/cp866_text.h"
 #include "textio/free_form.h"
 #include "textio/picture.h"
 
@@ -15,6 +16,7 @@ namespace solver {
 namespace {
 
 using pipesurge::Ext;
+using textio::operator""_cp866;
 
 // What a run looked like after each step; drawn on a run screen too, when it is given one.
 class StepLog final : public RunObserver {
@@ -66,6 +68,10 @@ TEST(IntegrateTransientTest, AnEndTimeNotAfterTheStartStillMakesOneStep) {
   EXPECT_EQ(p.m.SampleCount, 1);
   EXPECT_EQ(p.m.ModelTime, static_cast<float>(0.0001));
   EXPECT_EQ(screen.RowBytes(1).substr(29, 14), " T(c)=  0.0001");  // the step's end time
+  // The pressure panel of the evaluations: the supply at P100 (no rise time), the outlet of
+  // segment 3 at P200.
+  EXPECT_EQ(screen.RowBytes(13).substr(49, 26), std::string("Давление Pa (кПа)=  500.00"_cp866));
+  EXPECT_EQ(screen.RowBytes(14).substr(15, 7), "  100.0");
 }
 
 TEST(IntegrateTransientTest, SamplingStopsAt4000AndTheRunGoesOnToTheEnd) {
