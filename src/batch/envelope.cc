@@ -1,9 +1,12 @@
 // The envelope of a run.
 #include "batch/envelope.h"
 
-#include "batch/csv.h"
+#include "textio/csv.h"
 
 namespace batch {
+
+using textio::CsvConverted;
+using textio::CsvFloat;
 
 void Envelope::AfterStep(const pipesurge::Model& m, float t) {
   const int n = m.SegmentCount;

@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "batch/number_text.h"
+#include "batch/option_values.h"
 #include "batch/usage_error.h"
 
 namespace batch {

@@ -15,15 +15,15 @@
 #include <memory>
 #include <optional>
 
-#include "batch/csv.h"
-#include "tools/csv.h"
 #include "batch/progress_bar.h"
 #include "batch/signals.h"
 #include "batch/single_run.h"
 #include "batch/tables.h"
 #include "batch/usage_error.h"
+#include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_system.h"
+#include "textio/csv.h"
 
 extern char** environ;
 
@@ -141,7 +141,7 @@ int Wait(pid_t pid) {
 }
 
 void PrintLine(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+  std::fprintf(stderr, "%s: %s\n", kProgramName, console::PrintableText(text).c_str());
   std::fflush(stderr);
 }
 
@@ -238,7 +238,7 @@ int RunSweep(const Options& options, const std::string& program) {
   auto finish = [&](size_t k, std::optional<std::string> failure, const std::string& output) {
     const Scenario& scenario = scenarios[k];
     const bool one_row = !output.empty() && output.find('\n') == output.size() - 1 &&
-                         output.starts_with(tools::CsvCell(scenario.folder) + ",ok,");
+                         output.starts_with(textio::CsvCell(scenario.folder) + ",ok,");
     if (!failure && one_row) {
       rows[k] = output;
       return;

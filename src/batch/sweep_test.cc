@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "batch/number_text.h"
+#include "batch/option_values.h"
 
 namespace batch {
 namespace {

@@ -4,13 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "batch/csv.h"
-#include "tools/csv.h"
+#include "textio/csv.h"
 #include "textio/number_store.h"
 #include "textio/number_syntax.h"
 
 namespace batch {
 namespace {
+
+using textio::CsvConverted;
+using textio::CsvFloat;
 
 std::string Kpa(float pa) { return CsvConverted(double{pa} / 1000); }
 std::string Lps(float m3s) { return CsvConverted(double{m3s} * 1000); }
@@ -60,7 +62,7 @@ RunSummary Summarize(const Envelope& envelope, const pipesurge::Model& m) {
 
 std::string SweepRow(std::string_view folder, std::string_view status, const Answers& answers,
                      const RunSummary* summary) {
-  std::string row = tools::CsvCell(folder) + ',' + tools::CsvCell(status);
+  std::string row = textio::CsvCell(folder) + ',' + textio::CsvCell(status);
   for (const std::string& answer : answers) {
     row += ',';
     if (const std::optional<float> value = textio::StoreReal(textio::ParseAnswer(answer))) {

@@ -7,32 +7,8 @@
 #include <limits>
 #include <memory>
 
-#include "batch/csv.h"
-#include "tools/csv.h"
-
 namespace batch {
 namespace {
-
-TEST(CsvTest, NumbersAreTheShortestTextOfTheFloat) {
-  EXPECT_EQ(CsvFloat(7.3f), "7.3");
-  EXPECT_EQ(CsvFloat(0.0f), "0");
-  EXPECT_EQ(CsvFloat(-95700.0f), "-95700");
-  EXPECT_EQ(CsvFloat(16777217.0f), "16777216");
-  EXPECT_EQ(CsvFloat(1.1030036e-06f), "1.1030036e-06");
-  // Converted in double, written at single precision: 3359592 Pa is 3359.592 kPa, not the
-  // double's 3359.5920000000001.
-  EXPECT_EQ(CsvConverted(double{3359592.0f} / 1000), "3359.592");
-  // A flow in l/s beyond the float range is written at double precision, not trapped.
-  EXPECT_EQ(CsvConverted(double{std::numeric_limits<float>::max()} * 1000),
-            "3.4028234663852886e+41");
-}
-
-TEST(CsvTest, TextIsQuotedOnlyWhenItMustBe) {
-  EXPECT_EQ(tools::CsvCell("ok"), "ok");
-  EXPECT_EQ(tools::CsvCell("close=5,p100=800"), "\"close=5,p100=800\"");
-  EXPECT_EQ(tools::CsvCell("ответ «1E39»: \"x\""), "\"ответ «1E39»: \"\"x\"\"\"");
-  EXPECT_EQ(tools::CsvCell("a\nb"), "\"a\nb\"");
-}
 
 TEST(SweepRowTest, ParametersAreWhatTheDialogReadsAndResultsAreEmptyForAFailure) {
   const Answers answers = {"800", "6", "", "7.3", "1000abc", "0.01", "1E39"};

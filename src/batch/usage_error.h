@@ -4,6 +4,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "console/cp866.h"
 
 namespace batch {
 
@@ -11,9 +14,10 @@ inline constexpr char kProgramName[] = "pipesurge-batch";
 
 class UsageError : public std::runtime_error {
  public:
-  explicit UsageError(const std::string& message,
-                      std::string hint = std::string("справка: ") + kProgramName + " --help")
-      : std::runtime_error(message), hint_(std::move(hint)) {}
+  // Both are made printable, as console::Error does with its message.
+  explicit UsageError(std::string_view message,
+                      std::string_view hint = std::string("справка: ") + kProgramName + " --help")
+      : std::runtime_error(console::PrintableText(message)), hint_(console::PrintableText(hint)) {}
   const std::string& hint() const { return hint_; }
 
  private:

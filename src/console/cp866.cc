@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "console/utf8.h"
+
 namespace console {
 namespace {
 
@@ -60,14 +62,6 @@ const GlyphTable& Table() {
   return table;
 }
 
-char32_t DecodeUtf8(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (s.size() == 1) return b0;
-  char32_t c = s.size() == 2 ? b0 & 0x1F : s.size() == 3 ? b0 & 0x0F : b0 & 0x07;
-  for (size_t i = 1; i < s.size(); ++i) c = c << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
-  return c;
-}
-
 }  // namespace
 
 std::string_view Cp866Glyph(uint8_t byte) { return Table().glyphs[byte].view(); }
@@ -79,11 +73,31 @@ std::string Cp866ToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string PrintableText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const Utf8Character character = FirstUtf8Character(text);
+    const std::optional<char32_t> c = character.code_point;
+    if (!c || (*c >= 0x80 && *c < 0xA0)) {
+      out += "\uFFFD";  // no character, or one a terminal may take as a control
+    } else if (*c < 0x20 || *c == 0x7F) {
+      out += Cp866Glyph(static_cast<uint8_t>(*c));
+    } else {
+      out += text.substr(0, character.size);
+    }
+    text.remove_prefix(character.size);
+  }
+  return out;
+}
+
 std::optional<uint8_t> Cp866FromCodePoint(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
   static const std::array<char32_t, 128> upper = [] {
     std::array<char32_t, 128> table{};
-    for (int b = 0x80; b < 0x100; ++b) table[b - 0x80] = DecodeUtf8(Table().glyphs[b].view());
+    for (int b = 0x80; b < 0x100; ++b) {
+      table[b - 0x80] = *FirstUtf8Character(Table().glyphs[b].view()).code_point;
+    }
     return table;
   }();
   for (int b = 0x80; b < 0x100; ++b) {

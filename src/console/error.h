@@ -1,18 +1,23 @@
 // The one way a run fails: an Error carries a complete message for the operator (in Russian,
 // naming the file, field and value where there is one). Only main prints it: it restores the
-// terminal, writes the message to standard error and exits with status 1.
+// terminal, writes the message to standard error and exits with status 1. Whatever of the input
+// a message quotes, it holds no control byte: the text is made printable here, once for every
+// message, before a NUL could cut it short.
 #pragma once
 
 #include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "console/cp866.h"
 
 namespace console {
 
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(std::string_view message) : std::runtime_error(PrintableText(message)) {}
 };
 
 // What each program's main does with a failure: runs `body` (which returns the exit status) and

@@ -20,44 +20,22 @@ bool IsControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
 Keys CharacterDecoder::Feed(uint8_t byte) {
   Keys keys;
-  if (remaining_ > 0) {
-    if ((byte & 0xC0) == 0x80) {
-      code_point_ = code_point_ << 6 | (byte & 0x3F);
-      if (--remaining_ > 0) return keys;
-      const bool valid = code_point_ >= minimum_ && code_point_ <= 0x10FFFF &&
-                         !(code_point_ >= 0xD800 && code_point_ <= 0xDFFF);
-      const auto cp866 = valid ? Cp866FromCodePoint(code_point_) : std::nullopt;
-      keys.Push(cp866 ? Key{KeyKind::kCharacter, *cp866} : Key{KeyKind::kIgnored});
-      return keys;
-    }
+  Utf8Decoder::Step step = utf8_.Feed(byte);
+  if (step == Utf8Decoder::Step::kCutShort) {
     // A sequence cut short: drop it, and the byte starts afresh.
     keys.Push(Key{KeyKind::kIgnored});
-    remaining_ = 0;
+    step = utf8_.Feed(byte);
   }
-  if (byte < 0x80) {
-    keys.Push(Key{KeyKind::kCharacter, byte});
-  } else if (byte >= 0xC2 && byte <= 0xDF) {
-    code_point_ = byte & 0x1F;
-    remaining_ = 1;
-    minimum_ = 0x80;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    code_point_ = byte & 0x0F;
-    remaining_ = 2;
-    minimum_ = 0x800;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    code_point_ = byte & 0x07;
-    remaining_ = 3;
-    minimum_ = 0x10000;
-  } else {
-    keys.Push(Key{KeyKind::kIgnored});  // a stray continuation byte, or never valid in UTF-8
-  }
+  if (step == Utf8Decoder::Step::kPending) return keys;
+  const auto cp866 =
+      step == Utf8Decoder::Step::kCharacter ? Cp866FromCodePoint(utf8_.code_point()) : std::nullopt;
+  keys.Push(cp866 ? Key{KeyKind::kCharacter, *cp866} : Key{KeyKind::kIgnored});
   return keys;
 }
 
 Keys CharacterDecoder::Abandon() {
   Keys keys;
-  if (remaining_ > 0) keys.Push(Key{KeyKind::kIgnored});
-  remaining_ = 0;
+  if (utf8_.Abandon()) keys.Push(Key{KeyKind::kIgnored});
   return keys;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "console/keyboard.h"
+#include "console/utf8.h"
 
 namespace console {
 
@@ -35,9 +36,7 @@ class CharacterDecoder {
   Keys Abandon();
 
  private:
-  char32_t code_point_ = 0;
-  int remaining_ = 0;     // continuation bytes still expected
-  char32_t minimum_ = 0;  // the smallest code point of the sequence's length: no overlong forms
+  Utf8Decoder utf8_;
 };
 
 class KeyDecoder {

@@ -25,11 +25,11 @@ void ConsoleShow::ClearScreen() {
 
 void ConsoleShow::LoadingBegins() { ClearScreen(); }
 
-void ConsoleShow::TitleRead(const std::string& title, int16_t title_number) {
+void ConsoleShow::TitleRead(int /*segment*/, const std::string& title, int16_t title_number) {
   EchoSegmentTitle(console_.screen(), title, title_number);
 }
 
-void ConsoleShow::SegmentLoaded() { console_.Refresh(); }
+void ConsoleShow::SegmentLoaded(int /*segment*/) { console_.Refresh(); }
 
 void ConsoleShow::DialogBegins() { ClearScreen(); }
 

@@ -19,8 +19,8 @@ class ConsoleShow final : public RunShow {
   explicit ConsoleShow(console::Console& console) : console_(console) {}
 
   void LoadingBegins() override;
-  void TitleRead(const std::string& title, int16_t title_number) override;
-  void SegmentLoaded() override;
+  void TitleRead(int segment, const std::string& title, int16_t title_number) override;
+  void SegmentLoaded(int segment) override;
   void DialogBegins() override;
   // Each line stands 0.01 s; the last one 2 s more, before the screen is cleared for the run.
   void SegmentDerived(const pipesurge::Model& model, int segment) override;

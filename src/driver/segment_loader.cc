@@ -1,102 +1,81 @@
 // Loading the segment files.
 #include "driver/segment_loader.h"
 
+#include <span>
+#include <vector>
+
 #include "console/cp866.h"
 #include "console/error.h"
-#include "driver/segment_coefficients.h"
+#include "driver/segment_checks.h"
 #include "textio/console_output.h"
 #include "textio/field_reader.h"
 #include "textio/free_form.h"
-#include "textio/number_store.h"
 
 namespace driver {
 namespace {
 
 using pipesurge::Ext;
-using pipesurge::kMaxPartsPerSegment;
 using pipesurge::Model;
 
-// Reads one field and explains in the message which field it was and what it held.
-class SegmentFile {
+// The fields of a segment file, with the message of a refusal: the file, the number and name
+// of each field, and what it held.
+class SegmentFile final : public SegmentValueSource {
  public:
   SegmentFile(std::string name, std::string contents) : reader_(std::move(name), contents) {}
 
   std::string ReadTitle() { return reader_.ReadStringField(); }
 
-  int16_t ReadCount(const std::string& field) {
+  Ext Read(const SegmentField& field) override {
     const Ext value = reader_.ReadNumberField();
-    const std::optional<int16_t> count = textio::StoreInteger(value);
-    if (!count) Fail(field, "целое число вне диапазона -32768..32767");
-    return *count;
-  }
-
-  int16_t ReadCount(const std::string& field, int lowest, int highest) {
-    const int16_t count = ReadCount(field);
-    if (count < lowest || count > highest) {
-      Fail(field,
-           "ожидалось целое число от " + std::to_string(lowest) + " до " + std::to_string(highest));
-    }
-    return count;
-  }
-
-  float ReadReal(const std::string& field) {
-    const std::optional<float> value = textio::StoreReal(reader_.ReadNumberField());
-    if (!value) Fail(field, "число слишком велико");
-    return *value;
-  }
-
-  float ReadNonZero(const std::string& field) {
-    const float value = ReadReal(field);
-    if (value == 0) Fail(field, "значение не может быть равно нулю");
+    read_.push_back({field, reader_.field_number(), std::string(reader_.field_text())});
     return value;
   }
 
-  [[noreturn]] void Fail(const std::string& field, const std::string& problem) {
-    throw console::Error(reader_.file_name() + ": поле " + std::to_string(reader_.field_number()) +
-                         " (" + field + "): " + problem + ", прочитано «" +
-                         console::Cp866ToUtf8(reader_.field_text()) + "»");
+  std::string Refusal(std::span<const SegmentField> fields,
+                      const std::string& problem) const override {
+    std::string numbers, names, texts;
+    for (const SegmentField& field : fields) {
+      const ReadField& read = Find(field);
+      if (!numbers.empty()) {
+        numbers += ", ";
+        names += ", ";
+        texts += ", ";
+      }
+      numbers += std::to_string(read.number);
+      names += FieldName(field);
+      texts += "«" + console::Cp866ToUtf8(read.text) + "»";
+    }
+    return reader_.file_name() + (fields.size() == 1 ? ": поле " : ": поля ") + numbers + " (" +
+           names + "): " + problem + ", прочитано " + texts;
   }
 
-  const std::string& name() const { return reader_.file_name(); }
-
  private:
-  textio::FieldReader reader_;
-};
+  struct ReadField {
+    SegmentField field;
+    int number;
+    std::string text;
+  };
 
-std::string Numbered(const char* what, int k) {
-  return what + std::string(" ") + std::to_string(k);
-}
+  const ReadField& Find(const SegmentField& field) const {
+    for (const ReadField& read : read_) {
+      if (read.field == field) return read;
+    }
+    return read_.back();  // every field refused has been read
+  }
+
+  textio::FieldReader reader_;
+  std::vector<ReadField> read_;
+};
 
 void LoadSegment(Model& m, int n, const std::string& name, std::string contents,
                  LoadObserver* observer) {
   SegmentFile file(name, std::move(contents));
 
   const std::string title = file.ReadTitle();
-  const int16_t title_number = file.ReadCount("номер заголовка");
-  if (observer != nullptr) observer->TitleRead(title, title_number);
+  const int16_t title_number = ReadTitleNumber(file);
+  if (observer != nullptr) observer->TitleRead(n, title, title_number);
 
-  // Each count is checked as soon as it is read, so that no table is written beyond its room.
-  m.FittingCount[n] = file.ReadCount("число местных сопротивлений", 0, kMaxPartsPerSegment);
-  m.PieceCount[n] = file.ReadCount("число участков трубы", 1, kMaxPartsPerSegment);
-  m.ReferencePiece[n] = file.ReadCount("номер расчётного участка", 1, m.PieceCount[n]);
-
-  for (int k = 1; k <= m.PieceCount[n]; ++k) {
-    m.PieceLength[n][k] = file.ReadReal(Numbered("длина участка", k));
-    m.PieceDiameter[n][k] = file.ReadNonZero(Numbered("диаметр участка", k));
-    m.PieceRoughness[n][k] = file.ReadNonZero(Numbered("шероховатость участка", k));
-  }
-  // The coefficients divide by the length of the segment.
-  if (TotalLength(m, n) == 0) {
-    file.Fail(Numbered("длина участка", m.PieceCount[n]), "сумма длин участков равна нулю");
-  }
-  for (int j = 1; j <= m.FittingCount[n]; ++j) {
-    m.FittingLossCoefficient[n][j] = file.ReadReal(Numbered("коэффициент сопротивления", j));
-    m.FittingDiameter[n][j] = file.ReadNonZero(Numbered("диаметр сопротивления", j));
-  }
-  m.InletElevation[n] = file.ReadReal("отметка входа");
-  m.OutletElevation[n] = file.ReadReal("отметка выхода");
-  m.InletPressure[n] = file.ReadReal("давление на входе");
-  m.OutletPressure[n] = file.ReadReal("давление на выходе");
+  ReadSegmentTables(m, n, file);
 }
 
 }  // namespace
@@ -119,7 +98,7 @@ void LoadSegments(Model& m, console::FileSource& files, LoadObserver* observer) 
                            std::to_string(m.XRMAX) + ".bas читаются из текущей папки)");
     }
     LoadSegment(m, n, name, std::move(*contents), observer);
-    if (observer != nullptr) observer->SegmentLoaded();
+    if (observer != nullptr) observer->SegmentLoaded(n);
   }
 }
 

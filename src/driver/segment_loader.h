@@ -15,18 +15,18 @@ namespace driver {
 class LoadObserver {
  public:
   virtual ~LoadObserver() = default;
-  // As soon as a file's title and title number are read, before the rest of the file.
-  virtual void TitleRead(const std::string& title, int16_t title_number) = 0;
+  // As soon as the title and title number of a segment's file are read, before the rest of it.
+  virtual void TitleRead(int segment, const std::string& title, int16_t title_number) = 0;
   // Once the whole file is in the tables.
-  virtual void SegmentLoaded() = 0;
+  virtual void SegmentLoaded(int segment) = 0;
 };
 
 // "trub" + N + ".bas", N in decimal without leading zeros.
 std::string SegmentFileName(int segment);
 
 // Loads segments 1..model.XRMAX in order. A file that is missing, ends early or holds a value
-// that the run cannot use (a count outside its range, a reference piece that names no piece, a
-// zero diameter, roughness or total length) throws console::Error naming the file and field.
+// that the run cannot use (see ReadSegmentTables) throws console::Error naming the file and
+// field.
 void LoadSegments(pipesurge::Model& model, console::FileSource& files,
                   LoadObserver* observer = nullptr);
 

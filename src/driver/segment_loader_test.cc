@@ -145,7 +145,20 @@ TEST(SegmentLoaderTest, RefusesFilesTheRunCannotUseNamingFileFieldAndValue) {
       {"zero fitting diameter", "T,1\r\n1,1,1\r\n" + ok_piece + "0.5,0\r\n0,0,0,0\r\n",
        "поле 10 (диаметр сопротивления 1)"},
       {"zero length", "T,1\r\n0,1,1\r\n0,0.2,0.0001\r\n0,0,0,0\r\n",
-       "сумма длин участков равна нулю"},
+       "trub1.bas: поле 6 (длина участка 1): сумма длин участков равна нулю, прочитано «0»"},
+      {"two pieces of zero length", "T,1\r\n0,2,1\r\n0,0.2,0.0001\r\n-0,0.2,0.0001\r\n0,0,0,0\r\n",
+       "trub1.bas: поля 6, 9 (длина участка 1, длина участка 2): сумма длин участков равна нулю, "
+       "прочитано «0», «-0»"},
+      {"negative length", "T,1\r\n0,2,1\r\n" + ok_piece + "-5,0.2,0.0001\r\n0,0,0,0\r\n",
+       "trub1.bas: поле 9 (длина участка 2): значение не может быть отрицательным, прочитано «-5»"},
+      {"negative diameter", "T,1\r\n0,1,1\r\n20,-0.2,0.0001\r\n0,0,0,0\r\n",
+       "поле 7 (диаметр участка 1): значение не может быть отрицательным, прочитано «-0.2»"},
+      {"diameter &HFFFF, which reads as -1", "T,1\r\n0,1,1\r\n20,&HFFFF,0.0001\r\n0,0,0,0\r\n",
+       "поле 7 (диаметр участка 1): значение не может быть отрицательным, прочитано «&HFFFF»"},
+      {"negative roughness", "T,1\r\n0,1,1\r\n20,0.2,-1E-4\r\n0,0,0,0\r\n",
+       "поле 8 (шероховатость участка 1): значение не может быть отрицательным"},
+      {"negative fitting diameter", "T,1\r\n1,1,1\r\n" + ok_piece + "0.5,-0.2\r\n0,0,0,0\r\n",
+       "поле 10 (диаметр сопротивления 1): значение не может быть отрицательным"},
       {"count of 40000", "T,1\r\n40000,1,1\r\n",
        "поле 3 (число местных сопротивлений): целое число вне диапазона -32768..32767, "
        "прочитано «40000»"},
@@ -179,12 +192,14 @@ TEST(SegmentLoaderTest, AMissingFileStopsTheLoadingThere) {
 }
 
 TEST(SegmentLoaderTest, ControlBytesOfAValueAreShownAsGlyphsInTheMessage) {
-  OneFile f("T,1\r\n0,\x1B[31m9,1\r\n");
+  constexpr char kBytes[] = "T,1\r\n0,\x1B[31m9\x00\x07,1\r\n";
+  OneFile f(std::string(kBytes, sizeof kBytes - 1));
   try {
     f.Load();
     ADD_FAILURE() << "loaded";
   } catch (const console::Error& error) {
-    EXPECT_THAT(error.what(), HasSubstr("прочитано «←[31m9»"));
+    // The NUL, shown as a blank, does not cut the message short.
+    EXPECT_THAT(error.what(), HasSubstr("прочитано «←[31m9 •»"));
   }
 }
 

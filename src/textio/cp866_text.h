@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/utf8.h"
+
 namespace textio {
 
 template <size_t N>
@@ -38,18 +40,11 @@ template <size_t N>
 consteval Converted<N> Convert(const Utf8Literal<N>& text) {
   Converted<N> out;
   for (size_t i = 0; i + 1 < N;) {
-    const auto b = static_cast<unsigned char>(text.bytes[i]);
-    char32_t c;
-    if (b < 0x80) {
-      c = b;
-      i += 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = (char32_t{b} & 0x1F) << 6 | (static_cast<unsigned char>(text.bytes[i + 1]) & 0x3F);
-      i += 2;
-    } else {
-      throw "only one- and two-byte UTF-8 sequences are expected";
-    }
-    out.bytes[out.size++] = FromCodePoint(c);
+    const console::Utf8Character c =
+        console::FirstUtf8Character(std::string_view(text.bytes + i, N - 1 - i));
+    if (!c.code_point) throw "not UTF-8";
+    out.bytes[out.size++] = FromCodePoint(*c.code_point);
+    i += c.size;
   }
   return out;
 }

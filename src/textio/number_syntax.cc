@@ -9,7 +9,7 @@
 namespace textio {
 namespace {
 
-constexpr int kMaxDigits = 18;  // 10^18 - 1 still fits the 64-bit integer of the digits
+constexpr int kMaxDigits = kMaxNumberDigits;
 constexpr int kMaxExponent = 324;
 constexpr int kMaxPower = 306;
 // 10^27 = 2^27 * 5^27 and 5^27 < 2^64: every power up to it is exact in the 64-bit mantissa.
@@ -141,6 +141,37 @@ Ext ParseDecimal(std::string_view text) {
 Ext ParseNumber(std::string_view text) {
   if (!text.empty() && text.front() == '&') return ParseBased(text);
   return ParseDecimal(text);
+}
+
+WholeNumber ReadWholeNumber(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  int digits = 0;
+  bool nonzero = false;
+  bool seen_point = false;
+  for (; i < text.size(); ++i) {
+    if (IsDigit(text[i])) {
+      ++digits;
+      nonzero = nonzero || text[i] != '0';
+    } else if (text[i] == '.' && !seen_point) {
+      seen_point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return {NumberFault::kNotANumber};
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const size_t exponent_start = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (i == exponent_start) return {NumberFault::kExponentWithoutDigits};
+  }
+  if (i != text.size()) return {NumberFault::kNotANumber};
+  if (digits > kMaxDigits) return {NumberFault::kTooManyDigits};
+  const Ext value = ParseDecimal(text);
+  if (value == 0 && nonzero) return {NumberFault::kOutOfRange};
+  return {NumberFault::kNone, value};
 }
 
 Ext ParseAnswer(std::string_view answer) {

@@ -6,11 +6,14 @@
 
 #include "console/error.h"
 #include "console/file_system.h"
+#include "textio/csv.h"
 #include "textio/number_syntax.h"
-#include "tools/csv.h"
 
 namespace tools {
 namespace {
+
+using textio::CsvRecord;
+using textio::ReadCsv;
 
 constexpr char kRezultHeader[] = "\"      k           Q          P1          P2    \"";
 constexpr char kAudarHeader[] =

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/cp866.h"
 #include "console/error.h"
 #include "tools/gnuplot.h"
 #include "tools/path.h"
@@ -46,7 +47,8 @@ struct Options {
 };
 
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s (справка: %s --help)\n", kProgram, problem.c_str(), kProgram);
+  std::fprintf(stderr, "%s: %s (справка: %s --help)\n", kProgram,
+               console::PrintableText(problem).c_str(), kProgram);
   return 2;
 }
 
@@ -124,8 +126,8 @@ void Report(const std::string& out, const tools::Script& script, const char* scr
     pictures += ' ';
     pictures += JoinPath(out, picture);
   }
-  std::printf("Рисунки:%s; сценарий gnuplot: %s\n", pictures.c_str(),
-              JoinPath(out, script_name).c_str());
+  std::printf("Рисунки:%s; сценарий gnuplot: %s\n", console::PrintableText(pictures).c_str(),
+              console::PrintableText(JoinPath(out, script_name)).c_str());
 }
 
 void DrawRun(const Options& options) {
@@ -164,7 +166,7 @@ void DrawSweep(const Options& options) {
     std::string folders;
     for (const std::string& folder : left_out) folders += (folders.empty() ? "" : ", ") + folder;
     std::fprintf(stderr, "%s: сценарии без результата не нарисованы: %s\n", kProgram,
-                 folders.c_str());
+                 console::PrintableText(folders).c_str());
   }
 }
 

@@ -5,9 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_system.h"
-#include "tools/segment_table.h"
+#include "tools/pipeline.h"
+#include "tools/pipeline_csv.h"
+#include "tools/pipeline_csv_reader.h"
+#include "tools/segment_writer.h"
 
 namespace {
 
@@ -27,7 +31,8 @@ constexpr char kUsage[] =
     "Файлы отрезков пишутся в CP866 с CR LF, по группе полей на строку.\n";
 
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s (справка: %s --help)\n", kProgram, problem.c_str(), kProgram);
+  std::fprintf(stderr, "%s: %s (справка: %s --help)\n", kProgram,
+               console::PrintableText(problem).c_str(), kProgram);
   return 2;
 }
 
@@ -36,16 +41,16 @@ void ToCsv(const std::string& folder, const std::string& file_name) {
   console::ReplacementFile file(file_name);
   file.Write(csv);
   file.Commit();
-  std::printf("%d отрезков из %s записаны в %s\n", tools::kSegments, folder.c_str(),
-              file_name.c_str());
+  std::printf("%d отрезков из %s записаны в %s\n", tools::kSegments,
+              console::PrintableText(folder).c_str(), console::PrintableText(file_name).c_str());
 }
 
 void FromCsv(const std::string& file_name, const std::string& folder) {
   std::optional<std::string> text = console::DiskFiles().ReadFile(file_name);
   if (!text) throw console::Error(file_name + ": файл не найден");
   tools::WriteSegmentFolder(tools::PipelineFromCsv(*text, file_name), folder);
-  std::printf("%d файлов отрезков из %s записаны в %s\n", tools::kSegments, file_name.c_str(),
-              folder.c_str());
+  std::printf("%d файлов отрезков из %s записаны в %s\n", tools::kSegments,
+              console::PrintableText(file_name).c_str(), console::PrintableText(folder).c_str());
 }
 
 }  // namespace

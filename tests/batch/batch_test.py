@@ -216,8 +216,16 @@ class SingleRunTest(unittest.TestCase):
             copy_example(folder)
             os.remove(os.path.join(folder, "trub57.bas"))
 
+        def negative_roughness(folder):
+            copy_example(folder)
+            with open(os.path.join(folder, "trub12.bas"), "wb") as f:
+                f.write(b"T,12\r\n0,1,1\r\n30,0.2,-0.0001\r\n0,0,1E5,1E5\r\n")
+
         cases = [
             ("missing segment file", without_57, EXAMPLE_ANSWERS, "trub57.bas: файл не найден"),
+            ("negative roughness", negative_roughness, EXAMPLE_ANSWERS,
+             "trub12.bas: поле 8 (шероховатость участка 1): значение не может быть отрицательным, "
+             "прочитано «-0.0001»"),
             ("zero density", copy_example, EXAMPLE_ANSWERS[:4] + ["0"] + EXAMPLE_ANSWERS[5:],
              "плотность"),
             ("overflow", copy_example, EXAMPLE_ANSWERS[:6] + ["1E38"], "переполнение"),
@@ -244,6 +252,7 @@ class SingleRunTest(unittest.TestCase):
             ["--answers", "a.txt", "--sweep", "close="],
             ["--answers", "a.txt", "--sweep", "bogus=1,2"],
             ["--answers", "a.txt", "--close", "5s"],
+            ["--answers", "a.txt", "--close", "5\x1b[2J\x07"],  # control bytes in a value
             ["--answers", "a.txt", "-j", "0"],
             ["--p100", "800"],  # six parameters missing
             ["results"],
@@ -255,6 +264,7 @@ class SingleRunTest(unittest.TestCase):
                 lines = result.stderr.decode().splitlines()
                 self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith("pipesurge-batch: "), lines[0])
+                self.assertNotRegex(lines[0], "[\x00-\x1f\x7f]")
                 self.assertRegex(lines[0], r" \((справка|пример|можно|задайте|все значения)")
                 self.assertEqual(result.stdout, b"")
         self.assertEqual(self.scratch.listing(), [])

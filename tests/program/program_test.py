@@ -95,6 +95,14 @@ class ProgramTest(unittest.TestCase):
              ["trub2.bas: поле 5", "«3»"]),
             ("count overflow", lambda f: f.write("trub4.bas", "T,4\r\n40000,1,1\r\n"),
              ["trub4.bas: поле 3", "«40000»"]),
+            ("negative piece length",
+             lambda f: f.write("trub5.bas", "T,5\r\n0,1,1\r\n-20,0.2,0.0001\r\n0,0,1E5,1E5\r\n"),
+             ["trub5.bas: поле 6 (длина участка 1): значение не может быть отрицательным",
+              "«-20»"]),
+            ("diameter &HFFFF, which reads as -1",
+             lambda f: f.write("trub6.bas", "T,6\r\n0,1,1\r\n20,&HFFFF,0.0001\r\n0,0,1E5,1E5\r\n"),
+             ["trub6.bas: поле 7 (диаметр участка 1): значение не может быть отрицательным",
+              "«&HFFFF»"]),
         ]
         for what, spoil, parts in cases:
             with self.subTest(what):

@@ -62,25 +62,59 @@ class SegmentsTest(Scratch):
             name = f"trub{n}.bas"
             self.assertEqual(read(self.path("back", name)), read(os.path.join(EXAMPLE, name)), name)
 
-    def test_a_bad_row_is_refused_by_row_and_column_and_no_file_is_replaced(self):
+    def test_a_bad_table_is_refused_by_what_is_wrong_and_no_file_is_replaced(self):
         folder = self.path("pipeline")
         os.mkdir(folder)
         for n in range(1, 101):
             shutil.copy(os.path.join(EXAMPLE, f"trub{n}.bas"), folder)
         before = {name: read(os.path.join(folder, name)) for name in os.listdir(folder)}
-        lines = read(os.path.join(EXAMPLE, "pipeline.csv")).decode().split("\n")
-        cells = lines[40].split(",")  # row 41 of the table: segment 40
-        self.assertEqual(cells[0], "40")
-        cells[7] = "0"  # piece 1 diameter
-        lines[40] = ",".join(cells)
-        table = self.path("spoilt.csv")
-        with open(table, "w", encoding="utf-8") as f:
-            f.write("\n".join(lines))
-        result = run([SEGMENTS, "from-csv", table, folder])
-        self.assertFailsWith(result, 1, f"pipesurge-segments: {table}: строка 41, столбец H "
-                             "(piece1_diameter_m): значение не может быть равно нулю, прочитано «0»")
-        self.assertEqual({name: read(os.path.join(folder, name)) for name in os.listdir(folder)},
-                         before)
+        example = read(os.path.join(EXAMPLE, "pipeline.csv"))
+
+        def cell(column, text):  # row 41 of the table: segment 40
+            def spoil(table):
+                lines = table.split(b"\n")
+                cells = lines[40].split(b",")
+                self.assertEqual(cells[0], b"40")
+                cells[column] = text
+                lines[40] = b",".join(cells)
+                return b"\n".join(lines)
+            return spoil
+
+        cases = [
+            ("zero diameter", cell(7, b"0"),
+             "строка 41, столбец H (piece1_diameter_m): значение не может быть равно нулю, "
+             "прочитано «0»"),
+            ("negative length", cell(6, b"-20"),
+             "строка 41, столбец G (piece1_length_m): значение не может быть отрицательным, "
+             "прочитано «-20»"),
+            ("control bytes and a NUL in a cell", cell(7, b"1\x1b[2J\x07\x00x"),
+             "строка 41, столбец H (piece1_diameter_m): не число, прочитано «1←[2J• x»"),
+            ("a title of two lines", cell(1, b'"two\nlines"'),
+             "строка 41, столбец B (title): заголовок в несколько строк: в файле отрезка заголовок "
+             "занимает одну строку, прочитано «two◙lines»"),
+            ("CR-only line ends", lambda table: table.replace(b"\n", b"\r"),
+             "строка 1: строки кончаются одним символом CR (возврат каретки) без LF: сохраните "
+             "таблицу с концами строк LF или CR LF"),
+        ]
+        for what, spoil, message in cases:
+            with self.subTest(what):
+                table = self.path("spoilt.csv")
+                with open(table, "wb") as f:
+                    f.write(spoil(example))
+                result = run([SEGMENTS, "from-csv", table, folder])
+                self.assertFailsWith(result, 1, f"pipesurge-segments: {table}: {message}\n")
+                self.assertNotRegex(result.stderr.decode()[:-1], "[\x00-\x1f\x7f]")
+                self.assertEqual(
+                    {name: read(os.path.join(folder, name)) for name in os.listdir(folder)}, before)
+
+    def test_from_csv_onto_a_regular_file_says_it_is_no_folder(self):
+        target = self.path("line")
+        with open(target, "wb") as f:
+            f.write(b"not a folder")
+        result = run([SEGMENTS, "from-csv", os.path.join(EXAMPLE, "pipeline.csv"), target])
+        self.assertFailsWith(result, 1, f"pipesurge-segments: {target}: это не папка: файлы "
+                             "trub1.bas … trub100.bas пишутся в папку\n")
+        self.assertEqual(read(target), b"not a folder")
 
     def test_a_segment_file_the_loader_refuses_is_named_with_its_folder(self):
         folder = self.path("pipeline")
@@ -174,6 +208,18 @@ class PlotTest(Scratch):
         result = run([PLOT, folder])
         self.assertFailsWith(result, 1, f"pipesurge-plot: {audar}: строка {lines}: строка оборвана")
         self.assertEqual(sorted(os.listdir(folder)), ["AUDAR.BAS", "REZULT.BAS", "answers.txt"])
+
+    def test_control_bytes_of_a_result_line_reach_the_message_as_glyphs(self):
+        folder = self.results()
+        audar = os.path.join(folder, "AUDAR.BAS")
+        lines = read(audar).split(b"\n")
+        lines[3] = b"\x1b]0;title\x07\x1b[2J"
+        with open(audar, "wb") as f:
+            f.write(b"\n".join(lines))
+        result = run([PLOT, folder])
+        self.assertFailsWith(result, 1,
+                             f"pipesurge-plot: {audar}: строка 4: поле 1: не число «←]0;title•»")
+        self.assertNotRegex(result.stderr.decode()[:-1], "[\x00-\x1f\x7f]")
 
     def test_without_gnuplot_the_message_names_the_package(self):
         folder = self.results()

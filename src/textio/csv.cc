@@ -1,9 +1,13 @@
 // Reading and writing comma-separated tables.
-#include "tools/csv.h"
+#include "textio/csv.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "console/error.h"
 
-namespace tools {
+namespace textio {
 
 std::vector<CsvRecord> ReadCsv(std::string_view text, char separator,
                                const std::string& file_name) {
@@ -44,9 +48,13 @@ std::vector<CsvRecord> ReadCsv(std::string_view text, char separator,
                                ": после закрывающей кавычки ожидался разделитель или конец строки");
         }
       }
-      while (i < text.size() && text[i] != separator && text[i] != '\n' &&
-             !(text[i] == '\r' && (i + 1 == text.size() || text[i + 1] == '\n'))) {
+      while (i < text.size() && text[i] != separator && text[i] != '\n' && text[i] != '\r') {
         cell += text[i++];
+      }
+      if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] != '\n') {
+        throw console::Error(file_name + ": строка " + std::to_string(record.row) +
+                             ": строки кончаются одним символом CR (возврат каретки) без LF: "
+                             "сохраните таблицу с концами строк LF или CR LF");
       }
       record.cells.push_back(std::move(cell));
       cell.clear();
@@ -94,4 +102,20 @@ bool IsBlank(const CsvRecord& record) {
   return true;
 }
 
-}  // namespace tools
+std::string CsvFloat(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string CsvConverted(double value) {
+  // Rounding to float beyond its range would raise the overflow trap of the run.
+  if (std::fabs(value) <= std::numeric_limits<float>::max()) {
+    return CsvFloat(static_cast<float>(value));
+  }
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+}  // namespace textio

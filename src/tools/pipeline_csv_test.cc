@@ -1,4 +1,4 @@
-#include "tools/segment_table.h"
+#include "tools/pipeline_csv.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,12 +12,18 @@
 #include "console/file_system.h"
 #include "driver/segment_loader.h"
 #include "textio/cp866_text.h"
-#include "tools/csv.h"
+#include "textio/csv.h"
+#include "tools/pipeline.h"
+#include "tools/pipeline_csv_reader.h"
+#include "tools/segment_writer.h"
 
 namespace tools {
 namespace {
 
 using testing::HasSubstr;
+using textio::CsvCell;
+using textio::CsvRecord;
+using textio::ReadCsv;
 using textio::operator""_cp866;
 
 constexpr char kExample[] = PIPESURGE_EXAMPLE_DIR;
@@ -88,11 +94,12 @@ TEST(SegmentTableTest, FivePiecesAndFiveFittingsWithAwkwardValuesRoundTrip) {
     m.FittingCount[n] = 5;
     m.ReferencePiece[n] = static_cast<int16_t>(1 + n % 5);
     for (int k = 1; k <= 5; ++k) {
-      m.PieceLength[n][k] = any_float();
-      m.PieceDiameter[n][k] = any_float();
-      m.PieceRoughness[n][k] = any_float();
+      // No negative length, diameter or roughness; lengths whose sum stays a float.
+      m.PieceLength[n][k] = std::fabs(any_float()) / 8;
+      m.PieceDiameter[n][k] = std::fabs(any_float());
+      m.PieceRoughness[n][k] = std::fabs(any_float());
       m.FittingLossCoefficient[n][k] = any_float();
-      m.FittingDiameter[n][k] = any_float();
+      m.FittingDiameter[n][k] = std::fabs(any_float());
     }
     m.PieceLength[n][1] = 20;  // the total length must not vanish
     m.InletElevation[n] = std::numeric_limits<float>::denorm_min();
@@ -153,6 +160,8 @@ TEST(SegmentTableTest, RefusesABadCellNamingItsRowAndColumn) {
       {7, "1E400", "столбец H (piece1_diameter_m): порядок числа вне диапазона"},
       {7, "0.1234567890123456789", "столбец H (piece1_diameter_m): больше 18 цифр"},
       {8, "", "строка 3, столбец I (piece1_roughness_m): ячейка пуста"},
+      {8, "-1E-4", "столбец I (piece1_roughness_m): значение не может быть отрицательным"},
+      {22, "-0.2", "столбец W (fitting1_diameter_m): значение не может быть отрицательным"},
       {9, "1",
        "строка 3, столбец J (piece2_length_m): участок 2 заполнен, а число участков трубы 1"},
       {23, "0.3", "столбец X (fitting2_loss_coefficient): сопротивление 2 заполнено"},
@@ -169,6 +178,34 @@ TEST(SegmentTableTest, RefusesABadCellNamingItsRowAndColumn) {
   short_table.resize(short_table.rfind("\n100,") + 1);
   EXPECT_EQ(Refusal(short_table),
             "p.csv: в таблице 99 отрезков, нужно 100 (trub1.bas … trub100.bas)");
+}
+
+// A spreadsheet would take these titles as formulas; written behind an apostrophe they are text,
+// and they read back as the same bytes, as does a title that begins with an apostrophe itself.
+TEST(SegmentTableTest, TitlesThatLookLikeFormulasAreWrittenAsTextAndReadBack) {
+  const struct {
+    const char* title;
+    const char* cell;
+  } cases[] = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+7", "'+7"},
+      {"-", "'-"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"'quoted", "''quoted"},
+      {"'", "''"},
+      {"'=x", "''=x"},
+      {"a=b", "a=b"},
+  };
+  Pipeline pipeline = ReadSegmentFolder(kExample);
+  for (const auto& c : cases) {
+    pipeline.titles[5] = c.title;
+    const std::string csv = PipelineToCsv(pipeline);
+    EXPECT_EQ(ReadCsv(csv, ',', "").at(5).cells.at(1), ReadCsv(c.cell, ',', "").at(0).cells.at(0))
+        << c.title;
+    EXPECT_EQ(PipelineFromCsv(csv, "p.csv").titles[5], c.title);
+  }
+  // An apostrophe that writing would not have added is part of the title.
+  EXPECT_EQ(PipelineFromCsv(ExampleCsvWith(6, 1, "'abc"), "p.csv").titles[5], "'abc");
 }
 
 // A spreadsheet set to decimal commas saves with semicolons, CR LF, often a byte order mark and

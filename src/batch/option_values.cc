@@ -1,5 +1,5 @@
 // Option numbers and sweep lists.
-#include "batch/number_text.h"
+#include "batch/option_values.h"
 
 #include <algorithm>
 #include <set>
@@ -11,7 +11,6 @@ namespace batch {
 namespace {
 
 constexpr size_t kMaxAnswerLength = 255;  // what the dialog takes of an answer
-constexpr int kMaxDigits = 18;            // what the answer syntax reads
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -160,7 +159,7 @@ std::vector<std::string> ExpandRange(std::string_view item, std::string_view lis
     const std::string text = ToText({start.units + k * step.units, scale});
     if (NumberTextProblem(text)) {
       throw UsageError("диапазон " + Quoted(item) + " даёт значение " + Quoted(text) + " длиннее " +
-                       std::to_string(kMaxDigits) + " цифр");
+                       std::to_string(textio::kMaxNumberDigits) + " цифр");
     }
     values.push_back(text);
   }
@@ -175,37 +174,20 @@ std::optional<std::string> NumberTextProblem(std::string_view text) {
   if (text.size() > kMaxAnswerLength) {
     return "длиннее " + std::to_string(kMaxAnswerLength) + " знаков";
   }
-  size_t i = 0;
-  if (text[i] == '+' || text[i] == '-') ++i;
-  int digits = 0;
-  bool seen_point = false;
-  bool nonzero = false;
-  for (; i < text.size(); ++i) {
-    if (IsDigit(text[i])) {
-      ++digits;
-      nonzero = nonzero || text[i] != '0';
-    } else if (text[i] == '.' && !seen_point) {
-      seen_point = true;
-    } else {
+  switch (textio::ReadWholeNumber(text).fault) {
+    case textio::NumberFault::kNone:
+      return std::nullopt;
+    case textio::NumberFault::kNotANumber:
+      return expected;
+    case textio::NumberFault::kExponentWithoutDigits:
+      return "у порядка нет цифр, " + expected;
+    case textio::NumberFault::kTooManyDigits:
+    case textio::NumberFault::kOutOfRange:
       break;
-    }
   }
-  if (digits == 0) return expected;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const size_t exponent_start = i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
-    if (i == exponent_start) return "у порядка нет цифр, " + expected;
-  }
-  if (i != text.size()) return expected;
-  // The answer syntax reads at most 18 digits and a power of ten within ±306; beyond that it
-  // gives 0, which the text does not say.
-  if (digits > kMaxDigits || (nonzero && textio::ParseAnswer(text) == 0)) {
-    return "не читается как ответ диалога: больше " + std::to_string(kMaxDigits) +
-           " цифр или порядок вне ±306";
-  }
-  return std::nullopt;
+  // The answer syntax gives 0 for these, which the text does not say.
+  return "не читается как ответ диалога: больше " + std::to_string(textio::kMaxNumberDigits) +
+         " цифр или порядок вне ±306";
 }
 
 std::vector<std::string> ExpandValueList(std::string_view list) {

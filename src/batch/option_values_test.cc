@@ -1,4 +1,4 @@
-#include "batch/number_text.h"
+#include "batch/option_values.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,251 @@
+// Reading the pipeline table.
+#include "tools/pipeline_csv_reader.h"
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <span>
+
+#include "console/cp866.h"
+#include "console/error.h"
+#include "console/utf8.h"
+#include "driver/segment_checks.h"
+#include "textio/csv.h"
+#include "textio/number_syntax.h"
+#include "tools/pipeline_csv.h"
+#include "tools/segment_writer.h"
+
+namespace tools {
+namespace {
+
+using driver::SegmentField;
+using driver::SegmentValue;
+using pipesurge::Ext;
+using pipesurge::kMaxPartsPerSegment;
+using pipesurge::Model;
+using textio::CsvRecord;
+
+// The CP866 byte that a character of a table stands for: the byte whose glyph it is (the
+// console's picture glyphs stand for the control bytes, as the program shows them), or a
+// control character itself.
+std::optional<uint8_t> Cp866Byte(char32_t code_point) {
+  if (const std::optional<uint8_t> byte = console::Cp866FromCodePoint(code_point)) return byte;
+  if (code_point > 0 && code_point < 0x20) return static_cast<uint8_t>(code_point);
+  if (code_point == 0x7F) return 0x7F;
+  static const std::map<char32_t, uint8_t> control_glyphs = [] {
+    std::map<char32_t, uint8_t> glyphs;
+    auto add = [&glyphs](uint8_t b) {
+      glyphs[*console::FirstUtf8Character(console::Cp866Glyph(b)).code_point] = b;
+    };
+    for (int b = 1; b < 0x20; ++b) add(static_cast<uint8_t>(b));
+    add(0x7F);
+    return glyphs;
+  }();
+  const auto found = control_glyphs.find(code_point);
+  if (found != control_glyphs.end()) return found->second;
+  return std::nullopt;
+}
+
+// A row of the table with the file, row and column in every message.
+class Row final : public driver::SegmentValueSource {
+ public:
+  Row(const CsvRecord& record, const std::string& file_name, char separator)
+      : record_(record), file_name_(file_name), separator_(separator) {}
+
+  std::string_view Text(int column) const {
+    return static_cast<size_t>(column) < record_.cells.size()
+               ? std::string_view(record_.cells[column])
+               : std::string_view{};
+  }
+
+  [[noreturn]] void Fail(int column, const std::string& problem) const {
+    FailColumns(std::span<const int>(&column, 1), problem);
+  }
+
+  [[noreturn]] void FailColumns(std::span<const int> columns, const std::string& problem) const {
+    throw console::Error(ColumnsRefusal(columns, problem));
+  }
+
+  std::string ColumnsRefusal(std::span<const int> columns, const std::string& problem) const {
+    std::string letters, names, texts;
+    auto append = [](std::string& list, std::string_view item) {
+      if (!list.empty()) list += ", ";
+      list += item;
+    };
+    for (const int column : columns) {
+      append(letters, textio::ColumnLetter(column));
+      if (column < kCsvColumnCount) append(names, CsvColumns()[column]);
+      if (!Text(column).empty()) append(texts, "«" + std::string(Text(column)) + "»");
+    }
+    std::string message = file_name_ + ": строка " + std::to_string(record_.row) +
+                          (columns.size() == 1 ? ", столбец " : ", столбцы ") + letters;
+    if (!names.empty()) message += " (" + names + ")";
+    message += ": " + problem;
+    if (!texts.empty()) message += ", прочитано " + texts;
+    return message;
+  }
+
+  Ext Read(const SegmentField& field) override {
+    const int column = CsvColumn(field);
+    const Ext value = Number(column);
+    if (field.IsInteger() && value != std::nearbyint(value)) Fail(column, "ожидалось целое число");
+    return value;
+  }
+
+  std::string Refusal(std::span<const SegmentField> fields,
+                      const std::string& problem) const override {
+    std::vector<int> columns;
+    for (const SegmentField& field : fields) columns.push_back(CsvColumn(field));
+    return ColumnsRefusal(columns, problem);
+  }
+
+  // The whole cell is one decimal number of the program's syntax.
+  Ext Number(int column) const {
+    std::string_view cell = Text(column);
+    while (!cell.empty() && cell.front() == ' ') cell.remove_prefix(1);
+    while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
+    if (cell.empty()) Fail(column, "ячейка пуста, нужно число");
+    std::string text(cell);
+    if (separator_ == ';') {
+      for (char& c : text) {
+        if (c == ',') c = '.';
+      }
+    }
+    const textio::WholeNumber number = textio::ReadWholeNumber(text);
+    switch (number.fault) {
+      case textio::NumberFault::kNone:
+        return number.value;
+      case textio::NumberFault::kNotANumber:
+      case textio::NumberFault::kExponentWithoutDigits:
+        if (text.find(',') != std::string::npos) {
+          Fail(column, "не число: десятичная запятая (числа пишутся с точкой: 0.207)");
+        }
+        Fail(column, "не число");
+      case textio::NumberFault::kTooManyDigits:
+        Fail(column,
+             "больше " + std::to_string(textio::kMaxNumberDigits) + " цифр: программа прочитает 0");
+      case textio::NumberFault::kOutOfRange:
+        Fail(column, "порядок числа вне диапазона: программа прочитает 0");
+    }
+    Fail(column, "не число");
+  }
+
+  void ExpectEmpty(int column, const std::string& why) const {
+    if (!Text(column).empty()) Fail(column, why);
+  }
+
+  // The title as CP866 bytes.
+  std::string Title(int column) const {
+    const std::string_view utf8 = TitleFromCell(Text(column));
+    if (utf8.find_first_of("\r\n") != std::string_view::npos) {
+      Fail(column, "заголовок в несколько строк: в файле отрезка заголовок занимает одну строку");
+    }
+    std::string bytes;
+    for (size_t i = 0; i < utf8.size();) {
+      const console::Utf8Character character = console::FirstUtf8Character(utf8.substr(i));
+      if (!character.code_point) Fail(column, "текст не в кодировке UTF-8");
+      const std::optional<uint8_t> byte = Cp866Byte(*character.code_point);
+      if (!byte) {
+        Fail(column, "символ «" + std::string(utf8.substr(i, character.size)) + "» (позиция " +
+                         std::to_string(bytes.size() + 1) +
+                         ") не записывается в кодовой странице 866");
+      }
+      bytes += static_cast<char>(*byte);
+      i += character.size;
+    }
+    if (const std::optional<std::string> problem = SegmentTitleProblem(bytes)) {
+      Fail(column, *problem);
+    }
+    return bytes;
+  }
+
+  size_t size() const { return record_.cells.size(); }
+
+ private:
+  const CsvRecord& record_;
+  const std::string& file_name_;
+  char separator_;
+};
+
+void ExpectNoMoreColumns(const Row& row) {
+  for (size_t column = kCsvColumnCount; column < row.size(); ++column) {
+    row.ExpectEmpty(static_cast<int>(column),
+                    "лишний столбец: в таблице " + std::to_string(kCsvColumnCount) + " столбцов");
+  }
+}
+
+void ReadRow(Row& row, Pipeline& pipeline, int n) {
+  using enum SegmentValue;
+  Model& m = *pipeline.model;
+  if (row.Number(kSegmentColumn) != n) {
+    row.Fail(kSegmentColumn, "ожидался номер отрезка " + std::to_string(n) +
+                                 " (строки идут по порядку отрезков 1 … " +
+                                 std::to_string(kSegments) + ")");
+  }
+  pipeline.titles[n] = row.Title(kTitleColumn);
+  pipeline.title_numbers[n] = driver::ReadTitleNumber(row);
+  driver::ReadSegmentTables(m, n, row);
+  for (int k = m.PieceCount[n] + 1; k <= kMaxPartsPerSegment; ++k) {
+    for (SegmentValue value : {kPieceLength, kPieceDiameter, kPieceRoughness}) {
+      row.ExpectEmpty(CsvColumn({value, k}), "участок " + std::to_string(k) +
+                                                 " заполнен, а число участков трубы " +
+                                                 std::to_string(m.PieceCount[n]));
+    }
+  }
+  for (int j = m.FittingCount[n] + 1; j <= kMaxPartsPerSegment; ++j) {
+    for (SegmentValue value : {kFittingLossCoefficient, kFittingDiameter}) {
+      row.ExpectEmpty(CsvColumn({value, j}), "сопротивление " + std::to_string(j) +
+                                                 " заполнено, а число местных сопротивлений " +
+                                                 std::to_string(m.FittingCount[n]));
+    }
+  }
+  ExpectNoMoreColumns(row);
+}
+
+void CheckHeader(const Row& header) {
+  const std::vector<std::string>& columns = CsvColumns();
+  for (int column = 0; column < kCsvColumnCount; ++column) {
+    if (header.Text(column) != columns[column]) {
+      header.Fail(column, "ожидался заголовок столбца «" + columns[column] + "»");
+    }
+  }
+  ExpectNoMoreColumns(header);
+}
+
+}  // namespace
+
+Pipeline PipelineFromCsv(std::string_view text, const std::string& file_name) {
+  // A spreadsheet set to decimal commas saves with semicolons; the header row tells which.
+  const std::string_view first_line = text.substr(0, text.find('\n'));
+  const char separator = first_line.find(';') != std::string_view::npos &&
+                                 first_line.find(',') == std::string_view::npos
+                             ? ';'
+                             : ',';
+  const std::vector<CsvRecord> records = textio::ReadCsv(text, separator, file_name);
+  Pipeline pipeline;
+  int segment = 0;
+  bool header_seen = false;
+  for (const CsvRecord& record : records) {
+    if (textio::IsBlank(record)) continue;
+    Row row(record, file_name, separator);
+    if (!header_seen) {
+      CheckHeader(row);
+      header_seen = true;
+      continue;
+    }
+    if (++segment > kSegments) {
+      row.Fail(kSegmentColumn,
+               "лишняя строка: в трубопроводе " + std::to_string(kSegments) + " отрезков");
+    }
+    ReadRow(row, pipeline, segment);
+  }
+  if (!header_seen) throw console::Error(file_name + ": таблица пуста, нет даже строки заголовка");
+  if (segment < kSegments) {
+    throw console::Error(file_name + ": в таблице " + std::to_string(segment) +
+                         " отрезков, нужно " + std::to_string(kSegments) + " (trub1.bas … trub" +
+                         std::to_string(kSegments) + ".bas)");
+  }
+  return pipeline;
+}
+
+}  // namespace tools
