@@ -29,18 +29,20 @@ int RunOnThisTerminal() {
   } else {
     keyboard = std::make_unique<console::PipedKeyboard>(STDIN_FILENO);
   }
-  std::unique_ptr<console::Display> display;
+  std::unique_ptr<console::TerminalPresenter> presenter;
   std::unique_ptr<console::Transcript> transcript;
   if (console::IsSmartTerminal(STDOUT_FILENO)) {
-    display = std::make_unique<console::TerminalPresenter>(STDOUT_FILENO);
+    presenter = std::make_unique<console::TerminalPresenter>(STDOUT_FILENO);
   } else {
     transcript = std::make_unique<console::Transcript>(STDOUT_FILENO);
   }
-  console::Display& shown = display ? *display : *transcript;
+  console::Display& shown = presenter ? static_cast<console::Display&>(*presenter) : *transcript;
 
   console::SystemClock clock;
   console::Console console(*keyboard, shown, clock);
-  if (transcript) console.screen().set_observer(transcript.get());
+  // Each sees a screen's last state before it is cleared.
+  console.screen().set_observer(presenter ? static_cast<console::ScreenObserver*>(presenter.get())
+                                          : transcript.get());
 
   auto model = std::make_unique<pipesurge::Model>();
   console::DiskFiles files;

@@ -12,14 +12,16 @@ class Clock {
   using TimePoint = std::chrono::steady_clock::time_point;
   virtual ~Clock() = default;
   virtual TimePoint Now() = 0;
-  virtual void Sleep(Duration duration) = 0;
+  // Waits; a signal may cut the wait short (the operator resized the window, a stopped run
+  // continued). Returns the time still to wait, zero when the wait is complete.
+  virtual Duration Sleep(Duration duration) = 0;
 };
 
 // The real clock: steady time and real sleeps.
 class SystemClock final : public Clock {
  public:
   TimePoint Now() override;
-  void Sleep(Duration duration) override;
+  Duration Sleep(Duration duration) override;
 };
 
 }  // namespace console

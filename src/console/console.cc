@@ -65,7 +65,13 @@ void Console::EchoAnswer(const std::string& answer, int start_row, int start_col
 
 void Console::Pause(double seconds) {
   Show();
-  clock_.Sleep(std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds)));
+  Clock::Duration left = clock_.Sleep(
+      std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds)));
+  // A signal cut the wait short: a resized window or a continued run is drawn again at once.
+  while (left > Clock::Duration::zero()) {
+    Show();
+    left = clock_.Sleep(left);
+  }
 }
 
 void Console::Beep() {

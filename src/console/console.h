@@ -28,6 +28,8 @@ class Console {
   // cursor moves to column 1 of the next row.
   std::string ReadAnswer();
 
+  // Shows the screen and waits; a signal that cuts the wait short (a resized window) shows it
+  // again at once, and the wait goes on.
   void Pause(double seconds);
   void Beep();
   // While computing: shows the screen if the last frame is older than a thirtieth of a second.

@@ -53,10 +53,11 @@ class ScriptedKeyboard final : public Keyboard {
 class FakeClock final : public Clock {
  public:
   TimePoint Now() override { return now; }
-  void Sleep(Duration duration) override {
+  Duration Sleep(Duration duration) override {
     now += duration;
     slept += duration;
     pauses.push_back(duration);
+    return Duration::zero();
   }
   TimePoint now{};
   Duration slept{};

@@ -93,6 +93,29 @@ TEST(ConsoleTest, PausesWaitOnTheClockAndShowTheScreenFirst) {
   EXPECT_EQ(f.display.bells, 1);
 }
 
+// Signals cut the first two waits short.
+class InterruptedClock final : public Clock {
+ public:
+  TimePoint Now() override { return {}; }
+  Duration Sleep(Duration duration) override {
+    waits.push_back(duration);
+    return waits.size() <= 2 ? duration / 4 : Duration::zero();
+  }
+  std::deque<Duration> waits;
+};
+
+TEST(ConsoleTest, APauseCutShortShowsTheScreenAndWaitsTheRest) {
+  ScriptedKeyboard keyboard;
+  RecordingDisplay display;
+  InterruptedClock clock;
+  Console console(keyboard, display, clock);
+  console.Pause(2);
+  EXPECT_EQ(clock.waits, (std::deque<Clock::Duration>{std::chrono::milliseconds(2000),
+                                                      std::chrono::milliseconds(500),
+                                                      std::chrono::milliseconds(125)}));
+  EXPECT_EQ(display.shows, 3);
+}
+
 TEST(ConsoleTest, RefreshShowsAtMostAboutThirtyFramesASecond) {
   AnswerFixture f({});
   for (int step = 0; step < 1000; ++step) {

@@ -82,7 +82,7 @@ void Screen::NextRow() {
 }
 
 void Screen::ScrollUp() {
-  if (observer_ != nullptr) observer_->OnRowScrolledOff(rows_[0]);
+  if (observer_ != nullptr) observer_->OnRowScrolledOff(*this);
   std::move(rows_.begin() + 1, rows_.end(), rows_.begin());
   rows_[kRows - 1].fill(Cell{' ', foreground_, background_});
   ++scroll_count_;

@@ -37,7 +37,8 @@ class Screen;
 class ScreenObserver {
  public:
   virtual ~ScreenObserver() = default;
-  virtual void OnRowScrolledOff(const std::array<Cell, 80>& row) = 0;
+  // Called just before the rows move up: row 1 of `screen` is the one that leaves.
+  virtual void OnRowScrolledOff(const Screen& screen) = 0;
   virtual void OnBeforeClear(const Screen& screen) = 0;
 };
 

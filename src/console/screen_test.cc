@@ -33,9 +33,9 @@ TEST(ScreenTest, LineEndAfterAFullRowMovesDownOneRowOnly) {
 struct RecordingObserver : ScreenObserver {
   std::vector<std::string> scrolled;
   int clears = 0;
-  void OnRowScrolledOff(const Screen::Row& row) override {
+  void OnRowScrolledOff(const Screen& screen) override {
     std::string text;
-    for (const Cell& cell : row) text += static_cast<char>(cell.byte);
+    for (const Cell& cell : screen.row_cells(1)) text += static_cast<char>(cell.byte);
     scrolled.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
   }
   void OnBeforeClear(const Screen&) override { ++clears; }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/file_system.h"
+#include "console/window.h"
 
 namespace console {
 namespace {
@@ -21,6 +22,7 @@ volatile sig_atomic_t g_active = 0;  // a session is there and the terminal not 
 volatile sig_atomic_t g_raw = 0;     // the input terminal is in raw mode
 volatile sig_atomic_t g_smart_output = 0;
 volatile sig_atomic_t g_screen_on = 0;
+volatile sig_atomic_t g_screen_last_row = 25;  // the terminal row the screen is drawn down to
 int g_input_fd = -1;
 int g_output_fd = -1;
 termios g_saved{};
@@ -42,15 +44,21 @@ void WriteRaw(int fd, std::string_view bytes) {
   }
 }
 
+// Colours off; below the screen if it is drawn (a prompt or message must not land inside it);
+// the cursor visible.
+void WriteScreenLeft() {
+  WriteRaw(g_output_fd, "\x1b[0m");
+  if (g_screen_on) WriteRaw(g_output_fd, CursorBelow(g_screen_last_row).bytes());
+  WriteRaw(g_output_fd, "\x1b[?25h");
+}
+
 // Async-signal-safe: write, tcsetattr and sig_atomic_t flags only.
 void Restore() {
   if (!g_active) return;
   g_active = 0;
   const int saved_errno = errno;
   if (g_smart_output) {
-    // Colours off; below the screen if it is drawn (a prompt or message must not land inside
-    // it); the cursor visible.
-    WriteRaw(g_output_fd, g_screen_on ? "\x1b[0m\x1b[25;1H\n\x1b[?25h" : "\x1b[0m\x1b[?25h");
+    WriteScreenLeft();
     g_screen_on = 0;
   }
   if (g_raw) tcsetattr(g_input_fd, TCSANOW, &g_saved);
@@ -65,9 +73,7 @@ void InstallStopHandler(struct sigaction* previous);
 void OnStop(int) {
   const int saved_errno = errno;
   const bool active = g_active;
-  if (active && g_smart_output) {
-    WriteRaw(g_output_fd, g_screen_on ? "\x1b[0m\x1b[25;1H\n\x1b[?25h" : "\x1b[0m\x1b[?25h");
-  }
+  if (active && g_smart_output) WriteScreenLeft();
   if (active && g_raw) tcsetattr(g_input_fd, TCSANOW, &g_saved);
 
   signal(SIGTSTP, SIG_DFL);
@@ -152,6 +158,7 @@ TerminalSession::TerminalSession(int input_fd, int output_fd) {
     g_raw_modes = raw;
   }
   InstallStopHandler(&g_previous_stop);
+  InstallResizeHandler();
   g_active = 1;
 }
 
@@ -160,6 +167,7 @@ TerminalSession::~TerminalSession() {
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
   sigaction(SIGPIPE, &g_previous_pipe, nullptr);
   sigaction(SIGTSTP, &g_previous_stop, nullptr);
+  RemoveResizeHandler();
 }
 
 bool TerminalSession::raw() const { return g_raw != 0; }
@@ -168,7 +176,10 @@ void TerminalSession::Restore() { RestoreWithSignalsBlocked(); }
 
 void RestoreTerminalFromSignal() { Restore(); }
 
-void NoteScreenOnTerminal(bool on) { g_screen_on = on; }
+void NoteScreenOnTerminal(bool on, int last_row) {
+  g_screen_last_row = last_row;
+  g_screen_on = on;
+}
 
 bool TakeRedrawRequest() {
   if (!g_redraw_needed) return false;

@@ -16,6 +16,7 @@ bool IsSmartTerminal(int fd);
 // the session ends, at exit() and from those signals. At most one session at a time.
 class TerminalSession {
  public:
+  // Also has SIGWINCH noted while it lives (see window.h).
   explicit TerminalSession(int input_fd = 0, int output_fd = 1);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
@@ -33,9 +34,9 @@ class TerminalSession {
 void RestoreTerminalFromSignal();
 
 // The presenter tells whether its screen is on the terminal with the cursor somewhere inside
-// it: a restore then also moves the cursor below the screen, where a message or the shell's
-// prompt can follow. Async-signal-safe.
-void NoteScreenOnTerminal(bool on);
+// it, and the terminal row it is drawn down to: a restore then also moves the cursor below it
+// (see CursorBelow), where a message or the shell's prompt can follow. Async-signal-safe.
+void NoteScreenOnTerminal(bool on, int last_row = 25);
 
 // True once after a stopped run (Ctrl+Z) has continued: what the terminal shows is unknown, so
 // the presenter draws the whole screen again.

@@ -122,5 +122,75 @@ TEST(RenderFrameTest, LaterFramesSendOnlyTheChangedCells) {
   }
 }
 
+TEST(RenderFrameTest, ASmallWindowGetsWhatFitsAndTheNotice) {
+  Screen screen;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    screen.Locate(r, 1);
+    screen.Write(std::string(Screen::kColumns, static_cast<char>('A' + r)));
+  }
+  screen.Locate(25, 81);
+  std::string out;
+  RenderFrame(nullptr, screen, WindowSize{20, 60}, true, out);
+  std::string expected;
+  for (int r = 1; r <= 19; ++r) expected += std::string(60, static_cast<char>('A' + r));
+  expected += "Экран 80×25 не помещается в окне 60×20: видна только часть";
+  EXPECT_EQ(Printed(out), expected);
+  EXPECT_TRUE(out.ends_with("\x1b[19;60H\x1b[?25h")) << "the cursor where the window shows it";
+
+  // The same window again: only what changed, and nothing outside the window.
+  const TerminalFrame shown = TerminalFrame::Of(screen, WindowSize{20, 60}, true);
+  screen.Locate(5, 59);
+  screen.Write("xyz");
+  screen.Locate(22, 1);
+  screen.Write("hidden");
+  out.clear();
+  RenderFrame(&shown, screen, WindowSize{20, 60}, true, out);
+  EXPECT_EQ(Printed(out), "xy");
+  // Another size, or the notice gone, draws it all again.
+  out.clear();
+  RenderFrame(&shown, screen, WindowSize{20, 60}, false, out);
+  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(Printed(out).size(), 20u * 60u);
+}
+
+TEST(LastRowInUseTest, ThePromptGoesBelowWhatTheWindowShows) {
+  Screen screen;
+  const TerminalFrame empty = TerminalFrame::Of(screen);
+  screen.Locate(12, 3);
+  screen.Write("done");
+  const TerminalFrame done = TerminalFrame::Of(screen);
+  screen.SetColour(7, 1);
+  screen.Locate(18, 1);
+  screen.Write(" ");  // a blank on blue shows
+  screen.SetColour(7, 0);
+  screen.Locate(21, 61);
+  screen.Write("beyond 60 columns");
+  const TerminalFrame blue = TerminalFrame::Of(screen);
+  screen.Locate(25, 1);
+  screen.Write("last");
+  const TerminalFrame full = TerminalFrame::Of(screen);
+  struct Case {
+    const char* name;
+    TerminalFrame frame;
+    WindowSize window;
+    bool notice;
+    int last_row;
+  } cases[] = {
+      {"empty", empty, {25, 80}, false, 0},
+      {"row 12", done, {25, 80}, false, 12},
+      {"blank on a colour", blue, {25, 80}, false, 21},
+      {"text beyond the window", blue, {24, 60}, false, 18},
+      {"the last row", full, {25, 80}, false, 25},
+      {"a taller window", done, {30, 80}, false, 25},
+      {"the notice", done, {20, 60}, true, 20},
+      {"the notice below the screen", done, {40, 60}, true, 26},
+  };
+  for (Case& c : cases) {
+    c.frame.window = c.window;
+    c.frame.notice = c.notice;
+    EXPECT_EQ(LastRowInUse(c.frame), c.last_row) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace console

@@ -39,7 +39,7 @@ void Transcript::AppendLine(const Screen::Row& row) {
   if (buffer_.size() >= kFlushThreshold) Flush();
 }
 
-void Transcript::OnRowScrolledOff(const Screen::Row& row) { AppendLine(row); }
+void Transcript::OnRowScrolledOff(const Screen& screen) { AppendLine(screen.row_cells(1)); }
 
 void Transcript::OnBeforeClear(const Screen& screen) {
   CopyScreen(screen);

@@ -23,7 +23,7 @@ class Transcript final : public Display, public ScreenObserver {
   // Writes what is still buffered; an error is no longer reported here.
   ~Transcript() override;
 
-  void OnRowScrolledOff(const Screen::Row& row) override;
+  void OnRowScrolledOff(const Screen& screen) override;
   void OnBeforeClear(const Screen& screen) override;
 
   // The run screen is copied once, at the end, not at every frame: Show only sends the

@@ -22,7 +22,7 @@ using textio::operator""_cp866;
 // Remembers the screen each time it is about to be cleared: the phases of a run end in clears.
 class ClearRecorder final : public console::ScreenObserver {
  public:
-  void OnRowScrolledOff(const console::Screen::Row&) override {}
+  void OnRowScrolledOff(const console::Screen&) override {}
   void OnBeforeClear(const console::Screen& screen) override { screens.push_back(screen); }
   std::vector<console::Screen> screens;
 };

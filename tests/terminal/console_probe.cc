@@ -4,6 +4,8 @@
 //                          one answer, then the answer and its length on the screen
 //   console_probe pages    lines that scroll, an answer, a clear, a last screen
 //   console_probe wait     asks for answers until a signal ends it
+//   console_probe window   every cell of the screen written, an answer on row 12, then a pause
+//                          until a signal ends it
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,6 +82,25 @@ void Pages(Console& console) {
   screen.Write("done");
 }
 
+// Row r, column c holds the digit c % 10, after the row's number and a colon: a window that
+// shows what fits gives each row's start, a terminal that wraps or scrolls mixes them up.
+void Window(Console& console) {
+  Screen& screen = console.screen();
+  screen.Clear();
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    std::string row(Screen::kColumns, ':');
+    row[0] = static_cast<char>('0' + r / 10);
+    row[1] = static_cast<char>('0' + r % 10);
+    for (int c = 4; c <= Screen::kColumns; ++c) row[c - 1] = static_cast<char>('0' + c % 10);
+    screen.Locate(r, 1);
+    screen.Write(row);
+  }
+  screen.Locate(12, 1);
+  screen.Write("answer? ");
+  console.ReadAnswer();
+  console.Pause(600);
+}
+
 void Wait(Console& console) {
   console.screen().Clear();
   console.screen().Write("WAITING");
@@ -91,8 +112,8 @@ void Wait(Console& console) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "colours" && mode != "pages" && mode != "wait") {
-    std::fprintf(stderr, "usage: console_probe colours|pages|wait\n");
+  if (mode != "colours" && mode != "pages" && mode != "wait" && mode != "window") {
+    std::fprintf(stderr, "usage: console_probe colours|pages|wait|window\n");
     return 2;
   }
   console::TerminalSession session;
@@ -109,10 +130,12 @@ int main(int argc, char** argv) {
     console::SystemClock clock;
     Console console(*keyboard, smart ? static_cast<console::Display&>(presenter) : transcript,
                     clock);
-    if (!smart) console.screen().set_observer(&transcript);
+    console.screen().set_observer(smart ? static_cast<console::ScreenObserver*>(&presenter)
+                                        : &transcript);
     if (mode == "colours") Colours(console);
     if (mode == "pages") Pages(console);
     if (mode == "wait") Wait(console);
+    if (mode == "window") Window(console);
     console.Finish();
     console.screen().set_observer(nullptr);
   } catch (const console::Error& error) {

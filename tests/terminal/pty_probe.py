@@ -21,14 +21,19 @@ COLUMNS = 80
 
 
 class ProbeTerminal:
-    def __init__(self, probe, mode, term="xterm", via_shell=False):
+    def __init__(self, probe, mode, term="xterm", via_shell=False, size=(ROWS, COLUMNS),
+                 cwd=None):
         """via_shell: the probe is started as a job of an interactive shell, which gives the
-        terminal job control (Ctrl+Z, fg) as an operator has it."""
+        terminal job control (Ctrl+Z, fg) as an operator has it. mode None: the program is
+        started without arguments. size: the window's (rows, columns)."""
+        rows, columns = size
         self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.pid = os.fork()
         if self.pid == 0:
             try:
+                if cwd:
+                    os.chdir(cwd)
                 os.setsid()
                 fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
                 for fd in (0, 1, 2):
@@ -39,11 +44,11 @@ class ProbeTerminal:
                 if via_shell:
                     os.execve("/bin/bash", ["bash", "--norc", "--noprofile", "--noediting", "-i"],
                               env)
-                os.execve(probe, [probe, mode], env)
+                os.execve(probe, [probe] + ([mode] if mode else []), env)
             finally:
                 os._exit(127)
         self.raw = bytearray()
-        self.screen = pyte.Screen(COLUMNS, ROWS)
+        self.screen = pyte.Screen(columns, rows)
         self.stream = pyte.Stream(self.screen)
         self.decoder = codecs.getincrementaldecoder("utf-8")()
         self.status = None
@@ -79,6 +84,20 @@ class ProbeTerminal:
         """Reads until the probe has written nothing for a while."""
         while self._pump(quiet):
             pass
+
+    def resize(self, rows, columns):
+        """The operator resizes the window: the kernel tells the program (SIGWINCH), and the
+        emulator takes the new size before it reads what the program draws for it."""
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        self.screen.resize(rows, columns)
+
+    def rows(self):
+        """Every row as shown, trailing blanks removed."""
+        return [line.rstrip() for line in self.screen.display]
+
+    def cursor(self):
+        """(row, column) from 1."""
+        return (self.screen.cursor.y + 1, self.screen.cursor.x + 1)
 
     def type(self, data, pause=0.0):
         os.write(self.master, data)
