@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "console/file_system.h"
+#include "console/file_source.h"
 #include "console/screen.h"
 #include "driver/quiet_run.h"
 #include "model/model.h"
@@ -24,17 +24,7 @@ std::unique_ptr<pipesurge::Model> ExampleModel() {
   std::ifstream answer_file(folder + "/answers.txt");
   for (std::string& answer : answers) std::getline(answer_file, answer);
 
-  class InFolder final : public console::FileSource {
-   public:
-    explicit InFolder(std::string folder) : folder_(std::move(folder)) {}
-    std::optional<std::string> ReadFile(const std::string& name) override {
-      return disk_.ReadFile(folder_ + "/" + name);
-    }
-
-   private:
-    std::string folder_;
-    console::DiskFiles disk_;
-  } files(folder);
+  console::FolderFiles files(folder);
 
   auto model = std::make_unique<pipesurge::Model>();
   driver::PrepareQuietRun(*model, files, answers);

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/fault_trap.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
 #include "console/piped_keyboard.h"
 #include "console/terminal.h"
 #include "console/terminal_keyboard.h"
@@ -45,7 +45,7 @@ int RunOnThisTerminal() {
                                           : transcript.get());
 
   auto model = std::make_unique<pipesurge::Model>();
-  console::DiskFiles files;
+  console::FolderFiles files;  // the current folder
   console::EnableArithmeticTraps();
   try {
     const int status = driver::RunProgram(*model, files, console);

@@ -20,6 +20,7 @@
 #include "batch/usage_error.h"
 #include "console/error.h"
 #include "console/fault_trap.h"
+#include "console/fd_writer.h"
 
 namespace {
 
@@ -57,11 +58,16 @@ int main(int argc, char** argv) {
   }
   switch (options.action) {
     case batch::Options::Action::kHelp:
-      std::fputs(batch::HelpText().c_str(), stdout);
-      return 0;
+      return console::ReportFailures(batch::kProgramName, [] {
+        console::PrintInformation(batch::HelpText(), "справку");
+        return 0;
+      });
     case batch::Options::Action::kVersion:
-      std::printf("%s %s\n", batch::kProgramName, PIPESURGE_VERSION);
-      return 0;
+      return console::ReportFailures(batch::kProgramName, [] {
+        console::PrintInformation(std::string(batch::kProgramName) + " " + PIPESURGE_VERSION + "\n",
+                                  "версию");
+        return 0;
+      });
     case batch::Options::Action::kRun:
       break;
   }

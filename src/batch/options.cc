@@ -8,34 +8,46 @@
 
 namespace batch {
 
-const std::array<ParameterOption, driver::kParameterCount> kParameterOptions = {{
-    {"p100", "кПа", "p100_kPa"},
-    {"rise", "с", "rise_s"},
-    {"p200", "кПа", "p200_kPa"},
-    {"close", "с", "close_s"},
-    {"density", "кг/м³", "density_kg_m3"},
-    {"viscosity", "Ст", "viscosity_St"},
-    {"modulus", "МПа", "modulus_MPa"},
-}};
-
 namespace {
+
+using driver::kParameters;
 
 constexpr int kMaxJobs = 1024;
 
 std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
 
+// Characters, not bytes, of UTF-8 text: for lining up columns.
+size_t CharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
 std::string ParameterNames() {
   std::string names;
-  for (const ParameterOption& p : kParameterOptions) {
+  for (const driver::ParameterRow& p : kParameters) {
     if (!names.empty()) names += ", ";
-    names += p.name;
+    names += p.option;
   }
   return names;
 }
 
+// "  --density кг/м³     плотность жидкости", a line per parameter, the names in column 23.
+std::string ParameterHelp() {
+  constexpr size_t kNameColumn = 22;
+  std::string lines;
+  for (const driver::ParameterRow& p : kParameters) {
+    std::string line = std::string("  --") + p.option + " " + p.unit;
+    const size_t width = CharacterCount(line);
+    line += std::string(width < kNameColumn ? kNameColumn - width : 1, ' ');
+    lines += line + p.name + "\n";
+  }
+  return lines;
+}
+
 int FindParameter(std::string_view name) {
   for (int k = 0; k < driver::kParameterCount; ++k) {
-    if (name == kParameterOptions[k].name) return k;
+    if (name == kParameters[k].option) return k;
   }
   return -1;
 }
@@ -123,12 +135,19 @@ SweepAxis ParseSweep(std::string_view text) {
   } catch (const UsageError& error) {
     throw UsageError("--sweep " + Quoted(text) + ": " + error.what(), error.hint());
   }
+  for (const std::string& value : axis.values) {
+    if (const auto problem =
+            driver::AnswerProblem(static_cast<driver::Parameter>(axis.parameter), value)) {
+      throw UsageError("--sweep " + Quoted(text) + ": значение " + Quoted(value) + ": " + *problem +
+                       ", расчёт невозможен");
+    }
+  }
   return axis;
 }
 
 void CheckComplete(const Options& options) {
   for (const SweepAxis& axis : options.sweep) {
-    const char* name = kParameterOptions[axis.parameter].name;
+    const char* name = kParameters[axis.parameter].option;
     if (options.parameters[axis.parameter]) {
       throw UsageError(Quoted(name) + " задан и как --" + name + ", и в --sweep");
     }
@@ -157,7 +176,7 @@ void CheckComplete(const Options& options) {
     for (const SweepAxis& axis : options.sweep) swept = swept || axis.parameter == k;
     if (options.parameters[k] || swept) continue;
     if (!missing.empty()) missing += ", ";
-    missing += std::string("--") + kParameterOptions[k].name;
+    missing += std::string("--") + kParameters[k].option;
   }
   if (!missing.empty()) {
     throw UsageError("не заданы " + missing,
@@ -206,6 +225,10 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       if (const auto problem = NumberTextProblem(value)) {
         throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + *problem);
       }
+      if (const auto problem = driver::AnswerProblem(static_cast<driver::Parameter>(k), value)) {
+        throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + *problem +
+                         ", расчёт невозможен");
+      }
       SetOnce(options.parameters[k], value, name);
     } else if (name.starts_with("-") && name.size() > 1) {
       throw UsageError("неизвестный параметр " + Quoted(name));
@@ -221,7 +244,8 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
 }
 
 std::string HelpText() {
-  return R"(pipesurge-batch — расчёт гидравлического удара в трубопроводе без экрана и диалога:
+  std::string text =
+      R"(pipesurge-batch — расчёт гидравлического удара в трубопроводе без экрана и диалога:
 те же файлы отрезков, те же семь параметров и те же таблицы результатов, что у pipesurge,
 для одного расчёта или серии расчётов.
 
@@ -232,14 +256,9 @@ std::string HelpText() {
 Исходные данные:
   --dir ПАПКА         файлы отрезков trub1.bas … trub100.bas (по умолчанию текущая папка)
   --answers ФАЙЛ      семь ответов диалога по одному в строке, как их читает pipesurge
-  --p100 кПа          давление на входе в трубопровод P100
-  --rise с            время нарастания давления
-  --p200 кПа          давление на выходе из трубопровода P200
-  --close с           время закрытия задвижки в конце трубопровода
-  --density кг/м³     плотность жидкости
-  --viscosity Ст      кинематический коэффициент вязкости
-  --modulus МПа       модуль упругости
-                      Параметр заменяет ответ из файла; без --answers нужны все семь.
+)";
+  text += ParameterHelp();
+  text += R"(                      Параметр заменяет ответ из файла; без --answers нужны все семь.
 
 Результаты (в папку --out, по умолчанию в папку файлов отрезков):
   REZULT.BAS, AUDAR.BAS  байт в байт те же, что пишет pipesurge
@@ -250,9 +269,12 @@ std::string HelpText() {
   --summary           строку SWEEP.csv этого расчёта — в стандартный вывод
 
 Серии расчётов:
-  --sweep ИМЯ=СПИСОК  перебрать значения параметра; ИМЯ: p100, rise, p200, close, density,
-                      viscosity, modulus; СПИСОК: 5,6,7.3 или начало:конец:шаг (4:8:0.5),
-                      или то и другое через запятую. Несколько --sweep дают все сочетания.
+  --sweep ИМЯ=СПИСОК  перебрать значения параметра; ИМЯ — параметр без «--»:
+                      )";
+  text += ParameterNames();
+  text += R"(;
+                      СПИСОК: 5,6,7.3 или начало:конец:шаг (4:8:0.5), или то и другое
+                      через запятую. Несколько --sweep дают все сочетания.
                       Каждый сценарий пишет в свою подпапку --out (close=5,p100=800),
                       сводка всех сценариев — SWEEP.csv в папке --out.
   -j N, --jobs N      не больше N расчётов одновременно (по умолчанию — по числу процессоров)
@@ -264,6 +286,7 @@ std::string HelpText() {
 терминал). Код завершения: 0 — расчёт выполнен; 1 — ошибка расчёта (сообщение то же, что у
 pipesurge; в серии — хотя бы один сценарий не рассчитан); 2 — ошибка в командной строке.
 )";
+  return text;
 }
 
 }  // namespace batch

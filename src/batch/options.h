@@ -8,16 +8,9 @@
 #include <vector>
 
 #include "driver/parameter_dialog.h"
+#include "driver/parameter_table.h"
 
 namespace batch {
-
-// The seven parameters as options, in the dialog's order (index = driver::Parameter).
-struct ParameterOption {
-  const char* name;        // "close": --close, --sweep close=…
-  const char* unit;        // the dialog's unit
-  const char* csv_column;  // its column in SWEEP.csv
-};
-extern const std::array<ParameterOption, driver::kParameterCount> kParameterOptions;
 
 // The seven answers in the dialog's order, as texts in the console's answer syntax (CP866).
 using Answers = std::array<std::string, driver::kParameterCount>;
@@ -45,8 +38,9 @@ struct Options {
 };
 
 // Throws UsageError for an unknown option, a missing or bad value, an option given twice, a
-// parameter neither given nor in an answers file, and a bad sweep list. --help and --version
-// win over whatever follows them.
+// parameter neither given nor in an answers file, a bad sweep list, and a parameter's value
+// (given or swept) that the dialog run would refuse as meaningless (driver::AnswerProblem). --help
+// and --version win over whatever follows them.
 Options ParseOptions(const std::vector<std::string_view>& arguments);
 
 // The text of --help.

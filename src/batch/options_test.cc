@@ -45,6 +45,11 @@ TEST(OptionsTest, WithoutAnswersFileAllSevenAreNeededAndTheOutputGoesBesideTheSe
   EXPECT_EQ(Parse(kAllSeven).out_folder(), "");  // the current folder
 }
 
+TEST(OptionsTest, NegativePressuresAndTimesAreMeaningfulAndAccepted) {
+  EXPECT_NO_THROW(Parse({"--answers", "a", "--p100", "-1", "--p200", "-5", "--close", "-1",
+                         "--sweep", "rise=-1,0"}));
+}
+
 TEST(OptionsTest, HelpAndVersionWinOverWhateverFollows) {
   EXPECT_EQ(Parse({"--help", "--bogus"}).action, Options::Action::kHelp);
   EXPECT_EQ(Parse({"-h"}).action, Options::Action::kHelp);
@@ -72,6 +77,11 @@ TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhat) {
       {{"--answers", "a", "--sweep", "close=1:100:1", "--sweep", "rise=1:101:1"}, "больше 10000"},
       {{"--answers", "a", "--summary", "--sweep", "close=5"}, "--summary"},
       {{"--p100", "800", "--sweep", "close=5,6"}, "не заданы --rise, --p200, --density"},
+      {{"--answers", "a", "--modulus", "0"},
+       "«--modulus» «0»: модуль упругости равен нулю, расчёт невозможен"},
+      {{"--answers", "a", "--viscosity=-1E-3"}, "вязкость жидкости отрицательна"},
+      {{"--answers", "a", "--sweep", "density=1000,-1"},
+       "значение «-1»: плотность жидкости отрицательна, расчёт невозможен"},
   };
   for (const auto& [arguments, part] : cases) {
     try {

@@ -1,7 +1,6 @@
 // One run without a console.
 #include "batch/single_run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +16,9 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/fault_trap.h"
+#include "console/file_source.h"
 #include "console/file_system.h"
+#include "console/paths.h"
 #include "console/piped_keyboard.h"
 #include "driver/quiet_run.h"
 #include "driver/run.h"
@@ -26,20 +27,6 @@
 
 namespace batch {
 namespace {
-
-// Segment files from a folder, under the names the loader asks for, so that its messages name
-// them as the console program's do.
-class FolderFiles final : public console::FileSource {
- public:
-  explicit FolderFiles(std::string folder) : folder_(std::move(folder)) {}
-  std::optional<std::string> ReadFile(const std::string& name) override {
-    return disk_.ReadFile(InFolder(folder_, name));
-  }
-
- private:
-  std::string folder_;
-  console::DiskFiles disk_;
-};
 
 class Watchers final : public solver::RunObserver {
  public:
@@ -58,7 +45,7 @@ class Watchers final : public solver::RunObserver {
 // A table written to a temporary file and closed, to be committed with the others.
 std::unique_ptr<console::ReplacementFile> Table(const std::string& folder, const char* name,
                                                 const std::string& contents) {
-  auto file = std::make_unique<console::ReplacementFile>(InFolder(folder, name));
+  auto file = std::make_unique<console::ReplacementFile>(console::JoinPath(folder, name));
   file->Write(contents);
   file->Close();
   return file;
@@ -73,47 +60,49 @@ std::string LastComponent(std::string path) {
 
 }  // namespace
 
-std::string InFolder(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-void MakeFolders(const std::string& folder) {
-  for (size_t end = 0; end != std::string::npos;) {
-    end = folder.find('/', end + 1);
-    const std::string prefix = folder.substr(0, end);
-    if (prefix.empty() || ::mkdir(prefix.c_str(), 0777) == 0 || errno == EEXIST) continue;
-    throw console::Error(prefix + ": не удаётся создать папку: " + std::strerror(errno));
-  }
-}
-
-Answers ReadAnswersFile(const std::string& path) {
-  console::DiskFiles disk;
-  std::optional<std::string> contents = disk.ReadFile(path);
+std::vector<std::string> ReadAnswersFile(const std::string& path) {
+  std::optional<std::string> contents = console::ReadRegularFile(path, driver::kAnswersFileFormat);
   if (!contents) throw console::Error(path + ": файл ответов не найден");
   // The console's own reading of piped answers, so that a line gives the same answer text.
   console::PipedKeyboard keys(std::move(*contents));
   console::NullDisplay nothing_shown;
   console::SystemClock clock;
   console::Console console(keys, nothing_shown, clock);
-  Answers answers;
-  for (std::string& answer : answers) answer = console.ReadAnswer();
+  std::vector<std::string> answers;
+  while (answers.size() < driver::kParameterCount) {
+    std::optional<std::string> answer = console.ReadAnswer();
+    if (!answer) break;
+    answers.push_back(std::move(*answer));
+  }
   return answers;
 }
 
 Answers CollectAnswers(const Options& options) {
+  std::vector<std::string> found;
+  if (options.answers_file) found = ReadAnswersFile(*options.answers_file);
   Answers answers;
-  if (options.answers_file) answers = ReadAnswersFile(*options.answers_file);
-  // An option's value is ASCII (the number check saw to it): the same bytes in CP866.
   for (int k = 0; k < driver::kParameterCount; ++k) {
-    if (options.parameters[k]) answers[k] = *options.parameters[k];
+    bool swept = false;
+    for (const SweepAxis& axis : options.sweep) swept = swept || axis.parameter == k;
+    // An option's value is ASCII (the number check saw to it): the same bytes in CP866.
+    if (options.parameters[k]) {
+      answers[k] = *options.parameters[k];
+    } else if (static_cast<size_t>(k) < found.size()) {
+      answers[k] = found[k];
+    } else if (!swept) {
+      // Without an answers file every parameter is an option or swept (ParseOptions).
+      throw console::Error(
+          *options.answers_file + ": в файле ответов только " + std::to_string(found.size()) +
+          " из " + std::to_string(driver::kParameterCount) + " ответов, нет ответа на вопрос " +
+          std::to_string(k + 1) + " (" + driver::kParameters[k].name + ")");
+    }
   }
   return answers;
 }
 
 void RunOnce(const Options& options, const Answers& answers, bool show_progress) {
   auto model = std::make_unique<pipesurge::Model>();
-  FolderFiles files(options.dir);
+  console::FolderFiles files(options.dir);
   driver::PrepareQuietRun(*model, files, answers);
 
   std::optional<ProgressDisplay> display;
@@ -130,7 +119,7 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
 
   console::SetActivity(driver::kResultsActivity);
   const std::string& out = options.out_folder();
-  if (!out.empty()) MakeFolders(out);
+  console::MakeFolders(out);
   // The study tables are complete on disk before the result pair replaces its predecessors and
   // take their places right after it: a run that fails while writing changes no file.
   std::vector<std::unique_ptr<console::ReplacementFile>> tables;

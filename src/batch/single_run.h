@@ -4,18 +4,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "batch/options.h"
 
 namespace batch {
 
-// The seven answers as the console program takes them from its input when that is this file:
-// one per line, a CR before the line end dropped, UTF-8 turned into CP866, control bytes
-// ignored, 255 characters at most, a missing line an empty answer. Throws console::Error when
-// the file is missing or cannot be read.
-Answers ReadAnswersFile(const std::string& path);
+// The answers (at most seven) as the console program takes them from its input when that is
+// this file: one per line, a CR before the line end dropped, UTF-8 turned into CP866, control
+// bytes ignored, 255 characters at most; an empty line is an empty answer. Throws
+// console::Error when the file is missing, is no regular file or cannot be read.
+std::vector<std::string> ReadAnswersFile(const std::string& path);
 
-// The answers file, if any, with the options' values over it.
+// The answers file, if any, with the options' values over it. An answer that neither the file
+// nor an option or a sweep gives ends the run as the dialog does when its input ends: the
+// message names the file, the answers found and the question without an answer.
 Answers CollectAnswers(const Options& options);
 
 // Writes REZULT.BAS, AUDAR.BAS and ENVELOPE.csv (and with --csv REZULT.csv and AUDAR.csv) into
@@ -23,11 +26,5 @@ Answers CollectAnswers(const Options& options);
 // to standard output. Throws console::Error as the console program fails; then no result file
 // is touched. An arithmetic fault ends the process, naming the phase and the model time.
 void RunOnce(const Options& options, const Answers& answers, bool show_progress);
-
-// "folder/name"; just the name for the current folder ("").
-std::string InFolder(const std::string& folder, const std::string& name);
-
-// Makes the folder and any missing parents; throws console::Error naming it when it cannot.
-void MakeFolders(const std::string& folder);
 
 }  // namespace batch

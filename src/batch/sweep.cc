@@ -23,6 +23,7 @@
 #include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_system.h"
+#include "console/paths.h"
 #include "textio/csv.h"
 
 extern char** environ;
@@ -156,7 +157,7 @@ std::vector<Scenario> Scenarios(const std::vector<SweepAxis>& axes) {
       for (const std::string& value : axis.values) {
         Scenario next = s;
         if (!next.folder.empty()) next.folder += ',';
-        next.folder += std::string(kParameterOptions[axis.parameter].name) + '=' + value;
+        next.folder += std::string(driver::kParameters[axis.parameter].option) + '=' + value;
         next.values.emplace_back(axis.parameter, value);
         grown.push_back(std::move(next));
       }
@@ -173,16 +174,17 @@ std::vector<std::string> ScenarioArguments(const Options& options, const Scenari
   for (int k = 0; k < driver::kParameterCount; ++k) {
     if (options.parameters[k]) {
       arguments.insert(arguments.end(),
-                       {std::string("--") + kParameterOptions[k].name, *options.parameters[k]});
+                       {std::string("--") + driver::kParameters[k].option, *options.parameters[k]});
     }
   }
   for (const auto& [parameter, value] : scenario.values) {
     arguments.insert(arguments.end(),
-                     {std::string("--") + kParameterOptions[parameter].name, value});
+                     {std::string("--") + driver::kParameters[parameter].option, value});
   }
   if (options.csv) arguments.push_back("--csv");
-  arguments.insert(arguments.end(),
-                   {"--out", InFolder(options.out_folder(), scenario.folder), "--summary"});
+  arguments.insert(
+      arguments.end(),
+      {"--out", console::JoinPath(options.out_folder(), scenario.folder), "--summary"});
   return arguments;
 }
 
@@ -218,7 +220,7 @@ int RunSweep(const Options& options, const std::string& program) {
   const Answers answers = CollectAnswers(options);
   const std::vector<Scenario> scenarios = Scenarios(options.sweep);
   const std::string& out = options.out_folder();
-  if (!out.empty()) MakeFolders(out);
+  console::MakeFolders(out);
   const size_t jobs =
       std::min(static_cast<size_t>(options.jobs > 0 ? options.jobs : AvailableProcessors()),
                std::min(scenarios.size(), static_cast<size_t>(kMaxNotedChildren)));
@@ -318,13 +320,14 @@ int RunSweep(const Options& options, const std::string& program) {
   }
   if (display) display->Clear();
 
-  console::ReplacementFile table(InFolder(out, "SWEEP.csv"));
-  table.Write(kSweepHeader);
+  console::ReplacementFile table(console::JoinPath(out, "SWEEP.csv"));
+  table.Write(SweepHeader());
   for (const std::string& row : rows) table.Write(row);
   table.Commit();
   if (failures == 0) return 0;
   PrintLine("сценариев с ошибкой: " + std::to_string(failures) + " из " +
-            std::to_string(scenarios.size()) + " (их строки в " + InFolder(out, "SWEEP.csv") + ")");
+            std::to_string(scenarios.size()) + " (их строки в " +
+            console::JoinPath(out, "SWEEP.csv") + ")");
   return 1;
 }
 

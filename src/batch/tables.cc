@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "driver/parameter_table.h"
 #include "textio/csv.h"
 #include "textio/number_store.h"
 #include "textio/number_syntax.h"
@@ -60,6 +61,15 @@ RunSummary Summarize(const Envelope& envelope, const pipesurge::Model& m) {
   return s;
 }
 
+std::string SweepHeader() {
+  std::string header = "folder,status";
+  for (const driver::ParameterRow& parameter : driver::kParameters) {
+    header += std::string(",") + parameter.csv_column;
+  }
+  for (const char* column : kSweepResultColumns) header += std::string(",") + column;
+  return header + '\n';
+}
+
 std::string SweepRow(std::string_view folder, std::string_view status, const Answers& answers,
                      const RunSummary* summary) {
   std::string row = textio::CsvCell(folder) + ',' + textio::CsvCell(status);
@@ -70,14 +80,13 @@ std::string SweepRow(std::string_view folder, std::string_view status, const Ans
     }
   }
   if (summary != nullptr) {
-    for (const float pa :
-         {summary->p1_max, summary->p1_min, summary->p2_max, summary->p2_min, summary->p3_max,
-          summary->p3_min, summary->node_max, summary->node_min}) {
-      row += ',' + Kpa(pa);
-    }
-    row += ',' + Lps(summary->q1_final);
+    const std::array<std::string, kSweepResultColumns.size()> results = {
+        Kpa(summary->p1_max),   Kpa(summary->p1_min),   Kpa(summary->p2_max),
+        Kpa(summary->p2_min),   Kpa(summary->p3_max),   Kpa(summary->p3_min),
+        Kpa(summary->node_max), Kpa(summary->node_min), Lps(summary->q1_final)};
+    for (const std::string& result : results) row += ',' + result;
   } else {
-    row += std::string(9, ',');
+    row += std::string(kSweepResultColumns.size(), ',');
   }
   return row + '\n';
 }

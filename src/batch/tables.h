@@ -2,6 +2,7 @@
 // run in SWEEP.csv.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -29,11 +30,14 @@ struct RunSummary {
 };
 RunSummary Summarize(const Envelope& envelope, const pipesurge::Model& model);
 
+// The columns of SWEEP.csv after the folder, the status and the parameters' columns (each
+// parameter's csv_column, in the dialog's order): RunSummary in its order.
+inline constexpr std::array<const char*, 9> kSweepResultColumns = {
+    "p1_max_kPa", "p1_min_kPa",   "p2_max_kPa",   "p2_min_kPa",  "p3_max_kPa",
+    "p3_min_kPa", "node_max_kPa", "node_min_kPa", "q1_final_l_s"};
+
 // The header row of SWEEP.csv, with its line end.
-inline constexpr char kSweepHeader[] =
-    "folder,status,p100_kPa,rise_s,p200_kPa,close_s,density_kg_m3,viscosity_St,modulus_MPa,"
-    "p1_max_kPa,p1_min_kPa,p2_max_kPa,p2_min_kPa,p3_max_kPa,p3_min_kPa,node_max_kPa,node_min_kPa,"
-    "q1_final_l_s\n";
+std::string SweepHeader();
 
 // One row of SWEEP.csv with its line end: the scenario's folder, "ok" or the failure message,
 // the seven parameters in the dialog's units as the dialog reads the answers (empty where an

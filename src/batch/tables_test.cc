@@ -16,8 +16,9 @@ TEST(SweepRowTest, ParametersAreWhatTheDialogReadsAndResultsAreEmptyForAFailure)
   EXPECT_EQ(row, "close=7.3,\"плотность, ноль\",800,6,0,7.3,1000,0.01,,,,,,,,,,\n");
   // As many fields as the header has.
   const std::string plain = SweepRow("x", "failed", answers, nullptr);
+  const std::string header = SweepHeader();
   EXPECT_EQ(std::count(plain.begin(), plain.end(), ','),
-            std::count(kSweepHeader, kSweepHeader + sizeof kSweepHeader, ','));
+            std::count(header.begin(), header.end(), ','));
 }
 
 TEST(SweepRowTest, SummaryTakesTheSampledPointsOfTheEnvelope) {

@@ -13,7 +13,7 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(33);
 Console::Console(Keyboard& keyboard, Display& display, Clock& clock)
     : keyboard_(keyboard), display_(display), clock_(clock) {}
 
-std::string Console::ReadAnswer() {
+std::optional<std::string> Console::ReadAnswer() {
   std::string answer;
   const int start_row = screen_.row();
   const int start_column = screen_.column();
@@ -21,7 +21,12 @@ std::string Console::ReadAnswer() {
   Show();
   for (;;) {
     const Key key = keyboard_.ReadKey();
-    if (key.kind == KeyKind::kEnter || key.kind == KeyKind::kEndOfInput) break;
+    if (key.kind == KeyKind::kEnter) break;
+    if (key.kind == KeyKind::kEndOfInput) {
+      screen_.LineEnd();
+      Show();
+      return std::nullopt;
+    }
     const size_t previous_length = answer.size();
     switch (key.kind) {
       case KeyKind::kCharacter:

@@ -4,6 +4,7 @@
 // second while the program computes.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "console/clock.h"
@@ -25,8 +26,9 @@ class Console {
 
   // Reads one answer at the cursor, echoing it: Backspace and the Left arrow erase the last
   // character, Esc the whole answer, Enter ends it; characters beyond 255 are ignored. Then the
-  // cursor moves to column 1 of the next row.
-  std::string ReadAnswer();
+  // cursor moves to column 1 of the next row. Nothing when the input ends before Enter: the
+  // question got no answer.
+  std::optional<std::string> ReadAnswer();
 
   // Shows the screen and waits; a signal that cuts the wait short (a resized window) shows it
   // again at once, and the wait goes on.

@@ -33,6 +33,7 @@ TEST(ReadAnswerTest, EditingKeysChangeTheAnswerAndItsEcho) {
   keys.push_back({KeyKind::kCharacter, '3'});
   keys.push_back({KeyKind::kEnter});
   keys.push_back({KeyKind::kCharacter, '9'});  // belongs to the next answer
+  keys.push_back({KeyKind::kEnter});
   AnswerFixture f(keys);
   f.console.screen().Write("Q? ");
   EXPECT_EQ(f.console.ReadAnswer(), "123");
@@ -48,10 +49,20 @@ TEST(ReadAnswerTest, EscapeErasesTheWholeAnswerAndEditingAnEmptyAnswerDoesNothin
   keys.push_back({KeyKind::kEscape});
   keys.push_back({KeyKind::kEscape});
   keys.push_back({KeyKind::kCharacter, '4'});
+  keys.push_back({KeyKind::kEnter});
   AnswerFixture f(keys);
   f.console.screen().Write("Q? ");
-  EXPECT_EQ(f.console.ReadAnswer(), "4");  // ended by the end of input
+  EXPECT_EQ(f.console.ReadAnswer(), "4");
   EXPECT_EQ(RowText(f.console.screen(), 1), "Q? 4");
+}
+
+TEST(ReadAnswerTest, TheEndOfInputLeavesTheQuestionWithoutAnAnswerEvenAfterTyping) {
+  AnswerFixture f(Typed("12"));
+  f.console.screen().Write("Q? ");
+  EXPECT_EQ(f.console.ReadAnswer(), std::nullopt);
+  EXPECT_EQ(RowText(f.console.screen(), 1), "Q? 12");
+  EXPECT_EQ(f.console.screen().row(), 2);
+  EXPECT_EQ(f.console.ReadAnswer(), std::nullopt);  // and every question after it
 }
 
 TEST(ReadAnswerTest, KeepsAtMost255CharactersAndEditingStillWorks) {
@@ -61,7 +72,7 @@ TEST(ReadAnswerTest, KeepsAtMost255CharactersAndEditingStillWorks) {
   keys.push_back({KeyKind::kEnter});
   AnswerFixture f(keys);
   f.console.screen().Write("Q? ");
-  const std::string answer = f.console.ReadAnswer();
+  const std::string answer = f.console.ReadAnswer().value();
   EXPECT_EQ(answer, std::string(254, '1') + "2");
   // 3 + 255 characters fill rows 1 to 3 and 18 columns of row 4.
   EXPECT_EQ(RowText(f.console.screen(), 4), std::string(17, '1') + "2");

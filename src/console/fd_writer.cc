@@ -25,4 +25,17 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+void PrintInformation(std::string_view text, const char* what) {
+  while (!text.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
+    if (written >= 0) {
+      text.remove_prefix(static_cast<size_t>(written));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    throw Error(std::string("не удаётся вывести ") + what +
+                " в стандартный вывод: " + std::strerror(errno));
+  }
+}
+
 }  // namespace console

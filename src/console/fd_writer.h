@@ -10,4 +10,8 @@ namespace console {
 // the output is closed (EPIPE: SIGPIPE must be ignored) or fails.
 void WriteAll(int fd, std::string_view bytes);
 
+// A program's help or version on standard output. An output that is closed or fails throws
+// Error: "не удаётся вывести <what> …", what in the accusative ("справку").
+void PrintInformation(std::string_view text, const char* what);
+
 }  // namespace console

@@ -1,25 +1,11 @@
-// Files of the current directory: segment files are read whole (one file open at a time, closed
-// at once); result files replace the old ones only when they are complete.
+// Result files: they replace the old ones only when they are complete (reading is
+// console/file_source.h).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace console {
-
-// Where segment files come from; tests hand in files held in memory.
-class FileSource {
- public:
-  virtual ~FileSource() = default;
-  // The whole contents; nothing if the file does not exist. Any other failure throws Error.
-  virtual std::optional<std::string> ReadFile(const std::string& name) = 0;
-};
-
-class DiskFiles final : public FileSource {
- public:
-  std::optional<std::string> ReadFile(const std::string& name) override;
-};
 
 // A file written anew. The bytes go to a temporary file beside it, renamed over the file by
 // Commit; destroyed before Commit (a failed run), it removes the temporary file and the old

@@ -7,6 +7,7 @@ namespace console {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCtrlD = 0x04;
 
 Keys One(KeyKind kind, uint8_t byte = 0) {
   Keys keys;
@@ -111,6 +112,10 @@ Keys KeyDecoder::FeedGround(uint8_t byte) {
       break;
     case kEsc:
       state_ = State::kEscape;
+      break;
+    case kCtrlD:
+      // In raw mode the terminal passes it on instead of ending the input itself.
+      keys.Push(Key{KeyKind::kEndOfInput});
       break;
     default:
       keys.Push(Key{KeyKind::kIgnored});

@@ -1,5 +1,6 @@
 // Turns the bytes a keyboard delivers into keys: UTF-8 characters as CP866 bytes, Enter,
-// Backspace, Esc and the Left arrow; every other key and escape sequence is swallowed whole.
+// Backspace, Esc and the Left arrow, Ctrl+D as the end of input; every other key and escape
+// sequence is swallowed whole.
 // Pure: the caller reads the bytes and tells it when a lone Esc has waited long enough.
 #pragma once
 

@@ -76,8 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LfCrIsTwoEnters", {"\n\r"}, {kEnter, kEnter}},
         Case{"Backspaces", {"\x08\x7F"}, {kBack, kBack}},
         Case{"OtherControlBytes",
-             {std::string("\x01\t\x03\x04\x00", 5)},
+             {std::string("\x01\t\x03\x1A\x00", 5)},
              {kIgn, kIgn, kIgn, kIgn, kIgn}},
+        // Raw mode leaves Ctrl+D to us: the terminal's end of input.
+        Case{"CtrlDEndsTheInput", {"1\x04"}, {Ch('1'), Key{KeyKind::kEndOfInput}}},
         Case{"LoneEscAfterTimeout", {"a\x1B", "b"}, {Ch('a'), kEsc, Ch('b')}},
         Case{"EscEsc", {"\x1B\x1B"}, {kEsc, kEsc}},
         Case{"LeftArrowCsiAndSs3", {"\x1B[D\x1BOD"}, {kLeft, kLeft}},

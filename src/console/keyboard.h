@@ -13,7 +13,7 @@ enum class KeyKind : uint8_t {
   kLeft,        // the Left arrow: erases the last character too
   kEscape,      // erases the whole answer
   kIgnored,     // any other key or escape sequence
-  kEndOfInput,  // nothing more will come: the answer ends as if Enter was pressed
+  kEndOfInput,  // nothing more will come (Ctrl+D, or the input ended): the answer is not given
 };
 
 struct Key {

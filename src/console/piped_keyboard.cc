@@ -18,6 +18,8 @@ Key PipedKeyboard::ReadKey() {
       if (cr_held_) keys_.Push(Key{KeyKind::kIgnored});
       cr_held_ = false;
       for (const Key& key : characters_.Abandon()) keys_.Push(key);
+      if (line_open_) keys_.Push(Key{KeyKind::kEnter});
+      line_open_ = false;
       if (keys_.size() == 0) return Key{KeyKind::kEndOfInput};
       break;
     }
@@ -28,6 +30,7 @@ Key PipedKeyboard::ReadKey() {
 
 void PipedKeyboard::Decode(uint8_t byte) {
   const bool lf_after_cr = cr_held_ && byte == '\n';
+  line_open_ = byte != '\n';
   if (cr_held_ && !lf_after_cr) keys_.Push(Key{KeyKind::kIgnored});  // a CR inside a line
   cr_held_ = false;
   if (byte == '\n') {

@@ -11,8 +11,8 @@ namespace console {
 
 // A line feed ends an answer (kEnter), and a CR directly before it is dropped. The bytes of a line
 // are UTF-8 characters as typed at a terminal; control bytes and Esc are ignored here: a piped
-// line does not edit itself. The end of input is kEndOfInput (a last line without a line feed
-// is still delivered first).
+// line does not edit itself. The end of input is kEndOfInput; a last line without a line feed is
+// still a line, delivered first with its kEnter.
 class PipedKeyboard final : public Keyboard {
  public:
   // Reads the descriptor as it goes; it stays open while the keyboard is used.
@@ -31,7 +31,8 @@ class PipedKeyboard final : public Keyboard {
   std::string buffer_;
   size_t at_ = 0;
   bool ended_ = false;
-  bool cr_held_ = false;  // a CR waits: dropped if the line feed follows
+  bool cr_held_ = false;    // a CR waits: dropped if the line feed follows
+  bool line_open_ = false;  // bytes came since the last line feed
   Keys keys_;
   int next_key_ = 0;
   CharacterDecoder characters_;

@@ -32,12 +32,12 @@ TEST(PipedKeyboardTest, LinesBecomeTypedAnswers) {
   } cases[] = {
       {"", {kEnd, kEnd}},
       {"12\n\n", {Ch('1'), Ch('2'), kEnter, kEnter, kEnd, kEnd}},
-      {"5\r\n", {Ch('5'), kEnter, kEnd, kEnd}},                // CR LF line ends
-      {"7", {Ch('7'), kEnd, kEnd}},                            // no last line feed
-      {"1\r2\r", {Ch('1'), kIgn, Ch('2'), kIgn, kEnd, kEnd}},  // a CR alone is no line end
+      {"5\r\n", {Ch('5'), kEnter, kEnd, kEnd}},                          // CR LF line ends
+      {"7", {Ch('7'), kEnter, kEnd, kEnd}},                              // no last line feed
+      {"1\r2\r", {Ch('1'), kIgn, Ch('2'), kIgn, kEnter, kEnd, kEnd}},    // a CR alone: no line end
       {"\xD0\xAF\xE2\x82\xAC\n", {Ch(0x9F), kIgn, kEnter, kEnd, kEnd}},  // Я, and € has no glyph
       {"a\x08\x1B[D\t\n", {Ch('a'), kIgn, kIgn, Ch('['), Ch('D'), kIgn, kEnter, kEnd, kEnd}},
-      {"\xD0\n\xD0", {kIgn, kEnter, kIgn, kEnd, kEnd}},  // characters cut short
+      {"\xD0\n\xD0", {kIgn, kEnter, kIgn, kEnter, kEnd, kEnd}},  // characters cut short
   };
   for (const Case& c : cases) {
     PipedKeyboard keyboard(c.input);

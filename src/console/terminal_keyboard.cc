@@ -21,6 +21,11 @@ Key TerminalKeyboard::ReadKey() {
   }
   const Key key = keys_.front();
   keys_.pop_front();
+  if (key.kind == KeyKind::kEndOfInput) {
+    // Ctrl+D: what was typed after it is not read, as after the end of a file.
+    ended_ = true;
+    keys_.clear();
+  }
   return key;
 }
 

@@ -14,7 +14,7 @@ class TerminalKeyboard final : public Keyboard {
   // fd is a terminal already in raw mode; it stays open while the keyboard is used.
   explicit TerminalKeyboard(int fd = 0) : fd_(fd) {}
 
-  // An end of file or a hang-up of the terminal is kEndOfInput, for good.
+  // Ctrl+D, an end of file or a hang-up of the terminal is kEndOfInput, for good.
   Key ReadKey() override;
 
  private:

@@ -89,6 +89,17 @@ TEST_F(PtyTest, OnlyATerminalWithEscapeSequencesIsSmart) {
   close(fds[1]);
 }
 
+TEST_F(PtyTest, CtrlDEndsTheKeyboardForGood) {
+  TerminalSession session(slave_, slave_);
+  TerminalKeyboard keyboard(slave_);
+  Type(
+      "7\x04"
+      "8\r");
+  EXPECT_EQ(keyboard.ReadKey(), (Key{KeyKind::kCharacter, '7'}));
+  EXPECT_EQ(keyboard.ReadKey(), (Key{KeyKind::kEndOfInput}));
+  EXPECT_EQ(keyboard.ReadKey(), (Key{KeyKind::kEndOfInput}));
+}
+
 TEST_F(PtyTest, KeyboardTellsALoneEscFromASequenceAndEndsAtHangUp) {
   TerminalSession session(slave_, slave_);
   TerminalKeyboard keyboard(slave_);

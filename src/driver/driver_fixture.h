@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/console_fakes.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
 #include "driver/console_show.h"
 #include "model/model.h"
 
@@ -16,7 +16,8 @@ namespace driver {
 
 class MemoryFiles final : public console::FileSource {
  public:
-  std::optional<std::string> ReadFile(const std::string& name) override {
+  std::optional<std::string> ReadFile(const std::string& name,
+                                      const console::FileFormat&) override {
     opened.push_back(name);
     const auto found = files.find(name);
     if (found == files.end()) return std::nullopt;

@@ -2,25 +2,20 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
+#include "console/file_source.h"
+#include "driver/parameter_table.h"
 #include "model/model.h"
 
 namespace driver {
 
-// The seven parameters in the order the dialog asks them, each in the dialog's unit.
-enum class Parameter {
-  kP100,              // kPa
-  kPressureRiseTime,  // s
-  kP200,              // kPa
-  kValveClosingTime,  // s
-  kDensity,           // kg/m³
-  kViscosity,         // St
-  kElasticModulus,    // MPa
-};
-inline constexpr int kParameterCount = 7;
+// The answers as a file, one per line as the dialog reads them from a pipe: seven short lines,
+// room for seven answers of 255 characters of three UTF-8 bytes each and a note after them.
+inline constexpr console::FileFormat kAnswersFileFormat{"файл ответов", 16 * 1024};
 
 // Stores an answer (CP866 text, the console's answer syntax) as the dialog stores it: read as a
 // real, then converted to SI. An answer without a number is 0; one too large for a real throws
@@ -32,12 +27,17 @@ void StoreParameters(pipesurge::Model& model,
                      const std::array<std::string, kParameterCount>& answers);
 
 // Asks at rows 2..5 and 7..9, column 4; sets Gravity to 9.81; leaves the cursor at row 10.
-// Every answer is accepted as typed (an answer without a number is 0); only an answer too large
-// for a real ends the run.
+// Every answer is accepted as typed (an answer without a number is 0). An answer too large for
+// a real ends the run, and so does the end of input before an answer (the answers ran out, or
+// Ctrl+D), naming the question; nothing is stored for it then.
 void RunParameterDialog(pipesurge::Model& model, console::Console& console);
 
-// A density or viscosity of 0 would divide by zero in every step: refused before the run
-// starts, with a message saying which answer it was.
-void CheckLiquidProperties(const pipesurge::Model& model);
+// What the answer would leave without meaning in the model (ValueProblem of its SI value), or
+// nothing; also nothing for an answer too large for a real, which storing it refuses.
+std::optional<std::string> AnswerProblem(Parameter parameter, std::string_view answer);
+
+// A density, viscosity or modulus of 0 or less would divide by zero or leave the pipe without a
+// wave: refused before the run starts, naming the answer and its unit.
+void CheckParameters(const pipesurge::Model& model);
 
 }  // namespace driver

@@ -73,20 +73,77 @@ TEST(ParameterDialogTest, AnAnswerTooLargeForARealEndsTheRunNamingIt) {
     RunParameterDialog(*f.model, f.console);
     ADD_FAILURE() << "accepted";
   } catch (const console::Error& error) {
-    EXPECT_THAT(error.what(), HasSubstr("ответ «1E39» (время нарастания)"));
+    EXPECT_THAT(error.what(), HasSubstr("ответ «1E39» (время нарастания давления)"));
   }
 }
 
-TEST(ParameterDialogTest, ZeroDensityOrViscosityIsRefusedAfterTheDialog) {
-  pipesurge::Model m;
-  m.Density = 1000;
-  m.KinematicViscosity = 1e-6f;
-  EXPECT_NO_THROW(CheckLiquidProperties(m));
-  m.Density = 0;
-  EXPECT_THROW(CheckLiquidProperties(m), console::Error);
-  m.Density = 1000;
-  m.KinematicViscosity = 0;
-  EXPECT_THROW(CheckLiquidProperties(m), console::Error);
+TEST(ParameterDialogTest, AnswersThatRunOutEndTheRunNamingTheQuestionWithoutAnAnswer) {
+  // Four lines: the fifth question gets none. An empty line is an answer, 0.
+  Dialog f({"500", "", "0", "5"});
+  try {
+    RunParameterDialog(*f.model, f.console);
+    ADD_FAILURE() << "accepted";
+  } catch (const console::Error& error) {
+    EXPECT_STREQ(
+        error.what(),
+        "ввод кончился, нет ответа на вопрос 5 из 7 (плотность жидкости): расчёт не начат");
+  }
+  EXPECT_EQ(f.model->Density, 0.0f);
+}
+
+// Each value next to the answers that make a meaningful run; the message when it is refused.
+TEST(ParameterDialogTest, ValuesThatLeaveTheModelWithoutMeaningAreRefusedByName) {
+  const struct {
+    Parameter parameter;
+    const char* answer;
+    const char* refusal;  // nullptr: accepted
+  } cases[] = {
+      {Parameter::kElasticModulus, "0",
+       "модуль упругости равен нулю: расчёт невозможен (ответ в МПа)"},
+      {Parameter::kElasticModulus, "-2030",
+       "модуль упругости отрицателен: расчёт невозможен (ответ в МПа)"},
+      {Parameter::kElasticModulus, "",
+       "модуль упругости равен нулю: расчёт невозможен (ответ в МПа)"},
+      {Parameter::kDensity, "0",
+       "плотность жидкости равна нулю: расчёт невозможен (ответ в кг/м³)"},
+      {Parameter::kDensity, "-1000",
+       "плотность жидкости отрицательна: расчёт невозможен (ответ в кг/м³)"},
+      {Parameter::kViscosity, "-0.01",
+       "кинематическая вязкость жидкости отрицательна: расчёт невозможен (ответ в Ст)"},
+      {Parameter::kViscosity, "0",
+       "кинематическая вязкость жидкости равна нулю: расчёт невозможен (ответ в Ст)"},
+      // Smaller than the least float once converted to m²/s: zero in the model.
+      {Parameter::kViscosity, "1E-42",
+       "кинематическая вязкость жидкости равна нулю: расчёт невозможен (ответ в Ст)"},
+      {Parameter::kP100, "-50", nullptr},
+      {Parameter::kP200, "-100", nullptr},
+      {Parameter::kValveClosingTime, "-1", nullptr},
+      {Parameter::kPressureRiseTime, "0", nullptr},
+      {Parameter::kPressureRiseTime, "-2", nullptr},
+      {Parameter::kElasticModulus, "1E-30", nullptr},
+  };
+  const std::array<std::string, kParameterCount> sound = {"500",  "2",    "0",   "5",
+                                                          "1000", "0.01", "2030"};
+  for (const auto& c : cases) {
+    std::array<std::string, kParameterCount> answers = sound;
+    answers[static_cast<int>(c.parameter)] = c.answer;
+    pipesurge::Model m;
+    StoreParameters(m, answers);
+    const std::optional<std::string> problem = AnswerProblem(c.parameter, c.answer);
+    if (c.refusal == nullptr) {
+      EXPECT_NO_THROW(CheckParameters(m)) << c.answer;
+      EXPECT_EQ(problem, std::nullopt) << c.answer;
+      continue;
+    }
+    try {
+      CheckParameters(m);
+      ADD_FAILURE() << c.answer << " accepted";
+    } catch (const console::Error& error) {
+      EXPECT_STREQ(error.what(), c.refusal);
+    }
+    // The same rule for an answer on its own, as the batch program checks its options.
+    EXPECT_TRUE(problem && std::string(c.refusal).starts_with(*problem)) << c.answer;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "console/file_system.h"
+#include "console/file_source.h"
 #include "driver/parameter_dialog.h"
 #include "model/model.h"
 

@@ -39,7 +39,7 @@ void PrepareRun(pipesurge::Model& m, console::FileSource& files,
   m.SegmentCount = m.XRMAX;
   console::SetActivity(kDialogActivity);
   store_parameters(m);
-  CheckLiquidProperties(m);
+  CheckParameters(m);
 
   console::SetActivity(kCoefficientsActivity);
   DeriveSegmentCoefficients(m, show);

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "console/console.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
 #include "driver/segment_coefficients.h"
 #include "driver/segment_loader.h"
 #include "model/model.h"

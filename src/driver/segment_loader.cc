@@ -92,10 +92,12 @@ void EchoSegmentTitle(console::Screen& screen, const std::string& title, int16_t
 void LoadSegments(Model& m, console::FileSource& files, LoadObserver* observer) {
   for (int n = 1; n <= m.XRMAX; ++n) {
     const std::string name = SegmentFileName(n);
-    std::optional<std::string> contents = files.ReadFile(name);
+    std::optional<std::string> contents = files.ReadFile(name, kSegmentFileFormat);
     if (!contents) {
+      const std::string folder = files.folder();
       throw console::Error(name + ": файл не найден (файлы отрезков trub1.bas … trub" +
-                           std::to_string(m.XRMAX) + ".bas читаются из текущей папки)");
+                           std::to_string(m.XRMAX) + ".bas читаются из " +
+                           (folder.empty() ? "текущей папки" : "папки " + folder) + ")");
     }
     LoadSegment(m, n, name, std::move(*contents), observer);
     if (observer != nullptr) observer->SegmentLoaded(n);

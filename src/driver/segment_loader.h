@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/file_system.h"
+#include "console/file_source.h"
 #include "console/screen.h"
 #include "model/model.h"
 
@@ -23,6 +23,9 @@ class LoadObserver {
 
 // "trub" + N + ".bas", N in decimal without leading zeros.
 std::string SegmentFileName(int segment);
+
+// A segment file is a few hundred bytes.
+inline constexpr console::FileFormat kSegmentFileFormat{"файл отрезка", 64 * 1024};
 
 // Loads segments 1..model.XRMAX in order. A file that is missing, ends early or holds a value
 // that the run cannot use (see ReadSegmentTables) throws console::Error naming the file and

@@ -2,6 +2,7 @@
 #include "results/result_files.h"
 
 #include "console/file_system.h"
+#include "console/paths.h"
 #include "model/extended.h"
 #include "textio/file_output.h"
 #include "textio/picture.h"
@@ -17,11 +18,6 @@ constexpr textio::Picture kAudarPicture = "######.###";
 
 void Put(console::ReplacementFile& file, Ext value, textio::Picture picture) {
   textio::WriteText(file, FormatPicture(value, picture).view());
-}
-
-std::string InFolder(const std::string& folder, const char* name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // One line per segment 1..SegmentCount: k, Q, P1 (inlet), P2 (outlet), "#######.####" each.
@@ -58,10 +54,10 @@ void WriteAudar(const pipesurge::Model& m, console::ReplacementFile& file) {
 }  // namespace
 
 void WriteResultFiles(const pipesurge::Model& model, const std::string& folder) {
-  console::ReplacementFile rezult(InFolder(folder, "REZULT.BAS"));
+  console::ReplacementFile rezult(console::JoinPath(folder, "REZULT.BAS"));
   WriteRezult(model, rezult);
   rezult.Close();
-  console::ReplacementFile audar(InFolder(folder, "AUDAR.BAS"));
+  console::ReplacementFile audar(console::JoinPath(folder, "AUDAR.BAS"));
   WriteAudar(model, audar);
   audar.Close();
   console::CommitTogether(rezult, audar);

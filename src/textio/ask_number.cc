@@ -5,11 +5,13 @@
 
 namespace textio {
 
-Answer AskNumber(console::Console& console, std::string_view prompt) {
+std::optional<Answer> AskNumber(console::Console& console, std::string_view prompt) {
   console.screen().Write(prompt);
   console.screen().Write("? ");
+  std::optional<std::string> text = console.ReadAnswer();
+  if (!text) return std::nullopt;
   Answer answer;
-  answer.text = console.ReadAnswer();
+  answer.text = std::move(*text);
   answer.value = ParseAnswer(answer.text);
   return answer;
 }

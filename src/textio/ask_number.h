@@ -1,6 +1,7 @@
 // A console question with a numeric answer: the prompt, "? ", the typed answer, its value.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,8 @@ struct Answer {
 };
 
 // Writes the prompt at the cursor (no placement check) followed by "? ", reads the answer and
-// ends the row. An answer without a number gives 0; the question is never repeated.
-Answer AskNumber(console::Console& console, std::string_view prompt);
+// ends the row. An answer without a number gives 0; the question is never repeated. Nothing
+// when the input ended before an answer.
+std::optional<Answer> AskNumber(console::Console& console, std::string_view prompt);
 
 }  // namespace textio

@@ -12,12 +12,14 @@
 
 #include "console/error.h"
 #include "console/file_system.h"
-#include "tools/path.h"
+#include "console/paths.h"
 
 extern char** environ;
 
 namespace tools {
 namespace {
+
+using console::JoinPath;
 
 constexpr char kGnuplot[] = "gnuplot";
 constexpr char kPackageHint[] =

@@ -4,19 +4,21 @@
 #include <optional>
 
 #include "console/error.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
+#include "console/paths.h"
 #include "driver/segment_loader.h"
-#include "tools/path.h"
 
 namespace tools {
 namespace {
 
+using console::JoinPath;
 using pipesurge::Model;
 
 class MapFiles final : public console::FileSource {
  public:
   explicit MapFiles(const std::map<std::string, std::string>& files) : files_(files) {}
-  std::optional<std::string> ReadFile(const std::string& name) override {
+  std::optional<std::string> ReadFile(const std::string& name,
+                                      const console::FileFormat&) override {
     const auto found = files_.find(name);
     if (found == files_.end()) return std::nullopt;
     return found->second;
@@ -54,10 +56,10 @@ Pipeline LoadSegmentTexts(const std::map<std::string, std::string>& files) {
 
 Pipeline ReadSegmentFolder(const std::string& folder) {
   std::map<std::string, std::string> files;
-  console::DiskFiles disk;
+  console::FolderFiles disk(folder);
   for (int n = 1; n <= kSegments; ++n) {
     const std::string name = driver::SegmentFileName(n);
-    std::optional<std::string> contents = disk.ReadFile(JoinPath(folder, name));
+    std::optional<std::string> contents = disk.ReadFile(name, driver::kSegmentFileFormat);
     if (!contents) {
       throw console::Error(JoinPath(folder, name) +
                            ": файл не найден (в папке нужны файлы trub1.bas … trub" +

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "console/error.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
 #include "driver/segment_loader.h"
 #include "textio/cp866_text.h"
 #include "textio/csv.h"
@@ -54,11 +54,12 @@ TEST(SegmentTableTest, TheExamplePipelineRoundTripsAndItsTableIsTheCommittedOne)
   // The example's files are written in the customary layout with the shortest numbers, so the
   // files written back are the same bytes.
   const std::map<std::string, std::string> texts = FileTexts(example);
-  console::DiskFiles disk;
+  console::FolderFiles disk(kExample);
   for (const auto& [name, text] : texts) {
-    EXPECT_EQ(text, disk.ReadFile(std::string(kExample) + "/" + name).value()) << name;
+    EXPECT_EQ(text, disk.ReadFile(name, driver::kSegmentFileFormat).value()) << name;
   }
-  EXPECT_EQ(disk.ReadFile(std::string(kExample) + "/pipeline.csv").value(), PipelineToCsv(example))
+  EXPECT_EQ(disk.ReadFile("pipeline.csv", {"файл таблицы", 1 << 20}).value(),
+            PipelineToCsv(example))
       << "regenerate with: pipesurge-segments to-csv examples/pipeline "
          "examples/pipeline/pipeline.csv";
 }

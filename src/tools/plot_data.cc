@@ -1,11 +1,13 @@
 // Reading the run folder's result files for the pictures.
 #include "tools/plot_data.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "console/error.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
+#include "driver/parameter_dialog.h"
 #include "textio/csv.h"
 #include "textio/number_syntax.h"
 
@@ -20,13 +22,21 @@ constexpr char kAudarHeader[] =
     "\"     t        Q1        Q2        Q3        P1        P2        P3         k\"";
 constexpr char kEnvelopeHeader[] =
     "node,p_max_kPa,t_p_max_s,p_min_kPa,t_p_min_s,q_max_l_s,q_min_l_s";
-constexpr char kSweepHeader[] =
-    "folder,status,p100_kPa,rise_s,p200_kPa,close_s,density_kg_m3,viscosity_St,modulus_MPa,"
-    "p1_max_kPa,p1_min_kPa,p2_max_kPa,p2_min_kPa,p3_max_kPa,p3_min_kPa,node_max_kPa,"
-    "node_min_kPa,q1_final_l_s";
-constexpr int kSweepColumns = 18;
-constexpr int kFirstParameterColumn = 2;
-constexpr int kP3MaxColumn = 13;
+constexpr int kFirstParameterColumn = 2;  // after folder and status
+constexpr char kP3MaxColumn[] = "p3_max_kPa";
+
+// Sizes far above what the programs write: 4000 samples of AUDAR.BAS are some 330 KB, a sweep of
+// 10 000 scenarios a few MB.
+constexpr console::FileFormat kResultTable{"файл результатов", 4 << 20};
+constexpr console::FileFormat kEnvelopeTable{"файл огибающей", 1 << 20};
+constexpr console::FileFormat kSweepTable{"файл серии расчётов", 64 << 20};
+
+// The file's bytes; a missing file is an error naming it.
+std::string ReadWholeFile(const std::string& path, const console::FileFormat& format) {
+  std::optional<std::string> contents = console::ReadRegularFile(path, format);
+  if (!contents) throw console::Error(path + ": файл не найден");
+  return std::move(*contents);
+}
 
 [[noreturn]] void FailAtLine(const std::string& path, int line, const std::string& problem) {
   throw console::Error(path + ": строка " + std::to_string(line) + ": " + problem);
@@ -56,7 +66,7 @@ std::vector<std::string> Lines(const std::string& path, const std::string& conte
 // the rest of the line to the right. Fields may touch: a full field has no blank before it.
 std::vector<NumberRow> ReadFixedWidth(const std::string& path, const char* header, int fields,
                                       size_t width, int sample_column) {
-  const std::vector<std::string> lines = Lines(path, ReadWholeFile(path));
+  const std::vector<std::string> lines = Lines(path, ReadWholeFile(path, kResultTable));
   if (lines.empty()) throw console::Error(path + ": файл пуст");
   if (lines[0] != header) {
     FailAtLine(path, 1, std::string("ожидался заголовок ") + header + ", прочитано " + lines[0]);
@@ -110,13 +120,24 @@ std::vector<NumberRow> ReadFixedWidth(const std::string& path, const char* heade
   return rows;
 }
 
-std::vector<CsvRecord> ReadTable(const std::string& path, const char* header) {
-  std::vector<CsvRecord> records = ReadCsv(ReadWholeFile(path), ',', path);
+std::string JoinCells(const std::vector<std::string>& cells) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + cells[i];
+  return line;
+}
+
+// The records of a CSV table, its header row first; an empty file is refused.
+std::vector<CsvRecord> ReadRecords(const std::string& path, const console::FileFormat& format) {
+  std::vector<CsvRecord> records = ReadCsv(ReadWholeFile(path, format), ',', path);
   if (records.empty()) throw console::Error(path + ": файл пуст");
-  std::string first;
-  for (size_t i = 0; i < records[0].cells.size(); ++i) {
-    first += (i ? "," : "") + records[0].cells[i];
-  }
+  return records;
+}
+
+// The rows under a header that must be exactly this one.
+std::vector<CsvRecord> ReadTable(const std::string& path, const console::FileFormat& format,
+                                 const char* header) {
+  std::vector<CsvRecord> records = ReadRecords(path, format);
+  const std::string first = JoinCells(records[0].cells);
   if (first != header) {
     FailAtLine(path, 1, std::string("ожидался заголовок ") + header + ", прочитано " + first);
   }
@@ -147,22 +168,6 @@ void ExpectCells(const std::string& path, const CsvRecord& record, size_t count)
 
 }  // namespace
 
-const std::array<SweepParameter, kSweepParameters> kSweepParameterColumns = {{
-    {"p100_kPa", "давление на входе P100", "кПа"},
-    {"rise_s", "время подъёма давления", "с"},
-    {"p200_kPa", "давление на выходе P200", "кПа"},
-    {"close_s", "время закрытия задвижки", "с"},
-    {"density_kg_m3", "плотность", "кг/м³"},
-    {"viscosity_St", "кинематическая вязкость", "Ст"},
-    {"modulus_MPa", "модуль упругости", "МПа"},
-}};
-
-std::string ReadWholeFile(const std::string& path) {
-  std::optional<std::string> contents = console::DiskFiles().ReadFile(path);
-  if (!contents) throw console::Error(path + ": файл не найден");
-  return std::move(*contents);
-}
-
 std::optional<double> ParseDecimal(std::string_view text) {
   double value = 0;
   const char* end = text.data() + text.size();
@@ -185,7 +190,7 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path) {
   static const char* const names[] = {"node",      "p_max_kPa", "t_p_max_s", "p_min_kPa",
                                       "t_p_min_s", "q_max_l_s", "q_min_l_s"};
   std::vector<NumberRow> rows;
-  for (const CsvRecord& record : ReadTable(path, kEnvelopeHeader)) {
+  for (const CsvRecord& record : ReadTable(path, kEnvelopeTable, kEnvelopeHeader)) {
     ExpectCells(path, record, 7);
     NumberRow row;
     for (int column = 0; column < 7; ++column) {
@@ -202,7 +207,7 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path) {
 }
 
 double ReadClosingTime(const std::string& path) {
-  const std::string contents = ReadWholeFile(path);
+  const std::string contents = ReadWholeFile(path, driver::kAnswersFileFormat);
   // The fourth line, as the program reads a piped answer: up to the line feed, a CR before it
   // dropped; a missing line is an empty answer.
   size_t start = 0;
@@ -217,23 +222,39 @@ double ReadClosingTime(const std::string& path) {
 }
 
 std::vector<SweepRow> ReadSweep(const std::string& path) {
+  std::vector<CsvRecord> records = ReadRecords(path, kSweepTable);
+  const std::vector<std::string>& header = records[0].cells;
+  std::vector<std::string> leading = {"folder", "status"};
+  for (const driver::ParameterRow& parameter : driver::kParameters) {
+    leading.push_back(parameter.csv_column);
+  }
+  const auto results_start = header.begin() + std::min(header.size(), leading.size());
+  const auto p3_max = std::find(results_start, header.end(), kP3MaxColumn);
+  if (!std::equal(leading.begin(), leading.end(), header.begin(), results_start) ||
+      p3_max == header.end()) {
+    FailAtLine(path, 1,
+               "ожидался заголовок " + JoinCells(leading) + ",… с " + kP3MaxColumn +
+                   " среди итогов, прочитано " + JoinCells(header));
+  }
+  const int p3_max_column = static_cast<int>(p3_max - header.begin());
+  records.erase(records.begin());
   std::vector<SweepRow> rows;
-  for (const CsvRecord& record : ReadTable(path, kSweepHeader)) {
-    ExpectCells(path, record, kSweepColumns);
+  for (const CsvRecord& record : records) {
+    ExpectCells(path, record, header.size());
     SweepRow row;
     row.row = record.line;
     row.folder = record.cells[0];
     row.status = record.cells[1];
-    for (int p = 0; p < kSweepParameters; ++p) {
+    for (int p = 0; p < driver::kParameterCount; ++p) {
       // A scenario whose answer could not be stored as a value failed, and has no value there.
       if (row.status != "ok" && record.cells[kFirstParameterColumn + p].empty()) {
         row.parameters_known = false;
         continue;
       }
       row.parameters[p] =
-          CellNumber(path, record, kFirstParameterColumn + p, kSweepParameterColumns[p].column);
+          CellNumber(path, record, kFirstParameterColumn + p, driver::kParameters[p].csv_column);
     }
-    if (row.status == "ok") row.p3_max = CellNumber(path, record, kP3MaxColumn, "p3_max_kPa");
+    if (row.status == "ok") row.p3_max = CellNumber(path, record, p3_max_column, kP3MaxColumn);
     rows.push_back(std::move(row));
   }
   if (rows.empty()) FailAtLine(path, 2, "нет ни одной строки данных");

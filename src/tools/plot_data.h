@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/parameter_table.h"
+
 namespace tools {
 
 // A number as read: its text goes into the plot script unchanged, its value is checked.
@@ -33,27 +35,17 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path);
 // The closing time, the fourth of the seven answers, read as the program reads an answer.
 double ReadClosingTime(const std::string& path);
 
-// The parameter columns of SWEEP.csv, in the order of the table.
-inline constexpr int kSweepParameters = 7;
-struct SweepParameter {
-  const char* column;
-  const char* name;  // for the axis and the legend
-  const char* unit;
-};
-extern const std::array<SweepParameter, kSweepParameters> kSweepParameterColumns;
-
 struct SweepRow {
   int row = 0;  // of the file
   std::string folder;
   std::string status;  // "ok" or why the scenario failed
-  std::array<Number, kSweepParameters> parameters;
+  std::array<Number, driver::kParameterCount> parameters;  // in the order of driver::kParameters
   bool parameters_known = true;  // false only for a failed scenario with an empty parameter
   std::optional<Number> p3_max;  // the highest valve-inlet pressure, kPa, of a scenario run ok
 };
 
+// The header names folder, status and each parameter's column (driver::kParameters) in this
+// order, then the results, among them p3_max_kPa.
 std::vector<SweepRow> ReadSweep(const std::string& path);
-
-// The file's bytes; a missing file is an error naming it.
-std::string ReadWholeFile(const std::string& path);
 
 }  // namespace tools

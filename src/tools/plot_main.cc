@@ -11,14 +11,15 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
+#include "console/fd_writer.h"
+#include "console/paths.h"
 #include "tools/gnuplot.h"
-#include "tools/path.h"
 #include "tools/plot_data.h"
 #include "tools/plot_script.h"
 
 namespace {
 
-using tools::JoinPath;
+using console::JoinPath;
 
 constexpr char kProgram[] = "pipesurge-plot";
 
@@ -69,8 +70,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       return std::nullopt;
     };
     if (argument == "--help" || argument == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
+      return console::ReportFailures(kProgram, [] {
+        console::PrintInformation(kUsage, "справку");
+        return 0;
+      });
     } else if (argument == "--sweep") {
       options.sweep = true;
     } else if (argument == "--format") {
@@ -112,11 +115,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 
 std::string PreparedOutFolder(const Options& options) {
   const std::string out = options.out.value_or(options.folder);
-  std::error_code error;
-  if (!std::filesystem::is_directory(out, error)) {
-    std::filesystem::create_directory(out, error);
-    if (error) throw console::Error(out + ": не удаётся создать папку: " + error.message());
-  }
+  console::MakeFolders(out);
   return out;
 }
 

@@ -218,7 +218,7 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
     throw console::Error(sweep_file + ": ни один сценарий не рассчитан, рисовать нечего");
   }
   std::vector<int> varying;
-  for (int p = 0; p < kSweepParameters; ++p) {
+  for (int p = 0; p < driver::kParameterCount; ++p) {
     for (const SweepRow* row : known) {
       if (row->parameters[p].value != known[0]->parameters[p].value) {
         varying.push_back(p);
@@ -232,7 +232,7 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
   if (varying.size() > 2) {
     std::string names;
     for (int p : varying)
-      names += std::string(names.empty() ? "" : ", ") + kSweepParameterColumns[p].column;
+      names += std::string(names.empty() ? "" : ", ") + driver::kParameters[p].csv_column;
     throw console::Error(sweep_file + ": меняются больше двух параметров (" + names +
                          "); рисунок строится по одному или двум");
   }
@@ -279,7 +279,7 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
     s += Block(block, points);
     std::string title = "notitle";
     if (curve_parameter) {
-      const SweepParameter& p = kSweepParameterColumns[*curve_parameter];
+      const driver::ParameterRow& p = driver::kParameters[*curve_parameter];
       title = "title " +
               GnuplotString(std::string(p.name) + " = " +
                             members.front()->parameters[*curve_parameter].text + " " + p.unit);
@@ -290,10 +290,10 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
   script.pictures.push_back(std::string("sweep.") + Extension(format));
   s += Output(script.pictures.back());
   s += "set title 'Наибольшее давление перед задвижкой (вход последнего отрезка) за расчёт'\n";
-  s += "set xlabel " +
-       GnuplotString(std::string(kSweepParameterColumns[x].name) + ", " +
-                     kSweepParameterColumns[x].unit) +
-       "\n";
+  s +=
+      "set xlabel " +
+      GnuplotString(std::string(driver::kParameters[x].name) + ", " + driver::kParameters[x].unit) +
+      "\n";
   s += "set ylabel 'Давление, кПа'\n";
   std::vector<double> xs;
   std::vector<double> ys;

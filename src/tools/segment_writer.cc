@@ -8,14 +8,15 @@
 #include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_system.h"
+#include "console/paths.h"
 #include "driver/segment_loader.h"
 #include "textio/field_reader.h"
-#include "tools/path.h"
 #include "tools/shortest_number.h"
 
 namespace tools {
 namespace {
 
+using console::JoinPath;
 using pipesurge::Model;
 
 // Byte 0x1A ends a segment file wherever it stands.
@@ -108,14 +109,11 @@ std::map<std::string, std::string> SegmentFileTexts(const Pipeline& pipeline) {
 void CommitSegmentFiles(const std::string& folder,
                         const std::map<std::string, std::string>& texts) {
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
-    if (std::filesystem::exists(folder, error)) {
-      throw console::Error(folder + ": это не папка: файлы trub1.bas … trub" +
-                           std::to_string(kSegments) + ".bas пишутся в папку");
-    }
-    std::filesystem::create_directory(folder, error);
-    if (error) throw console::Error(folder + ": не удаётся создать папку: " + error.message());
+  if (!std::filesystem::is_directory(folder, error) && std::filesystem::exists(folder, error)) {
+    throw console::Error(folder + ": это не папка: файлы trub1.bas … trub" +
+                         std::to_string(kSegments) + ".bas пишутся в папку");
   }
+  console::MakeFolders(folder);
   std::vector<std::unique_ptr<console::ReplacementFile>> files;
   for (const auto& [name, text] : texts) {
     files.push_back(std::make_unique<console::ReplacementFile>(JoinPath(folder, name)));

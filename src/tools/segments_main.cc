@@ -7,6 +7,8 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
+#include "console/fd_writer.h"
+#include "console/file_source.h"
 #include "console/file_system.h"
 #include "tools/pipeline.h"
 #include "tools/pipeline_csv.h"
@@ -16,6 +18,9 @@
 namespace {
 
 constexpr char kProgram[] = "pipesurge-segments";
+
+// A table of 100 rows of 35 cells is some 20 KB.
+constexpr console::FileFormat kTableFormat{"файл таблицы", 1 << 20};
 
 constexpr char kUsage[] =
     "Использование:\n"
@@ -46,7 +51,7 @@ void ToCsv(const std::string& folder, const std::string& file_name) {
 }
 
 void FromCsv(const std::string& file_name, const std::string& folder) {
-  std::optional<std::string> text = console::DiskFiles().ReadFile(file_name);
+  std::optional<std::string> text = console::ReadRegularFile(file_name, kTableFormat);
   if (!text) throw console::Error(file_name + ": файл не найден");
   tools::WriteSegmentFolder(tools::PipelineFromCsv(*text, file_name), folder);
   std::printf("%d файлов отрезков из %s записаны в %s\n", tools::kSegments,
@@ -57,8 +62,10 @@ void FromCsv(const std::string& file_name, const std::string& folder) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
+    return console::ReportFailures(kProgram, [] {
+      console::PrintInformation(kUsage, "справку");
+      return 0;
+    });
   }
   if (argc < 2) return UsageError("не указана команда: to-csv или from-csv");
   const std::string command = argv[1];

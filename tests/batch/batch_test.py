@@ -226,8 +226,6 @@ class SingleRunTest(unittest.TestCase):
             ("negative roughness", negative_roughness, EXAMPLE_ANSWERS,
              "trub12.bas: поле 8 (шероховатость участка 1): значение не может быть отрицательным, "
              "прочитано «-0.0001»"),
-            ("zero density", copy_example, EXAMPLE_ANSWERS[:4] + ["0"] + EXAMPLE_ANSWERS[5:],
-             "плотность"),
             ("overflow", copy_example, EXAMPLE_ANSWERS[:6] + ["1E38"], "переполнение"),
         ]
         for what, segments, answers, part in cases:
@@ -235,15 +233,108 @@ class SingleRunTest(unittest.TestCase):
                 scratch = Scratch(segments)
                 console = run_console(scratch.sub("line"), answers)
                 batch = run_batch("--dir", scratch.sub("line"), *as_options(answers))
-                self.assertEqual((console.returncode, batch.returncode), (1, 1))
+                here = run_batch(*as_options(answers), cwd=scratch.sub("line"))
+                self.assertEqual((console.returncode, batch.returncode, here.returncode),
+                                 (1, 1, 1))
                 message = console.stderr.decode()
                 self.assertIn(part, message)
                 self.assertTrue(message.startswith("pipesurge: "), message)
+                # In the current folder the batch program says what the console program says;
+                # elsewhere it names the folder it looked in.
+                said = "pipesurge-batch: " + message[len("pipesurge: "):]
+                self.assertEqual(here.stderr.decode(), said)
                 self.assertEqual(batch.stderr.decode(),
-                                 "pipesurge-batch: " + message[len("pipesurge: "):])
+                                 said.replace("из текущей папки", "из папки " + scratch.sub("line")))
                 self.assertEqual([n for n in scratch.listing("line") if not n.startswith("trub")],
                                  [])
                 scratch.tmp.cleanup()
+
+    def test_meaningless_values_are_refused_by_name_before_anything_is_computed(self):
+        """Each value through the console program and the batch program, from an answers file
+        (the run's error) and as an option or a swept value (the command line's)."""
+        scratch = Scratch(copy_example)
+        self.addCleanup(scratch.tmp.cleanup)
+        line = scratch.sub("line")
+        cases = [  # parameter, answer, message
+            (6, "0", "модуль упругости равен нулю: расчёт невозможен (ответ в МПа)"),
+            (6, "", "модуль упругости равен нулю: расчёт невозможен (ответ в МПа)"),
+            (6, "-2030", "модуль упругости отрицателен: расчёт невозможен (ответ в МПа)"),
+            (4, "0", "плотность жидкости равна нулю: расчёт невозможен (ответ в кг/м³)"),
+            (4, "-1000", "плотность жидкости отрицательна: расчёт невозможен (ответ в кг/м³)"),
+            (5, "-0.01", "кинематическая вязкость жидкости отрицательна: расчёт невозможен "
+                         "(ответ в Ст)"),
+        ]
+        for k, answer, message in cases:
+            with self.subTest(OPTION_NAMES[k], answer=answer):
+                answers = list(EXAMPLE_ANSWERS)
+                answers[k] = answer
+                console = run_console(line, answers)
+                self.assertEqual((console.returncode, console.stderr.decode()),
+                                 (1, "pipesurge: " + message + "\n"))
+                self.assertIn("модуль упpугости", console.stdout.decode())  # after the dialog
+                self.assertNotIn("mu=", console.stdout.decode())
+                with open(scratch.sub("answers.txt"), "w") as f:
+                    f.write("\n".join(answers) + "\n")
+                from_file = run_batch("--dir", line, "--answers", scratch.sub("answers.txt"))
+                self.assertEqual((from_file.returncode, from_file.stderr.decode()),
+                                 (1, "pipesurge-batch: " + message + "\n"))
+                self.assertEqual([n for n in scratch.listing("line") if not n.startswith("trub")],
+                                 [])
+                if not answer:
+                    continue  # an option cannot be empty
+                option = f"--{OPTION_NAMES[k]}"
+                problem = message.split(": ")[0] + ", расчёт невозможен"
+                given = run_batch("--dir", line, *as_options(answers))
+                swept = run_batch("--dir", line, "--answers", os.path.join(EXAMPLE, "answers.txt"),
+                                  "--sweep", f"{OPTION_NAMES[k]}={answer},1", "--out",
+                                  scratch.sub("study"))
+                self.assertEqual(given.returncode, 2)
+                self.assertIn(f"«{option}» «{answer}»: {problem} (справка:",
+                              given.stderr.decode())
+                self.assertEqual(swept.returncode, 2)
+                self.assertIn(f"значение «{answer}»: {problem}", swept.stderr.decode())
+                self.assertEqual(scratch.listing(), ["answers.txt", "line"])
+
+    def test_answers_that_run_out_stop_the_run_naming_the_file_and_the_question(self):
+        scratch = Scratch(copy_example)
+        self.addCleanup(scratch.tmp.cleanup)
+        answers_file = scratch.sub("answers.txt")
+        with open(answers_file, "w") as f:
+            f.write("\n".join(EXAMPLE_ANSWERS[:6]) + "\n")
+        result = run_batch("--dir", scratch.sub("line"), "--answers", answers_file)
+        self.assertEqual((result.returncode, result.stderr.decode()), (
+            1, f"pipesurge-batch: {answers_file}: в файле ответов только 6 из 7 ответов, "
+               "нет ответа на вопрос 7 (модуль упругости)\n"))
+        self.assertEqual([n for n in scratch.listing("line") if not n.startswith("trub")], [])
+        # The missing answer given as an option completes the file; here only the command line
+        # is checked, with a folder that stops the run before it computes.
+        result = run_batch("--dir", scratch.path, "--answers", answers_file, "--modulus", "2030")
+        self.assertIn("trub1.bas: файл не найден", result.stderr.decode())
+
+    def test_inputs_that_are_no_regular_files_are_refused_at_once(self):
+        scratch = Scratch(copy_example)
+        self.addCleanup(scratch.tmp.cleanup)
+        line = scratch.sub("line")
+        fifo = scratch.sub("answers.fifo")
+        os.mkfifo(fifo)
+        os.remove(os.path.join(line, "trub5.bas"))
+        os.symlink("/dev/zero", os.path.join(line, "trub5.bas"))
+        cases = [
+            (["--dir", EXAMPLE, "--answers", fifo],
+             f"{fifo}: не обычный файл (именованный канал): файл ответов должен быть обычным "
+             "файлом"),
+            (["--dir", EXAMPLE, "--answers", "/dev/zero"],
+             "/dev/zero: не обычный файл (символьное устройство): файл ответов"),
+            (["--dir", line, *as_options(EXAMPLE_ANSWERS)],
+             os.path.join(line, "trub5.bas") + ": не обычный файл (символьное устройство): "
+             "файл отрезка должен быть обычным файлом"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(message):
+                result = run_batch(*arguments, "--out", scratch.sub("out"))
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("pipesurge-batch: " + message, result.stderr.decode())
+        self.assertNotIn("out", scratch.listing())
 
     def test_usage_errors_end_with_status_2_and_a_one_line_hint(self):
         cases = [
@@ -277,6 +368,13 @@ class SingleRunTest(unittest.TestCase):
         version = run_batch("--version")
         self.assertEqual(version.returncode, 0)
         self.assertRegex(version.stdout.decode(), r"^pipesurge-batch \d+\.\d+\.\d+\n$")
+        for option, what in (("--help", "справку"), ("--version", "версию")):
+            with self.subTest(option):
+                closed = subprocess.run(["sh", "-c", 'exec "$0" "$1" >&-', BATCH, option],
+                                        capture_output=True, timeout=TIMEOUT)
+                self.assertEqual(closed.returncode, 1)
+                self.assertIn(f"pipesurge-batch: не удаётся вывести {what} в стандартный вывод",
+                              closed.stderr.decode())
 
 
 class SweepTest(unittest.TestCase):
@@ -324,22 +422,23 @@ class SweepTest(unittest.TestCase):
 
     def test_a_failing_scenario_is_its_row_and_the_others_run(self):
         result = run_batch("--dir", EXAMPLE, "--answers", os.path.join(EXAMPLE, "answers.txt"),
-                           "--sweep", "modulus=1E38,2030", "--sweep", "density=0,1000",
+                           "--sweep", "modulus=1E38,2030", "--sweep", "p100=1E39,800",
                            "-j", "2", "--out", self.scratch.sub("study"))
         self.assertEqual(result.returncode, 1)
         sweep = self.scratch.table("study", "SWEEP.csv")
         statuses = {row[0]: row[1] for row in sweep[1:]}
-        self.assertEqual(list(statuses), ["modulus=1E38,density=0", "modulus=1E38,density=1000",
-                                          "modulus=2030,density=0", "modulus=2030,density=1000"])
-        self.assertEqual(statuses["modulus=1E38,density=1000"],
+        self.assertEqual(list(statuses), ["modulus=1E38,p100=1E39", "modulus=1E38,p100=800",
+                                          "modulus=2030,p100=1E39", "modulus=2030,p100=800"])
+        self.assertEqual(statuses["modulus=1E38,p100=800"],
                          "арифметическая ошибка: переполнение (диалог)")
-        self.assertTrue(statuses["modulus=2030,density=0"].startswith("плотность жидкости"))
-        self.assertEqual(statuses["modulus=2030,density=1000"], "ok")
+        self.assertEqual(statuses["modulus=2030,p100=1E39"],
+                         "ответ «1E39» (давление на входе P100): число слишком велико")
+        self.assertEqual(statuses["modulus=2030,p100=800"], "ok")
         for row in sweep[1:4]:
             self.assertEqual(row[9:], [""] * 9)
-        self.assertEqual(self.scratch.listing("study"), ["SWEEP.csv", "modulus=2030,density=1000"])
+        self.assertEqual(self.scratch.listing("study"), ["SWEEP.csv", "modulus=2030,p100=800"])
         stderr = result.stderr.decode()
-        self.assertIn("pipesurge-batch: modulus=2030,density=0: плотность", stderr)
+        self.assertIn("pipesurge-batch: modulus=2030,p100=1E39: ответ «1E39»", stderr)
         self.assertTrue(stderr.endswith("3 из 4 (их строки в " + self.scratch.sub("study",
                                                                                   "SWEEP.csv")
                                         + ")\n"), stderr)

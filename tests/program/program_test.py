@@ -3,12 +3,17 @@
 output to a pipe. Checks the exit status, the messages and that no result file is touched when
 a run fails."""
 
+import fcntl
 import os
+import pty
 import resource
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
 import time
 import unittest
 
@@ -33,6 +38,9 @@ class Folder:
     def write(self, name, text):
         with open(os.path.join(self.path, name), "wb") as f:
             f.write(text.encode("cp866") if isinstance(text, str) else text)
+
+    def sub(self, name):
+        return os.path.join(self.path, name)
 
     def remove(self, name):
         os.remove(os.path.join(self.path, name))
@@ -103,6 +111,18 @@ class ProgramTest(unittest.TestCase):
              lambda f: f.write("trub6.bas", "T,6\r\n0,1,1\r\n20,&HFFFF,0.0001\r\n0,0,1E5,1E5\r\n"),
              ["trub6.bas: поле 7 (диаметр участка 1): значение не может быть отрицательным",
               "«&HFFFF»"]),
+            # Neither blocks the run nor fills the memory: refused before anything is read.
+            ("a FIFO", lambda f: (f.remove("trub5.bas"), os.mkfifo(f.sub("trub5.bas"))),
+             ["trub5.bas: не обычный файл (именованный канал): файл отрезка должен быть "
+              "обычным файлом"]),
+            ("/dev/zero", lambda f: (f.remove("trub5.bas"), os.symlink("/dev/zero",
+                                                                      f.sub("trub5.bas"))),
+             ["trub5.bas: не обычный файл (символьное устройство)"]),
+            ("a folder", lambda f: (f.remove("trub5.bas"), os.mkdir(f.sub("trub5.bas"))),
+             ["trub5.bas: не обычный файл (папка)"]),
+            ("too large", lambda f: f.write("trub5.bas", plain_segment(5) + " " * 70000),
+             ["trub5.bas: слишком большой файл (больше 65536 байт): файл отрезка столько не "
+              "занимает"]),
         ]
         for what, spoil, parts in cases:
             with self.subTest(what):
@@ -120,6 +140,58 @@ class ProgramTest(unittest.TestCase):
         answers = list(ANSWERS)
         answers[4] = "0"
         self.assertFailsWith(self.folder.run(answers), "плотность")
+
+    def test_answers_that_run_out_stop_the_run_naming_the_question(self):
+        # An empty line is still an answer (0); the fifth question gets none.
+        result = self.folder.run(["500", "", "0", "5"])
+        self.assertFailsWith(result, "pipesurge: ввод кончился, нет ответа на вопрос 5 из 7 "
+                             "(плотность жидкости): расчёт не начат\n")
+        self.assertNotIn("mu=", result.stdout.decode())
+        self.assertEqual([n for n in self.folder.listing() if not n.startswith("trub")],
+                         ["REZULT.BAS"])
+
+    def test_ctrl_d_at_a_terminal_stops_the_run_naming_the_question(self):
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        process = subprocess.Popen([PROGRAM], cwd=self.folder.path, stdin=slave, stdout=slave,
+                                   stderr=subprocess.PIPE, env={**os.environ, "TERM": "xterm"})
+        os.close(slave)
+        shown = bytearray()
+        asked = threading.Event()
+
+        def read_terminal():
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:
+                    return
+                if not chunk:
+                    return
+                shown.extend(chunk)
+                if b"P100" in shown:
+                    asked.set()
+
+        reader = threading.Thread(target=read_terminal)
+        reader.start()
+        try:
+            # Typed only once the dialog is there: before, the terminal is not yet in raw mode
+            # and would take Ctrl+D for itself.
+            self.assertTrue(asked.wait(timeout=60), shown[-300:])
+            os.write(master, b"500\r")
+            os.write(master, b"2\r")
+            os.write(master, b"\x04")
+            stderr = process.communicate(timeout=60)[1].decode()
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            reader.join(timeout=10)
+            os.close(master)
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertEqual(stderr, "pipesurge: ввод кончился, нет ответа на вопрос 3 из 7 "
+                                 "(давление на выходе P200): расчёт не начат\n")
+        self.assertTrue(self.folder.old_results_intact())
+        self.assertNotIn("AUDAR.BAS", self.folder.listing())
 
     def test_an_arithmetic_overflow_is_trapped_and_reported(self):
         answers = list(ANSWERS)

@@ -19,7 +19,7 @@
 
 #include "console/console.h"
 #include "console/error.h"
-#include "console/file_system.h"
+#include "console/file_source.h"
 #include "driver/segment_coefficients.h"
 #include "driver/segment_loader.h"
 #include "model/model.h"
@@ -32,21 +32,6 @@ namespace {
 
 using pipesurge::Model;
 using reference::Ext;
-
-class FolderFiles final : public console::FileSource {
- public:
-  explicit FolderFiles(std::string folder) : folder_(std::move(folder)) {}
-  std::optional<std::string> ReadFile(const std::string& name) override {
-    std::ifstream in(folder_ + "/" + name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
- private:
-  std::string folder_;
-};
 
 [[noreturn]] void Fail(const std::string& message) {
   std::cerr << "reference_run: " << message << "\n";
@@ -161,7 +146,7 @@ int main(int argc, char** argv) {
   m.XRMAX = 100;
 
   try {
-    FolderFiles files(args[0]);
+    console::FolderFiles files(args[0]);
     driver::LoadSegments(m, files);
     m.SegmentCount = m.XRMAX;
     SetParameters(m, args[1]);

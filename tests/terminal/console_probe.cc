@@ -55,7 +55,7 @@ void Colours(Console& console) {
   screen.SetColour(7, 0);
   screen.Locate(9, 1);
   screen.Write("answer? ");
-  const std::string answer = console.ReadAnswer();
+  const std::string answer = console.ReadAnswer().value_or("(end of input)");
   screen.Locate(1, 1);
   screen.Write("*");
   console.Pause(0);

@@ -39,7 +39,8 @@ class AnswerEditingTest(unittest.TestCase):
             ("unknown sequences ignored",
              [b"5", b"\x1b[A", b"\x1b[1;5D", b"\x1b[15~", b"\x1bOP", b"\x1b[?1;2$y", b"6"], "56"),
             ("editing an empty answer", [b"\x7f", b"\x1b[D", (b"\x1b", ESC_PAUSE), b"1"], "1"),
-            ("control keys ignored", [b"1\t\x01\x042"], "12"),
+            ("control keys ignored", [b"1\t\x01\x022"], "12"),
+            ("ctrl+d ends the input, the answer not given", [b"12\x04", b"3\r"], "(end of input)"),
             ("cyrillic", ["Я1".encode()], "Я1"),
         ]
         for name, keys, expected in cases:

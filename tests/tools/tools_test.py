@@ -125,6 +125,16 @@ class SegmentsTest(Scratch):
         self.assertFailsWith(result, 1, f"{folder}/trub9.bas: поле 3 (число местных сопротивлений)")
         self.assertFalse(os.path.exists(self.path("p.csv")))
 
+    def test_a_table_that_is_no_regular_file_is_refused_at_once(self):
+        fifo = self.path("table.csv")
+        os.mkfifo(fifo)
+        for table, kind in ((fifo, "именованный канал"), ("/dev/zero", "символьное устройство")):
+            with self.subTest(table):
+                result = run([SEGMENTS, "from-csv", table, self.path("out")])
+                self.assertFailsWith(result, 1, f"pipesurge-segments: {table}: не обычный файл "
+                                     f"({kind}): файл таблицы должен быть обычным файлом")
+        self.assertFalse(os.path.exists(self.path("out")))
+
     def test_usage_errors_give_status_2_and_a_hint(self):
         for args in ([], ["to-csv"], ["to-csv", EXAMPLE], ["copy", "a", "b"],
                      ["from-csv", "a", "b", "c"]):
@@ -133,6 +143,12 @@ class SegmentsTest(Scratch):
         result = run([SEGMENTS, "--help"])
         self.assertEqual(result.returncode, 0)
         self.assertIn("from-csv", result.stdout.decode())
+
+    def test_help_into_a_closed_output_fails(self):
+        for program in (SEGMENTS, PLOT):
+            with self.subTest(program):
+                result = run(["sh", "-c", 'exec "$0" --help >&-', program])
+                self.assertFailsWith(result, 1, "не удаётся вывести справку в стандартный вывод")
 
 
 def gnuplot_missing():
@@ -208,6 +224,22 @@ class PlotTest(Scratch):
         result = run([PLOT, folder])
         self.assertFailsWith(result, 1, f"pipesurge-plot: {audar}: строка {lines}: строка оборвана")
         self.assertEqual(sorted(os.listdir(folder)), ["AUDAR.BAS", "REZULT.BAS", "answers.txt"])
+
+    def test_result_files_that_are_no_regular_files_are_refused_at_once(self):
+        folder = self.results()
+        for name, make in (("AUDAR.BAS", os.mkfifo), ("answers.txt", os.mkfifo),
+                           ("ENVELOPE.csv", lambda path: os.symlink("/dev/zero", path))):
+            with self.subTest(name):
+                path = os.path.join(folder, name)
+                kept = path + ".kept"
+                if os.path.exists(path):
+                    os.rename(path, kept)
+                make(path)
+                result = run([PLOT, folder])
+                self.assertFailsWith(result, 1, f"pipesurge-plot: {path}: не обычный файл (")
+                os.remove(path)
+                if os.path.exists(kept):
+                    os.rename(kept, path)
 
     def test_control_bytes_of_a_result_line_reach_the_message_as_glyphs(self):
         folder = self.results()

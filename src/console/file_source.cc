@@ -1,0 +1,83 @@
+// Reading regular files.
+#include "console/file_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "console/error.h"
+#include "console/paths.h"
+
+namespace console {
+namespace {
+
+class ClosedAtEnd {
+ public:
+  explicit ClosedAtEnd(int fd) : fd_(fd) {}
+  ~ClosedAtEnd() { ::close(fd_); }
+  ClosedAtEnd(const ClosedAtEnd&) = delete;
+  ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
+
+ private:
+  int fd_;
+};
+
+const char* Kind(mode_t mode) {
+  if (S_ISDIR(mode)) return "папка";
+  if (S_ISFIFO(mode)) return "именованный канал";
+  if (S_ISCHR(mode)) return "символьное устройство";
+  if (S_ISBLK(mode)) return "блочное устройство";
+  if (S_ISSOCK(mode)) return "сокет";
+  return "особый файл";
+}
+
+[[noreturn]] void TooLarge(const std::string& path, const FileFormat& format) {
+  throw Error(path + ": слишком большой файл (больше " + std::to_string(format.max_bytes) +
+              " байт): " + format.what + " столько не занимает");
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRegularFile(const std::string& path, const FileFormat& format) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw Error(path + ": не удаётся открыть файл: " + std::strerror(errno));
+  }
+  ClosedAtEnd closed(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throw Error(path + ": ошибка чтения: " + std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) {
+    throw Error(path + ": не обычный файл (" + Kind(status.st_mode) + "): " + format.what +
+                " должен быть обычным файлом");
+  }
+  if (static_cast<unsigned long long>(status.st_size) > format.max_bytes) TooLarge(path, format);
+  std::string contents;
+  char chunk[16 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw Error(path + ": ошибка чтения: " + std::strerror(errno));
+    }
+    // A file that grows while it is read is held to the same limit.
+    if (contents.size() + static_cast<size_t>(got) > format.max_bytes) TooLarge(path, format);
+    contents.append(chunk, static_cast<size_t>(got));
+  }
+  return contents;
+}
+
+FolderFiles::FolderFiles(std::string folder) : folder_(folder == "." ? "" : std::move(folder)) {}
+
+std::optional<std::string> FolderFiles::ReadFile(const std::string& name,
+                                                 const FileFormat& format) {
+  return ReadRegularFile(JoinPath(folder_, name), format);
+}
+
+}  // namespace console
