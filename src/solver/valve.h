@@ -8,18 +8,33 @@
 // from the stage time.
 #pragma once
 
+#include "model/extended.h"
 #include "model/model.h"
 
 namespace solver {
+
+// The loss coefficient of the shut valve, dimensionless.
+inline constexpr double kShutLossCoefficient = 100000.0;
+
+// From the closing time until the flow through the valve is held at zero, s.
+inline constexpr double kFlowStopDelay = 0.001;
 
 // Gives the valve its loss coefficient for the stage at stage_time, where FrictionLosses reads
 // it: FittingLossCoefficient of the last fitting of segment SegmentCount. Until the closing time
 // the valve keeps the coefficient of its segment file; once shut it stays shut. A last segment
 // without fittings has no valve, and nothing changes.
-void SetValveLossCoefficient(pipesurge::Model& model, float stage_time);
+inline void SetValveLossCoefficient(pipesurge::Model& m, float stage_time) {
+  const int n = m.SegmentCount;
+  if (m.ValveClosingTime <= stage_time && m.FittingCount[n] >= 1) {
+    m.FittingLossCoefficient[n][m.FittingCount[n]] = static_cast<float>(kShutLossCoefficient);
+  }
+}
 
 // Whether no flow passes the valve at the end of a step: the integration then sets the flow of
 // its last segment to zero, with or without a fitting there to take the coefficient.
-bool ValveStopsFlow(const pipesurge::Model& model, float step_end_time);
+inline bool ValveStopsFlow(const pipesurge::Model& m, float step_end_time) {
+  // The sum is compared unrounded, in extended precision.
+  return pipesurge::Ext{m.ValveClosingTime} + kFlowStopDelay <= step_end_time;
+}
 
 }  // namespace solver
