@@ -13,6 +13,7 @@
 #include "solver/friction_losses.h"
 #include "solver/integrate_transient.h"
 #include "solver/right_hand_sides.h"
+#include "solver/run_screen.h"
 
 namespace {
 
@@ -34,10 +35,11 @@ void WholeRun(benchmark::State& state, bool drawn) {
   const std::unique_ptr<pipesurge::Model> prepared = ExampleModel();
   auto model = std::make_unique<pipesurge::Model>();
   console::Screen screen;
+  solver::RunScreen run_screen(screen, prepared->SegmentCount);
   for (auto _ : state) {
     *model = *prepared;
     solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount,
-                               {drawn ? &screen : nullptr, nullptr});
+                               drawn ? &run_screen : nullptr);
     benchmark::DoNotOptimize(model->SegmentFlow.data());
   }
 }
@@ -58,7 +60,7 @@ void BM_OneEvaluation(benchmark::State& state) {
   int64_t evaluations = 0;
   for (auto _ : state) {
     solver::FrictionLosses(*model, *tables, work, stage_time);
-    solver::RightHandSides(*model, stage_time, nullptr);
+    solver::RightHandSides(*model, stage_time);
     benchmark::DoNotOptimize(model->FlowDerivative.data());
     // Each call moves the node pressures on; start again now and then so that they stay those
     // of a running pipeline.

@@ -20,7 +20,7 @@ struct NodeExtremes {
 // Follows a run after every step, with the values the solver left; the first step sets all
 // extremes, later steps move them only when they are exceeded, so a time is the first one at
 // which its extreme was reached.
-class Envelope final : public solver::StepWatcher {
+class Envelope final : public solver::RunObserver {
  public:
   void AfterStep(const pipesurge::Model& model, float step_end_time) override;
 

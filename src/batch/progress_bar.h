@@ -45,7 +45,7 @@ class ProgressDisplay {
 };
 
 // The progress of one run by its model time.
-class RunProgress final : public solver::StepWatcher {
+class RunProgress final : public solver::RunObserver {
  public:
   RunProgress(ProgressDisplay& display, float start_time, float end_time)
       : display_(display), start_(start_time), end_(end_time) {}

@@ -27,9 +27,9 @@
 namespace batch {
 namespace {
 
-class Watchers final : public solver::StepWatcher {
+class Watchers final : public solver::RunObserver {
  public:
-  Watchers(solver::StepWatcher& first, solver::StepWatcher* second)
+  Watchers(solver::RunObserver& first, solver::RunObserver* second)
       : first_(first), second_(second) {}
   void AfterStep(const pipesurge::Model& model, float step_end_time) override {
     first_.AfterStep(model, step_end_time);
@@ -37,8 +37,8 @@ class Watchers final : public solver::StepWatcher {
   }
 
  private:
-  solver::StepWatcher& first_;
-  solver::StepWatcher* second_;
+  solver::RunObserver& first_;
+  solver::RunObserver* second_;
 };
 
 std::string LastComponent(std::string path) {
@@ -104,7 +104,7 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
   Envelope envelope;
   Watchers watchers(envelope, progress ? &*progress : nullptr);
   console::SetActivity(driver::kTransientActivity);
-  solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, {nullptr, &watchers});
+  solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, &watchers);
   if (display) display->Clear();
 
   console::SetActivity(driver::kResultsActivity);

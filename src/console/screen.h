@@ -11,11 +11,20 @@
 
 namespace console {
 
+// The colours of the 16-colour DOS palette that the program's screens use, by their numbers
+// there.
+enum Colour : int {
+  kBlack = 0,
+  kGreen = 2,
+  kRed = 4,
+  kLightGrey = 7,
+};
+
 // Four bytes, so that a cell is written in one store: the run screen writes 3 500 a step.
 struct alignas(4) Cell {
   uint8_t byte = ' ';
-  uint8_t foreground = 7;
-  uint8_t background = 0;
+  uint8_t foreground = kLightGrey;
+  uint8_t background = kBlack;
   uint8_t unused = 0;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
@@ -43,7 +52,7 @@ class Screen {
 
   // Fills every cell with a blank in the current colours; cursor to row 1, column 1.
   void Clear();
-  // Colours of the 16-colour DOS palette (0 black, 1 blue, 2 green, 4 red, 6 brown, 7 grey...).
+  // Colours of the 16-colour DOS palette, 0..15 (Colour names those the screens use).
   void SetColour(int foreground, int background);
   // Row 1..25, column 1..80; values outside are clamped. Column 81 is the place after a full
   // row, where the next byte wraps first.
@@ -77,8 +86,8 @@ class Screen {
   std::array<Row, kRows> rows_;
   int row_ = 1;
   int column_ = 1;
-  uint8_t foreground_ = 7;
-  uint8_t background_ = 0;
+  uint8_t foreground_ = kLightGrey;
+  uint8_t background_ = kBlack;
   uint64_t scroll_count_ = 0;
   ScreenObserver* observer_ = nullptr;
 };

@@ -1,5 +1,5 @@
-// What the driver tests share: segment files held in memory, a console that does not wait, and
-// a short way to write a segment file.
+// What the driver tests share: segment files held in memory, a console that does not wait with
+// the console program's show on it, and a short way to write a segment file.
 #pragma once
 
 #include <map>
@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/console_fakes.h"
 #include "console/file_source.h"
+#include "driver/console_show.h"
 #include "model/model.h"
 
 namespace driver {
@@ -49,6 +50,7 @@ struct DriverFixture {
   console::RecordingDisplay display;
   console::FakeClock clock;
   console::Console console{keyboard, display, clock};
+  ConsoleShow show{console};
 };
 
 }  // namespace driver

@@ -5,6 +5,7 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
+#include "model/constants.h"
 #include "textio/ask_number.h"
 #include "textio/number_store.h"
 #include "textio/number_syntax.h"
@@ -16,9 +17,6 @@ using pipesurge::Ext;
 using pipesurge::Model;
 
 constexpr int kPromptColumn = 4;
-
-// Not asked: set between the fourth and the fifth question.
-constexpr double kGravity = 9.81;  // m/s²
 
 // The answer as a real, as typed (the unit conversion follows separately).
 float AsReal(std::string_view text, Ext value, const ParameterRow& row) {
@@ -43,7 +41,10 @@ void Store(Model& m, Parameter parameter, float answer) {
   // A conversion that overflows a float leaves the answer stored and traps only at the next x87
   // instruction: waiting for it here reports the fault in the dialog, whatever comes next.
   __asm__ volatile("fwait" ::: "memory");
-  if (parameter == Parameter::kValveClosingTime) m.Gravity = static_cast<float>(kGravity);
+  // Gravity is not asked: it is set between the fourth and the fifth question.
+  if (parameter == Parameter::kValveClosingTime) {
+    m.Gravity = static_cast<float>(pipesurge::kGravity);
+  }
 }
 
 }  // namespace

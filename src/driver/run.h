@@ -1,25 +1,44 @@
 // The main sequence of a run: start-up, loading, dialog, coefficients, simulation, output, end.
-// Each phase runs once, in order; a failure in any phase ends the run with console::Error.
+// Each phase runs once, in order; a failure in any phase ends the run with console::Error. The
+// console program and the quiet runs go through the same phases up to the simulation; only the
+// console program shows them.
 #pragma once
+
+#include <functional>
 
 #include "console/console.h"
 #include "console/file_source.h"
+#include "driver/segment_coefficients.h"
+#include "driver/segment_loader.h"
 #include "model/model.h"
 
 namespace driver {
 
-// The phases of a run as the message of an arithmetic fault names them (console::SetActivity);
-// a run without a console names its phases alike, so that both report a fault the same way.
-inline constexpr char kLoadingActivity[] = "загрузка файлов отрезков";
-inline constexpr char kDialogActivity[] = "диалог";
-inline constexpr char kCoefficientsActivity[] = "вычисление коэффициентов отрезков";
+// The phases after the preparation as the message of an arithmetic fault names them
+// (console::SetActivity), for the runs that compute them themselves: a study names them as the
+// console program does, so that both report a fault the same way.
 inline constexpr char kTransientActivity[] = "расчёт переходного процесса";
 inline constexpr char kResultsActivity[] = "запись файлов результатов";
 
-// Start time 0 s, end time 10.1 s, step 0.0001 s; XRMAX = 100.
-void SetRunSettings(pipesurge::Model& model);
+// What the console program shows while a run is prepared: told when a phase begins, of each
+// segment file as it is read and of each segment's coefficients.
+class RunShow : public LoadObserver, public CoefficientObserver {
+ public:
+  virtual void LoadingBegins() = 0;
+  virtual void DialogBegins() = 0;
+};
 
-// Runs the whole sequence on the model (which starts empty) and returns the exit status.
+// The parameters of a run, asked in the dialog or given as answers.
+using StoreParametersStep = std::function<void(pipesurge::Model&)>;
+
+// The phases up to the simulation, on a model that starts empty: the run settings (start time
+// 0 s, end time 10.1 s, step 0.0001 s, XRMAX = 100), the segment files, the parameters (then
+// checked) and the coefficients. A quiet run has no show.
+void PrepareRun(pipesurge::Model& model, console::FileSource& files,
+                const StoreParametersStep& store_parameters, RunShow* show);
+
+// Runs the whole sequence on the model (which starts empty), shown on the console, and returns
+// the exit status.
 int RunProgram(pipesurge::Model& model, console::FileSource& files, console::Console& console);
 
 }  // namespace driver

@@ -26,7 +26,7 @@ TEST(SegmentCoefficientsTest, OnePieceOf100MetresAndDn200) {
   m.ReferencePiece[1] = 1;
   m.PieceLength[1][1] = 100;
   m.PieceDiameter[1][1] = 0.2f;
-  DeriveSegmentCoefficients(m, f.console);
+  DeriveSegmentCoefficients(m, &f.show);
 
   const float area = static_cast<float>(Ext{0.2f} * 0.2f * 3.14 / 4.0);
   EXPECT_EQ(m.FlowArea, area);
@@ -52,7 +52,7 @@ TEST(SegmentCoefficientsTest, TheReferencePieceGivesTheAreaAndAllPiecesTheLength
   }
   m.ReferencePiece[1] = 1;
   m.ReferencePiece[2] = 2;
-  DeriveSegmentCoefficients(m, f.console);
+  DeriveSegmentCoefficients(m, &f.show);
   const float area2 = static_cast<float>(Ext{0.15f} * 0.15f * 3.14 / 4.0);
   EXPECT_EQ(m.FlowArea, area2);  // the last segment's
   EXPECT_EQ(m.mu[2], static_cast<float>(Ext{m.Gravity} * 0.975 * area2 / 20));
@@ -70,7 +70,7 @@ TEST(SegmentCoefficientsTest, PrintsOneLinePerSegmentAndPausesAfterEachAndAtTheE
     m.PieceDiameter[i][1] = 0.2f;
   }
   f.console.screen().Locate(10, 1);
-  DeriveSegmentCoefficients(m, f.console);
+  DeriveSegmentCoefficients(m, &f.show);
   EXPECT_EQ(f.Row(10), " mu= 3.003331832587719E-003 kws= 16162.4189453125");
   EXPECT_EQ(f.Row(12), f.Row(10));
   EXPECT_EQ(f.Row(13), "");

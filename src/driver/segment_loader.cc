@@ -8,7 +8,6 @@
 #include "console/error.h"
 #include "driver/segment_checks.h"
 #include "textio/console_output.h"
-#include "textio/cp866_text.h"
 #include "textio/field_reader.h"
 #include "textio/free_form.h"
 
@@ -16,13 +15,7 @@ namespace driver {
 namespace {
 
 using pipesurge::Ext;
-using pipesurge::kHighestNamedSegment;
 using pipesurge::Model;
-using textio::operator""_cp866;
-
-// The segment number at which the file names run out: the operator is told, with three beeps
-// 8 ticks of the 18.2 Hz clock apart.
-constexpr double kBeepInterval = 8 / 18.2;
 
 // The fields of a segment file, with the message of a refusal: the file, the number and name
 // of each field, and what it held.
@@ -75,46 +68,29 @@ class SegmentFile final : public SegmentValueSource {
 };
 
 void LoadSegment(Model& m, int n, const std::string& name, std::string contents,
-                 console::Screen& screen) {
+                 LoadObserver* observer) {
   SegmentFile file(name, std::move(contents));
 
   const std::string title = file.ReadTitle();
   const int16_t title_number = ReadTitleNumber(file);
-  textio::PrintItem(screen, title);
-  textio::PrintZoneStep(screen);
-  textio::PrintItem(screen, textio::FormatFree(title_number));
-  screen.LineEnd();
+  if (observer != nullptr) observer->TitleRead(n, title, title_number);
 
   ReadSegmentTables(m, n, file);
-}
-
-void ShowNoFileName(const Model& m, console::Console& console) {
-  console::Screen& screen = console.screen();
-  screen.Clear();
-  screen.SetColour(6, 0);
-  screen.Locate(4, 4);
-  textio::PrintItem(screen, "Данные по отpезку  N -"_cp866);
-  textio::PrintItem(screen, textio::FormatFree(m.XRMAX));
-  screen.LineEnd();
-  screen.Locate(4, 30);
-  textio::PrintItem(screen, "отсутсвуют -> XRMAX"_cp866);
-  screen.LineEnd();
-  for (int beep = 1; beep <= 3; ++beep) {
-    console.Beep();
-    if (beep < 3) console.Pause(kBeepInterval);
-  }
 }
 
 }  // namespace
 
 std::string SegmentFileName(int segment) { return "trub" + std::to_string(segment) + ".bas"; }
 
-LoadOutcome LoadSegments(Model& m, console::FileSource& files, console::Console& console) {
+void EchoSegmentTitle(console::Screen& screen, const std::string& title, int16_t title_number) {
+  textio::PrintItem(screen, title);
+  textio::PrintZoneStep(screen);
+  textio::PrintItem(screen, textio::FormatFree(title_number));
+  screen.LineEnd();
+}
+
+void LoadSegments(Model& m, console::FileSource& files, LoadObserver* observer) {
   for (int n = 1; n <= m.XRMAX; ++n) {
-    if (n > kHighestNamedSegment) {
-      ShowNoFileName(m, console);
-      return LoadOutcome::kNoFileName;
-    }
     const std::string name = SegmentFileName(n);
     std::optional<std::string> contents = files.ReadFile(name, kSegmentFileFormat);
     if (!contents) {
@@ -123,10 +99,9 @@ LoadOutcome LoadSegments(Model& m, console::FileSource& files, console::Console&
                            std::to_string(m.XRMAX) + ".bas читаются из " +
                            (folder.empty() ? "текущей папки" : "папки " + folder) + ")");
     }
-    LoadSegment(m, n, name, std::move(*contents), console.screen());
-    console.Refresh();
+    LoadSegment(m, n, name, std::move(*contents), observer);
+    if (observer != nullptr) observer->SegmentLoaded(n);
   }
-  return LoadOutcome::kLoaded;
 }
 
 }  // namespace driver

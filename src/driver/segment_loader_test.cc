@@ -5,14 +5,12 @@
 
 #include "console/error.h"
 #include "driver/driver_fixture.h"
-#include "textio/cp866_text.h"
 
 namespace driver {
 namespace {
 
 using pipesurge::Model;
 using testing::HasSubstr;
-using textio::operator""_cp866;
 
 // Loads one segment file as segment 1.
 struct OneFile : DriverFixture {
@@ -20,7 +18,7 @@ struct OneFile : DriverFixture {
     model->XRMAX = 1;
     files.files["trub1.bas"] = contents;
   }
-  LoadOutcome Load() { return LoadSegments(*model, files, console); }
+  void Load() { LoadSegments(*model, files, &show); }
 };
 
 constexpr const char* kTwoPiecesOneFitting =
@@ -51,7 +49,7 @@ void ExpectTwoPiecesOneFitting(const Model& m) {
 
 TEST(SegmentLoaderTest, ReadsEveryGroupIntoTheTablesAndEchoesTitleAndNumber) {
   OneFile f(kTwoPiecesOneFitting);
-  EXPECT_EQ(f.Load(), LoadOutcome::kLoaded);
+  f.Load();
   ExpectTwoPiecesOneFitting(*f.model);
   // Title, a zone step to column 15, the number in free form.
   EXPECT_EQ(f.Row(1), "Main line      7");
@@ -60,15 +58,16 @@ TEST(SegmentLoaderTest, ReadsEveryGroupIntoTheTablesAndEchoesTitleAndNumber) {
 
 TEST(SegmentLoaderTest, OneCommaSeparatedLineLoadsLikeOneGroupPerLine) {
   OneFile f("Main line,7,1,2,2,12.5,0.2,0.0001,7.5,0.15,0.0002,0.3,0.2,10,11.5,98000,88000");
-  EXPECT_EQ(f.Load(), LoadOutcome::kLoaded);
+  LoadSegments(*f.model, f.files);  // headless: nothing is echoed
   ExpectTwoPiecesOneFitting(*f.model);
+  EXPECT_EQ(f.Row(1), "");
 }
 
 TEST(SegmentLoaderTest, TextAfterTheLastFieldAndAfterAnEndOfFileByteIsIgnored) {
   for (const std::string& tail : {std::string("more text, 1, 2\r\n"), std::string("\x1A"
                                                                                   "0,0,")}) {
     OneFile f(kTwoPiecesOneFitting + tail);
-    EXPECT_EQ(f.Load(), LoadOutcome::kLoaded);
+    f.Load();
     ExpectTwoPiecesOneFitting(*f.model);
   }
   // The end-of-file byte cuts the last field short: the file ends early.
@@ -82,7 +81,7 @@ TEST(SegmentLoaderTest, CountsAreRoundedHalfToEven) {
   OneFile f(
       "T,1\r\n2.5,3.5,1\r\n1,0.2,0.001\r\n2,0.2,0.001\r\n3,0.2,0.001\r\n4,0.2,0.001\r\n"
       "0.1,0.2\r\n0.2,0.2\r\n0,0,0,0\r\n");
-  EXPECT_EQ(f.Load(), LoadOutcome::kLoaded);
+  f.Load();
   EXPECT_EQ(f.model->FittingCount[1], 2);
   EXPECT_EQ(f.model->PieceCount[1], 4);
   EXPECT_EQ(f.model->PieceLength[1][4], 4.0f);
@@ -91,7 +90,7 @@ TEST(SegmentLoaderTest, CountsAreRoundedHalfToEven) {
 
 TEST(SegmentLoaderTest, NoFittingsReadsTheTailRightAfterThePieces) {
   OneFile f("T,1\r\n0,1,1\r\n20,0.2,0.0001\r\n1,2,3,4\r\n");
-  EXPECT_EQ(f.Load(), LoadOutcome::kLoaded);
+  f.Load();
   EXPECT_EQ(f.model->InletElevation[1], 1.0f);
   EXPECT_EQ(f.model->OutletPressure[1], 4.0f);
   EXPECT_EQ(f.model->FittingDiameter[1][1], 0.0f);
@@ -99,7 +98,7 @@ TEST(SegmentLoaderTest, NoFittingsReadsTheTailRightAfterThePieces) {
 
 TEST(SegmentLoaderTest, AQuotedTitleKeepsItsCommaAndAnUnquotedOneEndsThere) {
   OneFile quoted("\"Pump, outlet\",3\r\n0,1,1\r\n20,0.2,0.0001\r\n0,0,0,0\r\n");
-  EXPECT_EQ(quoted.Load(), LoadOutcome::kLoaded);
+  quoted.Load();
   EXPECT_EQ(quoted.Row(1), "Pump, outlet   3");
   // Unquoted, " outlet" becomes the title number (0) and every later field shifts by one.
   OneFile unquoted("Pump, outlet,3\r\n0,1,1\r\n20,0.2,0.0001\r\n0,0,0,0\r\n");
@@ -109,7 +108,7 @@ TEST(SegmentLoaderTest, AQuotedTitleKeepsItsCommaAndAnUnquotedOneEndsThere) {
 TEST(SegmentLoaderTest, LoadsEverySegmentInOrderWithOneEchoLineEach) {
   DriverFixture f;
   f.AddPlainSegments(100);
-  EXPECT_EQ(LoadSegments(*f.model, f.files, f.console), LoadOutcome::kLoaded);
+  LoadSegments(*f.model, f.files, &f.show);
   ASSERT_EQ(f.files.opened.size(), 100u);
   EXPECT_EQ(f.files.opened.front(), "trub1.bas");
   EXPECT_EQ(f.files.opened.back(), "trub100.bas");
@@ -118,25 +117,6 @@ TEST(SegmentLoaderTest, LoadsEverySegmentInOrderWithOneEchoLineEach) {
   EXPECT_EQ(f.Row(25), "");
   EXPECT_EQ(f.console.screen().scroll_count(), 76u);
   EXPECT_EQ(f.model->PieceLength[100][1], 20.0f);
-}
-
-TEST(SegmentLoaderTest, BeyondSegment300ShowsTheLimitBeepsThreeTimesAndStops) {
-  DriverFixture f;
-  f.model->XRMAX = 350;
-  f.AddPlainSegments(300);
-  EXPECT_EQ(LoadSegments(*f.model, f.files, f.console), LoadOutcome::kNoFileName);
-  EXPECT_EQ(f.files.opened.size(), 300u);
-  EXPECT_EQ(f.model->PieceLength[300][1], 20.0f);
-  const console::Screen& screen = f.console.screen();
-  // The number's trailing blank at column 30 is overwritten by the second text.
-  EXPECT_EQ(f.Row(4), "   " + std::string("Данные по отpезку  N -"_cp866) + " 350" +
-                          std::string("отсутсвуют -> XRMAX"_cp866));
-  EXPECT_EQ(screen.cell(4, 4).foreground, 6);
-  EXPECT_EQ(screen.cell(4, 4).background, 0);
-  EXPECT_EQ(screen.row(), 5);
-  EXPECT_EQ(f.display.bells, 3);
-  ASSERT_EQ(f.clock.pauses.size(), 2u);
-  EXPECT_NEAR(std::chrono::duration<double>(f.clock.pauses[0]).count(), 0.44, 0.001);
 }
 
 struct BadFile {
@@ -203,7 +183,7 @@ TEST(SegmentLoaderTest, AMissingFileStopsTheLoadingThere) {
   f.AddPlainSegments(100);
   f.files.files.erase("trub57.bas");
   try {
-    LoadSegments(*f.model, f.files, f.console);
+    LoadSegments(*f.model, f.files);
     ADD_FAILURE() << "loaded";
   } catch (const console::Error& error) {
     EXPECT_THAT(error.what(), HasSubstr("trub57.bas: файл не найден"));

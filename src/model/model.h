@@ -13,7 +13,6 @@ inline constexpr int kPartStorage = 6;       // pieces and fittings 0..5
 inline constexpr int kMaxPartsPerSegment = 5;
 inline constexpr int kSampleStorage = 4001;  // samples 0..4000
 inline constexpr int kMaxSamples = 4000;
-inline constexpr int kHighestNamedSegment = 300;  // trub1.bas .. trub300.bas
 
 template <typename T>
 using SegmentTable = std::array<T, kSegmentStorage>;

@@ -19,8 +19,7 @@ void Put(console::ReplacementFile& file, Ext value, textio::Picture picture) {
   textio::WriteText(file, FormatPicture(value, picture).view());
 }
 
-}  // namespace
-
+// One line per segment 1..SegmentCount: k, Q, P1 (inlet), P2 (outlet), "#######.####" each.
 void WriteRezult(const pipesurge::Model& m, console::ReplacementFile& file) {
   textio::WriteQuoted(file, "      k           Q          P1          P2    ");
   textio::WriteLineEnd(file);
@@ -33,6 +32,7 @@ void WriteRezult(const pipesurge::Model& m, console::ReplacementFile& file) {
   }
 }
 
+// One line per sample 1..SampleCount: t, Q1, Q2, Q3, P1, P2, P3, k, "######.###" each.
 void WriteAudar(const pipesurge::Model& m, console::ReplacementFile& file) {
   textio::WriteQuoted(
       file, "     t        Q1        Q2        Q3        P1        P2        P3         k");
@@ -49,6 +49,8 @@ void WriteAudar(const pipesurge::Model& m, console::ReplacementFile& file) {
     textio::WriteLineEnd(file);
   }
 }
+
+}  // namespace
 
 void AddResultFiles(const pipesurge::Model& model, console::FileCommit& commit) {
   WriteRezult(model, commit.Add("REZULT.BAS"));

@@ -10,12 +10,6 @@
 
 namespace results {
 
-// One line per segment 1..SegmentCount: k, Q, P1 (inlet), P2 (outlet), "#######.####" each.
-void WriteRezult(const pipesurge::Model& model, console::ReplacementFile& file);
-
-// One line per sample 1..SampleCount: t, Q1, Q2, Q3, P1, P2, P3, k, "######.###" each.
-void WriteAudar(const pipesurge::Model& model, console::ReplacementFile& file);
-
 // Writes REZULT.BAS, then AUDAR.BAS, into the commit, which puts them in place with the run's
 // other files.
 void AddResultFiles(const pipesurge::Model& model, console::FileCommit& commit);

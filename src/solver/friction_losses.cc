@@ -13,22 +13,44 @@
 
 #include <cmath>
 
+#include "model/constants.h"
 #include "solver/float_rounding.h"
+#include "solver/valve.h"
 
 namespace solver {
 namespace {
 
 using pipesurge::Model;
 
+using pipesurge::kGravity;
+using pipesurge::kPi;
+
+// Every constant is a double (or an integer), never a long double: the results depend on each
+// value as it stands.
+
 // Velocities and Reynolds numbers have floors: a pipe at rest still gets a finite resistance.
 constexpr double kLeastVelocity = 0.0001;  // m/s
 constexpr double kLeastReynolds = 1.0;
-constexpr int kLaminarReynolds = 2320;
-constexpr double kClosedValveLoss = 100000.0;
 
-// The factor of d² in a cross-section. It is 3.1416/4 here and 3.14 in the resistance: the
-// results depend on both values as they stand.
-inline float AreaFactor() { return static_cast<float>(3.1416 / 4.0); }
+// π in the velocities: 3.1416, where the resistance takes kPi = 3.14.
+constexpr double kPiOfVelocities = 3.1416;
+// 2g in the velocity head v²/2g, m/s²: 19.61, not 2·kGravity = 19.62.
+constexpr double kTwiceGravity = 19.61;
+
+// The friction factor λ: laminar (64/Re) up to Re = 2320, Blasius (0.316/Re^0.25) up to
+// Re = 20·d/Δ, Altshul (0.11·(Δ/d + 68/Re)^0.25) beyond.
+constexpr int kLaminarReynolds = 2320;
+constexpr float kLaminarFactor = 64;    // 64/Re of two floats: the same float in any precision
+constexpr double kBlasiusRange = 20.0;  // the Blasius law holds up to this times d/Δ
+constexpr double kBlasiusFactor = 0.316;
+constexpr double kAltshulFactor = 0.11;
+constexpr double kAltshulReynolds = 68.0;
+
+// A fitting loses (ζ + 150/Re) velocity heads: its coefficient and a laminar share.
+constexpr double kFittingLaminarShare = 150.0;
+
+// The factor of d² in a cross-section.
+inline float AreaFactor() { return static_cast<float>(kPiOfVelocities / 4.0); }
 
 inline Ext Square(Ext x) { return x * x; }
 inline Ext FourthPower(Ext x) { return Square(x) * Square(x); }
@@ -52,7 +74,7 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
     FrictionTables::Segment& s = t->segments[i];
     const float d_ref = m.PieceDiameter[i][m.ReferencePiece[i]];
     s.reference_area = static_cast<float>(Ext{d_ref} * c * d_ref);
-    s.resistance_denominator = Ext{3.14} * 9.81 * 3.14 * FourthPower(d_ref);
+    s.resistance_denominator = Ext{kPi} * kGravity * kPi * FourthPower(d_ref);
     s.resistance_denominator_approx = static_cast<double>(s.resistance_denominator);
     s.quick = WellInsideDouble(s.resistance_denominator);
     s.first_piece = t->piece_count;
@@ -64,7 +86,7 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
       p.diameter = m.PieceDiameter[i][k];
       const float roughness = m.PieceRoughness[i][k];
       p.relative_roughness = static_cast<float>(Ext{roughness} / p.diameter);
-      p.laminar_limit = static_cast<float>(Ext{p.diameter} / roughness * 20.0);
+      p.laminar_limit = static_cast<float>(Ext{p.diameter} / roughness * kBlasiusRange);
       p.area = Ext{p.diameter} * p.diameter * c;
       p.diameter_ratio4 = FourthPower(Ext{d_ref} / p.diameter);
       p.area_approx = static_cast<double>(p.area);
@@ -89,7 +111,7 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
   return t;
 }
 
-void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, const float& StageTime) {
+void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, float stage_time) {
   const int n = m.SegmentCount;
   const float viscosity = m.KinematicViscosity;
 
@@ -99,8 +121,8 @@ void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, const fl
     w.flow[i] = flow;
     const float v_ref = AtLeast(flow / t.segments[i].reference_area, kLeastVelocity);
     const double v_ref_d = v_ref;
-    w.h_ref[i] = Stored(quick ? v_ref_d * v_ref_d / 19.61 : 0,
-                        [&] { return Ext{v_ref} * v_ref / 19.61; });
+    w.h_ref[i] = Stored(quick ? v_ref_d * v_ref_d / kTwiceGravity : 0,
+                        [&] { return Ext{v_ref} * v_ref / kTwiceGravity; });
   }
 
   // The terms of H_f = Σ (L·λ/d)·(d_ref/d)⁴·h_ref; the sums are made further down.
@@ -112,8 +134,7 @@ void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, const fl
                                    kLeastVelocity);
     // d·v is exact in double, so the quotient rounds to the same float as in extended.
     w.reynolds[k] = AtLeast(
-        static_cast<float>(static_cast<double>(p.diameter) * velocity / viscosity),
-        kLeastReynolds);
+        static_cast<float>(static_cast<double>(p.diameter) * velocity / viscosity), kLeastReynolds);
   }
   for (int k = 0; k < t.piece_count; ++k) {
     const FrictionTables::Piece& p = t.pieces[k];
@@ -121,14 +142,18 @@ void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, const fl
     const float reynolds = w.reynolds[k];
     const double reynolds_d = reynolds;
     if (reynolds <= kLaminarReynolds) {
-      w.lambda[k] = 64.0f / reynolds;
+      w.lambda[k] = kLaminarFactor / reynolds;
     } else if (reynolds <= p.laminar_limit) {
-      w.lambda[k] = Stored(quick ? 0.316 / FourthRoot(reynolds_d) : 0,  // Blasius
-                           [&] { return 0.316 / FourthRoot(Ext{reynolds}); });
+      w.lambda[k] = Stored(quick ? kBlasiusFactor / FourthRoot(reynolds_d) : 0,
+                           [&] { return kBlasiusFactor / FourthRoot(Ext{reynolds}); });
     } else {
-      w.lambda[k] = Stored(  // Altshul
-          quick ? 0.11 * FourthRoot(p.relative_roughness + 68.0 / reynolds_d) : 0,
-          [&] { return 0.11 * FourthRoot(Ext{p.relative_roughness} + 68.0 / Ext{reynolds}); });
+      w.lambda[k] = Stored(
+          quick ? kAltshulFactor * FourthRoot(p.relative_roughness + kAltshulReynolds / reynolds_d)
+                : 0,
+          [&] {
+            return kAltshulFactor *
+                   FourthRoot(Ext{p.relative_roughness} + kAltshulReynolds / Ext{reynolds});
+          });
     }
   }
   for (int k = 0; k < t.piece_count; ++k) {
@@ -140,11 +165,9 @@ void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, const fl
                           : 0;
   }
 
-  // The valve, the last fitting of the last segment, closes in the first pass of that segment's
-  // fitting loop, so its own term already sees the closed valve.
-  if (m.ValveClosingTime <= StageTime && m.FittingCount[n] >= 1) {
-    m.FittingLossCoefficient[n][m.FittingCount[n]] = static_cast<float>(kClosedValveLoss);
-  }
+  // The valve's coefficient for this stage comes before the fitting terms: the pass in which
+  // the valve shuts already sees it shut.
+  SetValveLossCoefficient(m, stage_time);
   // The terms of H_m = Σ (d_ref/D)⁴·(150/Re + ζ)·h_ref; a fitting's velocity has no floor.
   for (int j = 0; j < t.fitting_count; ++j) {
     const FrictionTables::Fitting& f = t.fittings[j];
@@ -153,12 +176,12 @@ void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, const fl
     const float velocity =
         Stored(quick ? flow / f.area_approx : 0, [&] { return Ext{flow} / f.area; });
     const float reynolds = AtLeast(
-        static_cast<float>(static_cast<double>(f.diameter) * velocity / viscosity),
-        kLeastReynolds);
+        static_cast<float>(static_cast<double>(f.diameter) * velocity / viscosity), kLeastReynolds);
     w.fitting_reynolds[j] = reynolds;
     const float zeta = m.FittingLossCoefficient[f.segment][f.number];
-    w.fitting_term[j] =
-        quick ? f.diameter_ratio4_approx * (150.0 / reynolds + zeta) * w.h_ref[f.segment] : 0;
+    w.fitting_term[j] = quick ? f.diameter_ratio4_approx *
+                                    (kFittingLaminarShare / reynolds + zeta) * w.h_ref[f.segment]
+                              : 0;
   }
 
   for (int i = 1; i <= n; ++i) {
@@ -177,8 +200,9 @@ void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, const fl
       const FrictionTables::Fitting& f = t.fittings[j];
       const float zeta = m.FittingLossCoefficient[i][f.number];
       fittings_loss = Stored(s.quick && zeta >= 0 ? fittings_loss + w.fitting_term[j] : 0, [&] {
-        return Ext{fittings_loss} +
-               f.diameter_ratio4 * (150.0 / Ext{w.fitting_reynolds[j]} + zeta) * h_ref;
+        return Ext{fittings_loss} + f.diameter_ratio4 *
+                                        (kFittingLaminarShare / Ext{w.fitting_reynolds[j]} + zeta) *
+                                        h_ref;
       });
     }
     const float total_loss = fittings_loss + pieces_loss;  // H
@@ -187,11 +211,6 @@ void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, const fl
         Stored(s.quick ? zeta_ref * 8.0 / s.resistance_denominator_approx : 0,
                [&] { return (Ext{zeta_ref} * 8.0) / s.resistance_denominator; });
   }
-}
-
-void FrictionLosses(Model& m, const float& StageTime) {
-  FrictionWork work;
-  FrictionLosses(m, *PrepareFrictionTables(m, m.SegmentCount), work, StageTime);
 }
 
 }  // namespace solver

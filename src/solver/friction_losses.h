@@ -1,6 +1,6 @@
 // The resistance of every segment for the flows of one stage: distributed friction along its
 // pieces (laminar, Blasius or Altshul) and the local losses of its fittings, h = S·Q·|Q|. The
-// same pass closes the gate valve at the pipeline end once the closing time is reached.
+// gate valve at the pipeline end is one of those fittings.
 #pragma once
 
 #include <array>
@@ -81,13 +81,9 @@ struct FrictionWork {
 std::unique_ptr<FrictionTables> PrepareFrictionTables(const pipesurge::Model& model,
                                                       int16_t segment_count);
 
-// Refreshes SegmentResistance(1..SegmentCount) from StageFlow; from StageTime >= the valve
-// closing time on, the last fitting of the last segment gets the loss coefficient 100000.
-// The tables must have been prepared for SegmentCount segments.
+// Refreshes SegmentResistance(1..SegmentCount) from StageFlow, with the valve's loss coefficient
+// for stage_time (valve.h). The tables must have been prepared for SegmentCount segments.
 void FrictionLosses(pipesurge::Model& model, const FrictionTables& tables, FrictionWork& work,
-                    const float& StageTime);
-
-// The same, preparing the tables for this one call.
-void FrictionLosses(pipesurge::Model& model, const float& StageTime);
+                    float stage_time);
 
 }  // namespace solver

@@ -24,7 +24,7 @@ double Altshul(double re, double relative_roughness) {
 
 float S(Pipeline& p, float flow, float stage_time = 0) {
   p.m.StageFlow[1] = flow;
-  FrictionLosses(p.m, stage_time);
+  p.FrictionLosses(stage_time);
   return p.m.SegmentResistance[1];
 }
 
@@ -129,12 +129,12 @@ TEST(FrictionLossesTest, TheValveClosesAtItsTimeOnlyInTheLastSegment) {
   p.m.ValveClosingTime = 0.5f;
   p.m.StageFlow[1] = p.m.StageFlow[2] = 0.03f;
 
-  FrictionLosses(p.m, std::nextafter(0.5f, 0.0f));
+  p.FrictionLosses(std::nextafter(0.5f, 0.0f));
   EXPECT_EQ(p.m.FittingLossCoefficient[2][2], 0.2f);
   const float open = p.m.SegmentResistance[2];
   EXPECT_EQ(p.m.SegmentResistance[1], open);
 
-  FrictionLosses(p.m, 0.5f);  // equality closes, and this very pass sees the closed valve
+  p.FrictionLosses(0.5f);  // equality closes, and this very pass sees the closed valve
   EXPECT_EQ(p.m.FittingLossCoefficient[2][2], 100000.0f);
   EXPECT_EQ(p.m.FittingLossCoefficient[2][1], 0.5f);
   EXPECT_EQ(p.m.FittingLossCoefficient[1][2], 0.2f);
@@ -143,7 +143,7 @@ TEST(FrictionLossesTest, TheValveClosesAtItsTimeOnlyInTheLastSegment) {
 
   Pipeline bare(2);  // no fittings at the end: nothing to close
   bare.m.ValveClosingTime = 0;
-  FrictionLosses(bare.m, 1.0f);
+  bare.FrictionLosses(1.0f);
   EXPECT_EQ(bare.m.FittingLossCoefficient[2][0], 0.0f);
   EXPECT_EQ(bare.m.SegmentResistance[2], bare.m.SegmentResistance[1]);
 }
@@ -161,7 +161,8 @@ namespace {
 TEST(FrictionLossesTest, TheQuickPathGivesTheFloatsOfTheExtendedExpressions) {
   std::mt19937_64 rng(7);
   auto log_uniform = [&](double low, double high) {
-    return static_cast<float>(low * std::pow(high / low, std::uniform_real_distribution<>(0, 1)(rng)));
+    return static_cast<float>(low *
+                              std::pow(high / low, std::uniform_real_distribution<>(0, 1)(rng)));
   };
   for (int pipeline = 0; pipeline < 200; ++pipeline) {
     Pipeline p(100);

@@ -10,8 +10,8 @@
 #include "console/fault_trap.h"
 #include "model/extended.h"
 #include "solver/friction_losses.h"
-#include "solver/progress_screen.h"
 #include "solver/right_hand_sides.h"
+#include "solver/valve.h"
 
 namespace solver {
 namespace {
@@ -23,11 +23,13 @@ using Increments = std::array<float, pipesurge::kSegmentStorage>;
 
 constexpr int kStepsPerSample = 100;
 constexpr int kHighestSegmentCount = pipesurge::kSegmentStorage - 1;
+// The end test allows a hundredth of a step: the model time is a float sum of steps and may fall
+// just short of the end time.
+constexpr double kEndTolerance = 0.01;  // steps
 
 }  // namespace
 
-void IntegrateTransient(Model& m, float& ModelTime, const int16_t& segment_count,
-                        const RunView& view) {
+void IntegrateTransient(Model& m, float& model_time, int16_t segment_count, RunObserver* observer) {
   const int n = segment_count;
   // The loops here run to the count handed in, those of the evaluations to SegmentCount.
   for (const int count : {n, int{m.SegmentCount}}) {
@@ -38,74 +40,74 @@ void IntegrateTransient(Model& m, float& ModelTime, const int16_t& segment_count
   }
   const auto friction_tables = PrepareFrictionTables(m, m.SegmentCount);
   const auto friction_work = std::make_unique<FrictionWork>();
-  Increments K1{}, K2{}, K3{}, K4{};
+  Increments k1{}, k2{}, k3{}, k4{};
 
-  const int16_t MidSegment = static_cast<int16_t>(std::nearbyint(n / 2.0));
-  float NextSampleTime = 0;
+  const int16_t mid_segment = static_cast<int16_t>(std::nearbyint(n / 2.0));
+  float next_sample_time = 0;
   m.SampleCount = 0;
-  const float StageWeight1 = static_cast<float>(1.0 / 6.0);
-  const float StageWeight2 = static_cast<float>(2.0 / 6.0);
-  const float StageWeight3 = static_cast<float>(2.0 / 6.0);
-  const float StageWeight4 = static_cast<float>(1.0 / 6.0);
-  ModelTime = m.RunSetting[1];
-  const float EndTime = m.RunSetting[2];
-  const float TimeStep = m.RunSetting[3];
+  // The Runge-Kutta weights, each quotient formed in double and stored as a float.
+  const float stage_weight1 = static_cast<float>(1.0 / 6.0);
+  const float stage_weight2 = static_cast<float>(2.0 / 6.0);
+  const float stage_weight3 = static_cast<float>(2.0 / 6.0);
+  const float stage_weight4 = static_cast<float>(1.0 / 6.0);
+  model_time = m.RunSetting[1];
+  const float end_time = m.RunSetting[2];
+  const float time_step = m.RunSetting[3];
 
-  float StageTime = 0;
+  float stage_time = 0;
   auto evaluate = [&](Increments& k) {
-    FrictionLosses(m, *friction_tables, *friction_work, StageTime);
-    RightHandSides(m, StageTime, view.screen);
-    for (int i = 1; i <= n; ++i) k[i] = static_cast<float>(Ext{m.FlowDerivative[i]} * TimeStep);
+    FrictionLosses(m, *friction_tables, *friction_work, stage_time);
+    RightHandSides(m, stage_time);
+    if (observer != nullptr) observer->AfterEvaluation(m);
+    for (int i = 1; i <= n; ++i) k[i] = static_cast<float>(Ext{m.FlowDerivative[i]} * time_step);
   };
 
   for (;;) {
-    console::NoteModelTime(ModelTime);
+    console::NoteModelTime(model_time);
 
-    StageTime = ModelTime;
+    stage_time = model_time;
     for (int i = 1; i <= n; ++i) m.StageFlow[i] = m.SegmentFlow[i];
-    evaluate(K1);
+    evaluate(k1);
 
-    StageTime = static_cast<float>(Ext{TimeStep} * 0.5 + ModelTime);
+    stage_time = static_cast<float>(Ext{time_step} * 0.5 + model_time);
     for (int i = 1; i <= n; ++i) {
-      m.StageFlow[i] = static_cast<float>(Ext{K1[i]} * 0.5 + m.SegmentFlow[i]);
+      m.StageFlow[i] = static_cast<float>(Ext{k1[i]} * 0.5 + m.SegmentFlow[i]);
     }
-    evaluate(K2);
+    evaluate(k2);
 
-    StageTime = static_cast<float>(Ext{TimeStep} * 0.5 + ModelTime);
+    stage_time = static_cast<float>(Ext{time_step} * 0.5 + model_time);
     for (int i = 1; i <= n; ++i) {
-      m.StageFlow[i] = static_cast<float>(Ext{K2[i]} * 0.5 + m.SegmentFlow[i]);
+      m.StageFlow[i] = static_cast<float>(Ext{k2[i]} * 0.5 + m.SegmentFlow[i]);
     }
-    evaluate(K3);
+    evaluate(k3);
 
-    StageTime = static_cast<float>(Ext{TimeStep} + ModelTime);
-    for (int i = 1; i <= n; ++i) m.StageFlow[i] = static_cast<float>(Ext{K3[i]} + m.SegmentFlow[i]);
-    evaluate(K4);
+    stage_time = static_cast<float>(Ext{time_step} + model_time);
+    for (int i = 1; i <= n; ++i) m.StageFlow[i] = static_cast<float>(Ext{k3[i]} + m.SegmentFlow[i]);
+    evaluate(k4);
 
     for (int i = 1; i <= n; ++i) {
-      m.SegmentFlow[i] = static_cast<float>(Ext{K1[i]} * StageWeight1 + Ext{K2[i]} * StageWeight2 +
-                                            Ext{K3[i]} * StageWeight3 + Ext{K4[i]} * StageWeight4 +
-                                            m.SegmentFlow[i]);
+      m.SegmentFlow[i] = static_cast<float>(
+          Ext{k1[i]} * stage_weight1 + Ext{k2[i]} * stage_weight2 + Ext{k3[i]} * stage_weight3 +
+          Ext{k4[i]} * stage_weight4 + m.SegmentFlow[i]);
     }
-    // The valve has had a millisecond at its closed loss coefficient: the flow through it stops.
-    if (Ext{m.ValveClosingTime} + 0.001 <= StageTime) m.SegmentFlow[n] = 0;
+    // The stage time is still that of stage 4, the step's end.
+    if (ValveStopsFlow(m, stage_time)) m.SegmentFlow[n] = 0;
 
-    if (view.screen != nullptr) ProgressScreen(m, StageTime, segment_count, *view.screen);
-
-    if (NextSampleTime <= ModelTime && m.SampleCount <= pipesurge::kMaxSamples - 1) {
-      NextSampleTime = static_cast<float>(Ext{TimeStep} * kStepsPerSample + NextSampleTime);
+    if (next_sample_time <= model_time && m.SampleCount <= pipesurge::kMaxSamples - 1) {
+      next_sample_time = static_cast<float>(Ext{time_step} * kStepsPerSample + next_sample_time);
       const int r = ++m.SampleCount;
-      m.SampleTime[r] = ModelTime;
+      m.SampleTime[r] = model_time;
       m.SampleQ1[r] = m.SegmentFlow[1];
-      m.SampleQ2[r] = m.SegmentFlow[MidSegment];
+      m.SampleQ2[r] = m.SegmentFlow[mid_segment];
       m.SampleQ3[r] = m.SegmentFlow[n];
       m.SampleP1[r] = m.OutletPressure[1];
-      m.SampleP2[r] = m.OutletPressure[MidSegment];
+      m.SampleP2[r] = m.OutletPressure[mid_segment];
       m.SampleP3[r] = m.InletPressure[n];
     }
-    if (view.watcher != nullptr) view.watcher->AfterStep(m, StageTime);
+    if (observer != nullptr) observer->AfterStep(m, stage_time);
 
-    ModelTime = static_cast<float>(Ext{TimeStep} + ModelTime);
-    if (Ext{EndTime} - Ext{TimeStep} * 0.01 < ModelTime) break;
+    model_time = static_cast<float>(Ext{time_step} + model_time);
+    if (Ext{end_time} - Ext{time_step} * kEndTolerance < model_time) break;
   }
 }
 

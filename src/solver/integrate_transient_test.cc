@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "console/error.h"
-#include "solver/friction_losses.h"
+#include "solver/run_screen.h"
 #include "solver/solver_fixture.h"
+#include "textio/cp866_text.h"
 #include "textio/free_form.h"
 #include "textio/picture.h"
 
@@ -15,18 +16,27 @@ namespace solver {
 namespace {
 
 using pipesurge::Ext;
+using textio::operator""_cp866;
 
-// What a run looked like after each step.
-class StepLog final : public StepWatcher {
+// What a run looked like after each step; drawn on a run screen too, when it is given one.
+class StepLog final : public RunObserver {
  public:
   struct Step {
     float end_time;
     float last_flow;
   };
+  explicit StepLog(RunScreen* run_screen = nullptr) : run_screen_(run_screen) {}
+  void AfterEvaluation(const pipesurge::Model& m) override {
+    if (run_screen_ != nullptr) run_screen_->AfterEvaluation(m);
+  }
   void AfterStep(const pipesurge::Model& m, float step_end_time) override {
+    if (run_screen_ != nullptr) run_screen_->AfterStep(m, step_end_time);
     steps.push_back({step_end_time, m.SegmentFlow[m.SegmentCount]});
   }
   std::vector<Step> steps;
+
+ private:
+  RunScreen* run_screen_;
 };
 
 std::string Text(textio::NumberText text) { return text.str(); }
@@ -34,7 +44,7 @@ std::string Text(textio::NumberText text) { return text.str(); }
 TEST(IntegrateTransientTest, TheRunSettingsGiveTheirStepsFinalTimeAndSamples) {
   Pipeline p(2, static_cast<float>(10.1));
   StepLog log;
-  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, {nullptr, &log});
+  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, &log);
 
   // The time is a float advanced by repeated addition: it lags behind the step count.
   EXPECT_EQ(log.steps.size(), 100936u);
@@ -50,13 +60,18 @@ TEST(IntegrateTransientTest, TheRunSettingsGiveTheirStepsFinalTimeAndSamples) {
 
 TEST(IntegrateTransientTest, AnEndTimeNotAfterTheStartStillMakesOneStep) {
   Pipeline p(3, 0.0f);
-  StepLog log;
   console::Screen screen;
-  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, {&screen, &log});
+  RunScreen run_screen(screen, p.m.SegmentCount);
+  StepLog log(&run_screen);
+  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, &log);
   EXPECT_EQ(log.steps.size(), 1u);
   EXPECT_EQ(p.m.SampleCount, 1);
   EXPECT_EQ(p.m.ModelTime, static_cast<float>(0.0001));
   EXPECT_EQ(screen.RowBytes(1).substr(29, 14), " T(c)=  0.0001");  // the step's end time
+  // The pressure panel of the evaluations: the supply at P100 (no rise time), the outlet of
+  // segment 3 at P200.
+  EXPECT_EQ(screen.RowBytes(13).substr(49, 26), std::string("Давление Pa (кПа)=  500.00"_cp866));
+  EXPECT_EQ(screen.RowBytes(14).substr(15, 7), "  100.0");
 }
 
 TEST(IntegrateTransientTest, SamplingStopsAt4000AndTheRunGoesOnToTheEnd) {
@@ -75,9 +90,10 @@ TEST(IntegrateTransientTest, TheFlowThroughTheValveIsZeroFromClosingPlusAMillise
   p.m.FittingCount[10] = 1;
   p.m.FittingLossCoefficient[10][1] = 0.2f;
   p.m.FittingDiameter[10][1] = 0.2f;
-  StepLog log;
   console::Screen screen;
-  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, {&screen, &log});
+  RunScreen run_screen(screen, p.m.SegmentCount);
+  StepLog log(&run_screen);
+  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, &log);
 
   const Ext zero_from = Ext{p.m.ValveClosingTime} + 0.001;
   size_t closed_steps = 0;
@@ -100,7 +116,7 @@ TEST(IntegrateTransientTest, TheFlowThroughTheValveIsZeroFromClosingPlusAMillise
 // Physics, as a check that no factor or sign is lost: a uniform line at steady flow, the valve at
 // its end closed. The surge at the valve is Joukowsky's rho·a·v0 with this model's wave speed
 // a = sqrt(0.975·E/rho), and it comes back after the wave's round trips, 4·L/a.
-class ValveInletLog final : public StepWatcher {
+class ValveInletLog final : public RunObserver {
  public:
   void AfterStep(const pipesurge::Model& m, float step_end_time) override {
     times.push_back(step_end_time);
@@ -119,7 +135,7 @@ TEST(IntegrateTransientTest, AValveClosureOnSteadyFlowGivesJoukowskysSurge) {
   const float flow = static_cast<float>(v0 * area);
   // Steady state: every segment's pressure drop carries its friction loss.
   for (int i = 1; i <= n; ++i) p.m.SegmentFlow[i] = p.m.StageFlow[i] = flow;
-  FrictionLosses(p.m, 0.0f);
+  p.FrictionLosses(0.0f);
   double pressure = 1e6;
   p.m.P100 = static_cast<float>(pressure);
   for (int i = 1; i <= n; ++i) {
@@ -130,7 +146,7 @@ TEST(IntegrateTransientTest, AValveClosureOnSteadyFlowGivesJoukowskysSurge) {
   const float closing = 0.1f;
   p.m.ValveClosingTime = closing;
   ValveInletLog log;
-  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, {nullptr, &log});
+  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, &log);
 
   const double rho = 1000, e = 2.03e9;
   const double joukowsky = std::sqrt(rho * e / 0.975) * v0;

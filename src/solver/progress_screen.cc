@@ -1,9 +1,9 @@
 // The progress screen.
 #include "solver/progress_screen.h"
 
+#include "solver/grid_row.h"
 #include "textio/console_output.h"
 #include "textio/cp866_text.h"
-#include "solver/grid_row.h"
 #include "textio/thousand_picture.h"
 
 namespace solver {
@@ -11,19 +11,19 @@ namespace solver {
 using pipesurge::Ext;
 using textio::operator""_cp866;
 
-void ProgressScreen(const pipesurge::Model& m, const float& StageTime, int16_t segment_count,
+void ProgressScreen(const pipesurge::Model& m, float step_end_time, int16_t segment_count,
                     console::Screen& screen) {
   screen.Locate(1, 4);
-  screen.SetColour(4, 0);
+  screen.SetColour(console::kRed, console::kBlack);
   textio::PrintItem(screen, "PАСХОДЫ В ОТPЕЗКАХ (л/с): "_cp866);
   screen.LineEnd();
   screen.Locate(1, 30);
-  screen.SetColour(2, 0);
+  screen.SetColour(console::kGreen, console::kBlack);
   textio::PrintItem(screen, " T(c)= ");
-  textio::PrintItem(screen, textio::FormatPicture(StageTime, "##.####"));
+  textio::PrintItem(screen, textio::FormatPicture(step_end_time, "##.####"));
   screen.LineEnd();
   // Flows in l/s.
-  screen.SetColour(7, 0);
+  screen.SetColour(console::kLightGrey, console::kBlack);
   for (int row = 0; row < 10; ++row) {
     screen.Locate(2 + row, 2);
     PrintGridRow<textio::ThousandfoldInPlace, textio::FormatThousandfold>(

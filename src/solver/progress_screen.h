@@ -10,7 +10,7 @@
 namespace solver {
 
 // The grid always holds segments 1 to 100; row 12 shows segment `segment_count`.
-void ProgressScreen(const pipesurge::Model& model, const float& StageTime, int16_t segment_count,
+void ProgressScreen(const pipesurge::Model& model, float step_end_time, int16_t segment_count,
                     console::Screen& screen);
 
 }  // namespace solver

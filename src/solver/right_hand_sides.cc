@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "model/extended.h"
-#include "solver/pressure_panel.h"
 
 namespace solver {
 namespace {
@@ -17,20 +16,20 @@ constexpr int kLeastNodePressure = -95700;  // Pa
 
 }  // namespace
 
-float SupplyPressure(const Model& m, const float& StageTime) {
+float SupplyPressure(const Model& m, float stage_time) {
   // The rise law divides by the rise time, which is 0 for an immediate jump.
   if (m.PressureRiseTime == 0) return m.P100;
-  if (m.PressureRiseTime >= StageTime) {
-    return static_cast<float>(Ext{StageTime} * (Ext{m.P100} / m.PressureRiseTime));
+  if (m.PressureRiseTime >= stage_time) {
+    return static_cast<float>(Ext{stage_time} * (Ext{m.P100} / m.PressureRiseTime));
   }
   return m.P100;
 }
 
-void RightHandSides(Model& m, const float& StageTime, console::Screen* screen) {
+void RightHandSides(Model& m, float stage_time) {
   const int n = m.SegmentCount;
   const float* const q = m.StageFlow.data();
 
-  m.InletPressure[1] = SupplyPressure(m, StageTime);
+  m.InletPressure[1] = SupplyPressure(m, stage_time);
   m.OutletPressure[n] = m.P200;
 
   // Node 1 has no floor: it is the first node behind the supply.
@@ -44,15 +43,14 @@ void RightHandSides(Model& m, const float& StageTime, console::Screen* screen) {
     m.InletPressure[i + 1] = m.OutletPressure[i];
   }
 
-  if (screen != nullptr) PressurePanel(m, *screen);
-
   const Ext specific_weight = Ext{m.Gravity} * m.Density;  // g·ρ
   for (int i = 1; i <= n; ++i) {
     m.FrictionHeadLoss[i] = static_cast<float>((Ext{q[i]} * m.SegmentResistance[i]) * fabsl(q[i]));
-    m.FlowDerivative[i] = static_cast<float>(
-        (Ext{m.InletPressure[i]} / specific_weight - (Ext{m.OutletElevation[i]} - m.InletElevation[i]) -
-         m.FrictionHeadLoss[i] - Ext{m.OutletPressure[i]} / specific_weight) *
-        m.mu[i]);
+    m.FlowDerivative[i] =
+        static_cast<float>((Ext{m.InletPressure[i]} / specific_weight -
+                            (Ext{m.OutletElevation[i]} - m.InletElevation[i]) -
+                            m.FrictionHeadLoss[i] - Ext{m.OutletPressure[i]} / specific_weight) *
+                           m.mu[i]);
   }
 }
 

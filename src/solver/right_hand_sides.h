@@ -1,21 +1,20 @@
 // One evaluation of the pipeline at a stage: the boundary pressures, one increment of every node
-// pressure from the imbalance of the stage flows (mass balance), the pressure panel, and the
-// rate of change of every segment's flow (momentum balance).
+// pressure from the imbalance of the stage flows (mass balance), and the rate of change of every
+// segment's flow (momentum balance).
 #pragma once
 
-#include "console/screen.h"
 #include "model/model.h"
 
 namespace solver {
 
 // The supply pressure rises linearly from 0 to P100 over PressureRiseTime and stays there; a
 // rise time of 0 is a jump to P100 at the start.
-float SupplyPressure(const pipesurge::Model& model, const float& StageTime);
+float SupplyPressure(const pipesurge::Model& model, float stage_time);
 
 // Reads StageFlow, SegmentResistance, mu and kws of segments 1..SegmentCount; advances
 // OutletPressure in place (inner nodes not below -95700 Pa), rebuilds InletPressure, fills
-// FrictionHeadLoss and FlowDerivative. Draws the pressure panel when a screen is given.
-// Not idempotent: every call adds one increment to the node pressures.
-void RightHandSides(pipesurge::Model& model, const float& StageTime, console::Screen* screen);
+// FrictionHeadLoss and FlowDerivative. Not idempotent: every call adds one increment to the node
+// pressures.
+void RightHandSides(pipesurge::Model& model, float stage_time);
 
 }  // namespace solver

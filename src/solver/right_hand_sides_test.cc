@@ -16,14 +16,14 @@ TEST(RightHandSidesTest, TheSupplyRisesLinearlyOverTheRiseTimeThenHolds) {
     float supply;
   };
   const Case cases[] = {
-      {2, 0, 0},       {2, 1, 400000},  {2, 2, 800000}, {2, 3, 800000},
-      {-1, 0, 800000},                // a negative rise time: the full pressure at once
-      {0, 0, 800000},  {0, 1, 800000},  // no rise time: a jump, not a division by zero
+      {2, 0, 0},      {2, 1, 400000},  {2, 2, 800000},
+      {2, 3, 800000}, {-1, 0, 800000},  // a negative rise time: the full pressure at once
+      {0, 0, 800000}, {0, 1, 800000},   // no rise time: a jump, not a division by zero
   };
   for (const Case& c : cases) {
     p.m.PressureRiseTime = c.rise_time;
     EXPECT_EQ(SupplyPressure(p.m, c.t), c.supply) << c.rise_time << " at " << c.t;
-    RightHandSides(p.m, c.t, nullptr);
+    RightHandSides(p.m, c.t);
     EXPECT_EQ(p.m.InletPressure[1], c.supply);
   }
 }
@@ -34,7 +34,7 @@ TEST(RightHandSidesTest, BoundariesAndTheChainHoldWhateverTheFlows) {
   const float flows[] = {0, 0.01f, -0.02f, 0.03f, 0.03f, 0.05f};
   for (int i = 1; i <= 5; ++i) p.m.StageFlow[i] = flows[i];
   const float node2_before = p.m.OutletPressure[2];
-  RightHandSides(p.m, 0.5f, nullptr);
+  RightHandSides(p.m, 0.5f);
   EXPECT_EQ(p.m.OutletPressure[5], 123000.0f);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(p.m.InletPressure[i + 1], p.m.OutletPressure[i]) << i;
   // Node 2 takes in 0.01 - (-0.02) more than it gives out: its pressure falls.
@@ -50,7 +50,7 @@ TEST(RightHandSidesTest, InnerNodesStopAtTheFloorAndNodeOneDoesNot) {
   p.m.StageFlow[1] = 0;
   p.m.StageFlow[2] = 2.0f;
   p.m.StageFlow[3] = 4.0f;
-  RightHandSides(p.m, 0, nullptr);
+  RightHandSides(p.m, 0);
   EXPECT_LT(p.m.OutletPressure[1], -95700.0f);
   EXPECT_EQ(p.m.OutletPressure[2], -95700.0f);
   EXPECT_EQ(p.m.InletPressure[3], -95700.0f);
@@ -71,7 +71,7 @@ TEST(RightHandSidesTest, ALineInHydrostaticBalanceStaysAtRest) {
   p.m.PressureRiseTime = -1;
   p.m.P100 = surface - p.m.InletElevation[1];
   p.m.P200 = p.m.OutletPressure[4];
-  RightHandSides(p.m, 0.25f, nullptr);
+  RightHandSides(p.m, 0.25f);
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(p.m.FlowDerivative[i], 0.0f) << i;
     EXPECT_EQ(p.m.OutletPressure[i], surface - p.m.OutletElevation[i]) << i;
@@ -85,11 +85,11 @@ TEST(RightHandSidesTest, FrictionOpposesTheFlowAndEveryCallIsAnotherIncrement) {
   p.m.StageFlow[3] = 0.01f;
   for (int i = 1; i <= 3; ++i) p.m.SegmentResistance[i] = 50;
   const float before = p.m.OutletPressure[1];
-  RightHandSides(p.m, 0, nullptr);
+  RightHandSides(p.m, 0);
   const float once = p.m.OutletPressure[1];
   EXPECT_GT(p.m.FrictionHeadLoss[1], 0.0f);
   EXPECT_EQ(p.m.FrictionHeadLoss[2], -p.m.FrictionHeadLoss[3]);
-  RightHandSides(p.m, 0, nullptr);
+  RightHandSides(p.m, 0);
   EXPECT_NE(once, before);
   EXPECT_FLOAT_EQ(p.m.OutletPressure[1] - once, once - before);
 }

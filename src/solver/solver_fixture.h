@@ -1,11 +1,12 @@
 // A pipeline for the solver tests, built in a few lines: level segments of one piece each,
-// water, the coefficients worked out as the driver does before a run.
+// water, the coefficients worked out by the driver as before a run.
 #pragma once
 
 #include <memory>
 
-#include "model/extended.h"
+#include "driver/segment_coefficients.h"
 #include "model/model.h"
+#include "solver/friction_losses.h"
 
 namespace solver {
 
@@ -42,20 +43,12 @@ struct Pipeline {
     DeriveCoefficients();
   }
 
-  // mu = 0.975 g A / L and kws = h E / (4 A L), A = d·d·3.14/4 of the reference piece.
-  void DeriveCoefficients() {
-    using pipesurge::Ext;
-    for (int i = 1; i <= m.SegmentCount; ++i) {
-      const float d = m.PieceDiameter[i][m.ReferencePiece[i]];
-      float length = 0;
-      for (int k = 1; k <= m.PieceCount[i]; ++k) {
-        length = static_cast<float>(Ext{length} + m.PieceLength[i][k]);
-      }
-      m.FlowArea = static_cast<float>(Ext{d} * d * 3.14 / 4.0);
-      m.mu[i] = static_cast<float>(Ext{m.Gravity} * 0.975 * m.FlowArea / length);
-      m.kws[i] = static_cast<float>((Ext{m.RunSetting[3]} * m.ElasticModulus) /
-                                    (Ext{m.FlowArea} * 4.0 * length));
-    }
+  void DeriveCoefficients() { driver::DeriveSegmentCoefficients(m); }
+
+  // The resistances for the stage flows at stage_time, the tables prepared for this one call.
+  void FrictionLosses(float stage_time) {
+    FrictionWork work;
+    solver::FrictionLosses(m, *PrepareFrictionTables(m, m.SegmentCount), work, stage_time);
   }
 };
 

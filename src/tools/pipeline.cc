@@ -3,16 +3,10 @@
 
 #include <optional>
 
-#include "console/clock.h"
-#include "console/console.h"
-#include "console/display.h"
 #include "console/error.h"
 #include "console/file_source.h"
-#include "console/keyboard.h"
 #include "console/paths.h"
 #include "driver/segment_loader.h"
-#include "textio/field_reader.h"
-#include "textio/number_store.h"
 
 namespace tools {
 namespace {
@@ -34,10 +28,18 @@ class MapFiles final : public console::FileSource {
   const std::map<std::string, std::string>& files_;
 };
 
-// The loader asks nothing; its echo lines go to a screen nobody sees.
-class NoKeys final : public console::Keyboard {
+// The titles, which the loader reads but does not store, as it reads them.
+class TitleCollector final : public driver::LoadObserver {
  public:
-  console::Key ReadKey() override { return {console::KeyKind::kEndOfInput}; }
+  explicit TitleCollector(Pipeline& pipeline) : pipeline_(pipeline) {}
+  void TitleRead(int segment, const std::string& title, int16_t title_number) override {
+    pipeline_.titles[segment] = title;
+    pipeline_.title_numbers[segment] = title_number;
+  }
+  void SegmentLoaded(int) override {}
+
+ private:
+  Pipeline& pipeline_;
 };
 
 }  // namespace
@@ -47,18 +49,8 @@ Pipeline::Pipeline() : model(std::make_unique<Model>()) { model->XRMAX = kSegmen
 Pipeline LoadSegmentTexts(const std::map<std::string, std::string>& files) {
   Pipeline pipeline;
   MapFiles source(files);
-  NoKeys keyboard;
-  console::NullDisplay display;
-  console::SystemClock clock;
-  console::Console console(keyboard, display, clock);
-  driver::LoadSegments(*pipeline.model, source, console);
-  for (int n = 1; n <= kSegments; ++n) {
-    const std::string name = driver::SegmentFileName(n);
-    textio::FieldReader reader(name, files.at(name));
-    pipeline.titles[n] = reader.ReadStringField();
-    // The loader has checked the range.
-    pipeline.title_numbers[n] = textio::StoreInteger(reader.ReadNumberField()).value_or(0);
-  }
+  TitleCollector titles(pipeline);
+  driver::LoadSegments(*pipeline.model, source, &titles);
   return pipeline;
 }
 

@@ -18,8 +18,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/console_fakes.h"
-#include "console/display.h"
 #include "console/error.h"
 #include "console/file_source.h"
 #include "driver/segment_coefficients.h"
@@ -147,18 +145,12 @@ int main(int argc, char** argv) {
   if (args.size() == 3) m.RunSetting[2] = StoredAnswer(args[2]);
   m.XRMAX = 100;
 
-  console::ScriptedKeyboard keyboard;
-  console::NullDisplay display;
-  console::FakeClock clock;
-  console::Console console(keyboard, display, clock);
   try {
     console::FolderFiles files(args[0]);
-    if (driver::LoadSegments(m, files, console) != driver::LoadOutcome::kLoaded) {
-      Fail("segments not loaded");
-    }
+    driver::LoadSegments(m, files);
     m.SegmentCount = m.XRMAX;
     SetParameters(m, args[1]);
-    driver::DeriveSegmentCoefficients(m, console);
+    driver::DeriveSegmentCoefficients(m);
   } catch (const console::Error& error) {
     Fail(error.what());
   }
