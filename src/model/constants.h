@@ -14,4 +14,8 @@ inline constexpr double kPi = 3.14;
 // The velocity head takes 19.61 for 2g, not 2·9.81 (friction_losses.cc).
 inline constexpr double kGravity = 9.81;
 
+// Inner nodes (2 … SegmentCount − 1) cannot fall below this gauge pressure: the liquid would
+// boil off instead. Node 1, behind the supply, has no such floor.
+inline constexpr int kLeastNodePressure = -95700;  // Pa
+
 }  // namespace pipesurge

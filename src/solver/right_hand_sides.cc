@@ -3,16 +3,15 @@
 
 #include <cmath>
 
+#include "model/constants.h"
 #include "model/extended.h"
 
 namespace solver {
 namespace {
 
 using pipesurge::Ext;
+using pipesurge::kLeastNodePressure;
 using pipesurge::Model;
-
-// Inner nodes cannot fall below this gauge pressure: the liquid would boil off instead.
-constexpr int kLeastNodePressure = -95700;  // Pa
 
 }  // namespace
 

@@ -1,0 +1,108 @@
+// The derived figures and warnings of a run.
+#include "study/run_figures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/constants.h"
+
+namespace study {
+namespace {
+
+// The momentum factor of the coefficients: the wave speed the model's mu and kws give together.
+constexpr double kWaveSpeedFactor = 0.975;
+
+PressureExtreme At(const std::vector<double>& chainages, int node, float pressure, float time) {
+  return {pressure, node, chainages[node], time};
+}
+
+}  // namespace
+
+std::vector<double> NodeChainages(const pipesurge::Model& m) {
+  std::vector<double> chainages(m.SegmentCount + 1, 0.0);
+  double along = 0;
+  for (int i = 1; i <= m.SegmentCount; ++i) {
+    for (int k = 1; k <= m.PieceCount[i]; ++k) along += m.PieceLength[i][k];
+    chainages[i] = along;
+  }
+  return chainages;
+}
+
+double Head(const pipesurge::Model& m, double elevation, double pressure) {
+  return elevation + pressure / (double{m.Density} * m.Gravity);
+}
+
+int RunFigures::WarningCount() const {
+  return (floor.node_count > 0) + node1_below_floor.has_value() + valve_open_at_end +
+         (rating && !rating->nodes_above.empty());
+}
+
+RunFigures ComputeRunFigures(const pipesurge::Model& m, const Envelope& envelope,
+                             std::optional<double> rating) {
+  const int n = envelope.node_count();
+  const std::vector<double> chainages = NodeChainages(m);
+  RunFigures f;
+  f.wave_speed = std::sqrt(kWaveSpeedFactor * m.ElasticModulus / m.Density);
+  f.length = chainages[m.SegmentCount];
+  f.reflection_time = 2 * f.length / f.wave_speed;
+  const double d = m.PieceDiameter[m.SegmentCount][m.ReferencePiece[m.SegmentCount]];
+  f.valve_area = d * d * pipesurge::kPi / 4;
+  f.run_end = envelope.last_step_end();
+  f.valve_open_at_end = m.ValveClosingTime > f.run_end;
+  if (n == 0) return f;
+
+  f.highest = At(chainages, 1, envelope.node(1).p_max, envelope.node(1).t_p_max);
+  f.lowest = At(chainages, 1, envelope.node(1).p_min, envelope.node(1).t_p_min);
+  for (int i = 2; i <= n; ++i) {
+    const NodeExtremes& e = envelope.node(i);
+    if (e.p_max > f.highest.pressure) f.highest = At(chainages, i, e.p_max, e.t_p_max);
+    if (e.p_min < f.lowest.pressure) f.lowest = At(chainages, i, e.p_min, e.t_p_min);
+  }
+
+  const BeforeClosing& before = envelope.before_closing();
+  if (before.seen && !f.valve_open_at_end) {
+    ValveClosing c;
+    c.time = m.ValveClosingTime;
+    c.flow = before.flow;
+    c.velocity = c.flow / f.valve_area;
+    c.joukowsky = double{m.Density} * f.wave_speed * c.velocity;
+    c.pressure_before = before.inlet_pressure;
+    c.surge = double{envelope.node(std::max(n - 1, 1)).p_max} - c.pressure_before;
+    f.closing = c;
+  }
+
+  for (int i = 2; i <= n - 1; ++i) {
+    const NodeExtremes& e = envelope.node(i);
+    if (e.p_min > pipesurge::kLeastNodePressure) continue;
+    FloorReached& r = f.floor;
+    if (r.node_count == 0) {
+      r.first_node = i;
+      r.first_time = e.t_p_min;
+      r.last_time = e.t_p_min_last;
+    }
+    ++r.node_count;
+    r.last_node = i;
+    r.first_time = std::min(r.first_time, e.t_p_min);
+    r.last_time = std::max(r.last_time, e.t_p_min_last);
+  }
+  if (f.floor.node_count > 0) {
+    f.floor.chainage_from = chainages[f.floor.first_node];
+    f.floor.chainage_to = chainages[f.floor.last_node];
+  }
+  if (envelope.node(1).p_min < pipesurge::kLeastNodePressure) {
+    f.node1_below_floor = envelope.node(1).p_min;
+  }
+
+  if (rating) {
+    RatingCheck r;
+    r.rating = *rating;
+    r.margin = *rating - f.highest.pressure;
+    for (int i = 1; i <= n; ++i) {
+      if (envelope.node(i).p_max > *rating) r.nodes_above.push_back(i);
+    }
+    f.rating = std::move(r);
+  }
+  return f;
+}
+
+}  // namespace study

@@ -1,0 +1,76 @@
+// What an engineer reads first of a run: the figures derived from the model and the envelope
+// (wave speed, length and reflection time, the flow stopped by the valve, the surge beside the
+// Joukowsky estimate, the extremes along the line) and the warnings (the vapour floor reached,
+// node 1 below it, a valve that does not close in the run, a pipe rating exceeded). Computed once
+// after the run, in double precision from the stored floats; they change nothing of the run.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "model/model.h"
+#include "study/envelope.h"
+
+namespace study {
+
+// Node i (the outlet of segment i) lies this far from the inlet: the piece lengths of segments
+// 1 … i summed in order, m. Element 0 is the supply end, 0 m.
+std::vector<double> NodeChainages(const pipesurge::Model& model);
+
+// The head at an elevation, m: z + p / (ρ·g).
+double Head(const pipesurge::Model& model, double elevation, double pressure);
+
+struct PressureExtreme {
+  float pressure = 0;  // Pa
+  int node = 0;
+  double chainage = 0;  // m
+  float time = 0;       // s, first reached
+};
+
+struct ValveClosing {
+  float time = 0;              // s, the closing time of the run
+  double flow = 0;             // m³/s through the valve at the end of the last open step
+  double velocity = 0;         // m/s, that flow over the flow area of the last segment
+  double joukowsky = 0;        // Pa, ρ·a·Δv, the whole velocity stopped
+  double pressure_before = 0;  // Pa at the valve's inlet at that step
+  double surge = 0;            // Pa, the highest pressure there over the run minus that
+};
+
+// Inner nodes whose pressure reached the floor, where the column separates.
+struct FloorReached {
+  int node_count = 0;
+  int first_node = 0, last_node = 0;
+  double chainage_from = 0, chainage_to = 0;  // m
+  float first_time = 0, last_time = 0;        // s, over all those nodes
+};
+
+struct RatingCheck {
+  double rating = 0;  // Pa, the pipe's pressure class
+  std::vector<int> nodes_above;  // whose highest pressure exceeds it, in order
+  double margin = 0;  // Pa, rating minus the highest pressure: negative when exceeded
+};
+
+struct RunFigures {
+  double wave_speed = 0;       // m/s, √(0.975·E/ρ)
+  double length = 0;           // m, the whole line
+  double reflection_time = 0;  // s, 2L/a
+  double valve_area = 0;       // m², the flow area of the last segment
+  // None when the valve is shut from the first step on (no open flow to stop) or closes after
+  // the run.
+  std::optional<ValveClosing> closing;
+  PressureExtreme highest, lowest;  // over every node and step
+  // Warnings.
+  FloorReached floor;
+  std::optional<float> node1_below_floor;  // Pa, its lowest pressure when below the floor
+  bool valve_open_at_end = false;          // the closing time lies after the last step
+  float run_end = 0;                       // s, the end of the last step
+  std::optional<RatingCheck> rating;       // with a rating given
+
+  int WarningCount() const;
+};
+
+// rating in Pa, when the study gives one. The envelope must have followed the run.
+RunFigures ComputeRunFigures(const pipesurge::Model& model, const Envelope& envelope,
+                             std::optional<double> rating);
+
+}  // namespace study
