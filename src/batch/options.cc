@@ -5,6 +5,8 @@
 
 #include "batch/option_values.h"
 #include "batch/usage_error.h"
+#include "study/texts.h"
+#include "textio/number_syntax.h"
 
 namespace batch {
 
@@ -169,6 +171,9 @@ void CheckComplete(const Options& options) {
   if (options.summary && !options.sweep.empty()) {
     throw UsageError("--summary относится к одному расчёту", "сводка серии пишется в SWEEP.csv");
   }
+  if (options.quiet && options.summary) {
+    throw UsageError(study::texts::kQuietWithSummary, study::texts::kQuietWithSummaryHint);
+  }
   if (options.answers_file) return;
   std::string missing;
   for (int k = 0; k < driver::kParameterCount; ++k) {
@@ -214,6 +219,19 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       bool& flag = name == "--csv" ? options.csv : options.summary;
       if (flag) throw UsageError(Quoted(name) + " задан дважды");
       flag = true;
+    } else if (name == "--rating") {
+      const std::string_view value = reader.Value();
+      if (const auto problem = NumberTextProblem(value)) {
+        throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + *problem);
+      }
+      SetOnce(options.rating, value, name);
+      if (!(*RatingPascals(options) > 0)) {
+        throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + study::texts::kRatingNotPositive);
+      }
+    } else if (name == "--quiet") {
+      reader.NoValue();
+      if (options.quiet) throw UsageError(Quoted(name) + " задан дважды");
+      options.quiet = true;
     } else if (name == "--sweep") {
       options.sweep.push_back(ParseSweep(reader.Value()));
     } else if (name == "-j" || name == "--jobs") {
@@ -243,6 +261,11 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
   return options;
 }
 
+std::optional<double> RatingPascals(const Options& options) {
+  if (!options.rating) return std::nullopt;
+  return static_cast<double>(textio::ParseNumber(*options.rating)) * 1000;
+}
+
 std::string HelpText() {
   std::string text =
       R"(pipesurge-batch — расчёт гидравлического удара в трубопроводе без экрана и диалога:
@@ -267,6 +290,10 @@ std::string HelpText() {
   --out ПАПКА         папка результатов (создаётся, если её нет)
   --csv               ещё REZULT.csv и AUDAR.csv: те же таблицы через запятую
   --summary           строку SWEEP.csv этого расчёта — в стандартный вывод
+)";
+  text += study::texts::kRatingHelp;
+  text += study::texts::kQuietHelp;
+  text += R"(
 
 Серии расчётов:
   --sweep ИМЯ=СПИСОК  перебрать значения параметра; ИМЯ — параметр без «--»:

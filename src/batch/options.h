@@ -33,6 +33,9 @@ struct Options {
   bool summary = false;
   std::vector<SweepAxis> sweep;  // empty: one run
   int jobs = 0;                  // 0: as many as processors are available
+  // The run's figures: the pipe's pressure class (kPa, as given), and no summary printed.
+  std::optional<std::string> rating;
+  bool quiet = false;
 
   const std::string& out_folder() const { return out ? *out : dir; }
 };
@@ -42,6 +45,9 @@ struct Options {
 // (given or swept) that the dialog run would refuse as meaningless (driver::AnswerProblem). --help
 // and --version win over whatever follows them.
 Options ParseOptions(const std::vector<std::string_view>& arguments);
+
+// The pipe's pressure class in Pa, when given.
+std::optional<double> RatingPascals(const Options& options);
 
 // The text of --help.
 std::string HelpText();

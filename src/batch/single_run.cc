@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "batch/envelope.h"
 #include "batch/progress_bar.h"
+#include "batch/run_record.h"
 #include "batch/tables.h"
 #include "console/console.h"
 #include "console/error.h"
@@ -23,6 +23,10 @@
 #include "driver/run.h"
 #include "results/result_files.h"
 #include "solver/integrate_transient.h"
+#include "study/envelope.h"
+#include "study/run_figures.h"
+#include "study/summary_text.h"
+#include "study/texts.h"
 
 namespace batch {
 namespace {
@@ -101,19 +105,24 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
     display.emplace(STDERR_FILENO);
     progress.emplace(*display, model->RunSetting[1], model->RunSetting[2]);
   }
-  Envelope envelope;
+  study::Envelope envelope;
   Watchers watchers(envelope, progress ? &*progress : nullptr);
   console::SetActivity(driver::kTransientActivity);
   solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, &watchers);
   if (display) display->Clear();
 
   console::SetActivity(driver::kResultsActivity);
+  const study::RunFigures figures =
+      study::ComputeRunFigures(*model, envelope, RatingPascals(options));
   const std::string& out = options.out_folder();
   // The study tables are one commit with the result pair: all of the run's files are new, or
   // (a run that fails while writing) none.
   console::FileCommit commit(out);
   results::AddResultFiles(*model, commit);
-  commit.Add("ENVELOPE.csv").Write(EnvelopeCsv(envelope));
+  commit.Add("ENVELOPE.csv").Write(EnvelopeCsv(envelope, *model));
+  commit.Add("RUN.json")
+      .Write(RunRecordJson(options, answers, *model, SettingsOf(*model), figures,
+                           PIPESURGE_VERSION));
   if (options.csv) {
     commit.Add("REZULT.csv").Write(RezultCsv(*model));
     commit.Add("AUDAR.csv").Write(AudarCsv(*model));
@@ -121,15 +130,21 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
   commit.Apply();
   console::SetActivity(nullptr);
 
+  std::string shown;
   if (options.summary) {
-    const RunSummary summary = Summarize(envelope, *model);
-    const std::string row = SweepRow(LastComponent(out), "ok", answers, &summary);
-    if (std::fwrite(row.data(), 1, row.size(), stdout) != row.size() || std::fflush(stdout) != 0) {
-      const console::Error failure(
-          std::string("стандартный вывод закрыт: строка сводки не выведена (") +
-          std::strerror(errno) + ")");
-      throw console::FailureAfterCommit(failure, console::ShownFolder(out));
-    }
+    const RunSummary summary = Summarize(envelope, *model, figures);
+    shown = SweepRow(LastComponent(out), "ok", answers, &summary);
+  } else if (!options.quiet) {
+    shown = study::SummaryText(figures, envelope.node_count());
+  }
+  if (shown.empty()) return;
+  if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||
+      std::fflush(stdout) != 0) {
+    const console::Error failure(
+        std::string(options.summary ? "стандартный вывод закрыт: строка сводки не выведена ("
+                                    : study::texts::kSummaryNotShown) +
+        std::strerror(errno) + ")");
+    throw console::FailureAfterCommit(failure, console::ShownFolder(out));
   }
 }
 

@@ -21,10 +21,11 @@ std::vector<std::string> ReadAnswersFile(const std::string& path);
 // message names the file, the answers found and the question without an answer.
 Answers CollectAnswers(const Options& options);
 
-// Writes REZULT.BAS, AUDAR.BAS and ENVELOPE.csv (and with --csv REZULT.csv and AUDAR.csv) into
-// the output folder (an OutputFolder) as one commit, and with --summary prints the run's
-// SWEEP.csv row to standard output. Throws console::Error as the console program fails; then no
-// result file is touched. A summary that cannot be printed is a console::FailureAfterCommit.
+// Writes REZULT.BAS, AUDAR.BAS, ENVELOPE.csv and RUN.json (and with --csv REZULT.csv and
+// AUDAR.csv) into the output folder (an OutputFolder) as one commit, then prints the run's
+// figures and warnings to standard output (with --summary its SWEEP.csv row instead, with
+// --quiet nothing). Throws console::Error as the console program fails; then no result file is
+// touched. A summary that cannot be printed is a console::FailureAfterCommit.
 // An arithmetic fault ends the process, naming the phase and the model time.
 void RunOnce(const Options& options, const Answers& answers, bool show_progress);
 

@@ -71,6 +71,7 @@ std::vector<std::string> ScenarioArguments(const Options& options, const Scenari
                      {std::string("--") + driver::kParameters[parameter].option, value});
   }
   if (options.csv) arguments.push_back("--csv");
+  if (options.rating) arguments.insert(arguments.end(), {"--rating", *options.rating});
   arguments.insert(
       arguments.end(),
       {"--out", console::JoinPath(options.out_folder(), scenario.folder), "--summary"});

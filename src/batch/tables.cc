@@ -20,6 +20,27 @@ std::string Lps(float m3s) { return CsvConverted(double{m3s} * 1000); }
 
 }  // namespace
 
+std::string EnvelopeCsv(const study::Envelope& envelope, const pipesurge::Model& m) {
+  const std::vector<double> chainages = study::NodeChainages(m);
+  std::string csv =
+      "node,p_max_kPa,t_p_max_s,p_min_kPa,t_p_min_s,q_max_l_s,q_min_l_s,"
+      "chainage_m,elevation_m,head_max_m,head_min_m\n";
+  for (int i = 1; i <= envelope.node_count(); ++i) {
+    const study::NodeExtremes& e = envelope.node(i);
+    const float z = m.OutletElevation[i];
+    csv += std::to_string(i);
+    for (const std::string& field :
+         {Kpa(e.p_max), CsvFloat(e.t_p_max), Kpa(e.p_min), CsvFloat(e.t_p_min), Lps(e.q_max),
+          Lps(e.q_min), CsvConverted(chainages[i]), CsvFloat(z),
+          CsvConverted(study::Head(m, z, e.p_max)), CsvConverted(study::Head(m, z, e.p_min))}) {
+      csv += ',';
+      csv += field;
+    }
+    csv += '\n';
+  }
+  return csv;
+}
+
 std::string RezultCsv(const pipesurge::Model& m) {
   std::string csv = "segment,Q_l_s,P_in_kPa,P_out_kPa\n";
   for (int i = 1; i <= m.SegmentCount; ++i) {
@@ -39,7 +60,8 @@ std::string AudarCsv(const pipesurge::Model& m) {
   return csv;
 }
 
-RunSummary Summarize(const Envelope& envelope, const pipesurge::Model& m) {
+RunSummary Summarize(const study::Envelope& envelope, const pipesurge::Model& m,
+                     const study::RunFigures& figures) {
   const int n = envelope.node_count();
   // The same middle segment as the sampled series; the inlet of the last segment is node n - 1.
   const int middle = static_cast<int>(std::nearbyint(n / 2.0));
@@ -58,6 +80,14 @@ RunSummary Summarize(const Envelope& envelope, const pipesurge::Model& m) {
     s.node_min = std::min(s.node_min, envelope.node(i).p_min);
   }
   s.q1_final = m.SegmentFlow[1];
+  s.warnings = figures.WarningCount();
+  s.floor_nodes = static_cast<int>(figures.floor.nodes.size());
+  s.node1_below_floor = figures.node1_below_floor.has_value();
+  s.valve_open_at_end = figures.valve_open_at_end;
+  if (figures.rating) {
+    s.rating_nodes_above = static_cast<int>(figures.rating->nodes_above.size());
+    s.rating_margin = figures.rating->margin;
+  }
   return s;
 }
 
@@ -67,6 +97,7 @@ std::string SweepHeader() {
     header += std::string(",") + parameter.csv_column;
   }
   for (const char* column : kSweepResultColumns) header += std::string(",") + column;
+  for (const char* column : kSweepWarningColumns) header += std::string(",") + column;
   return header + '\n';
 }
 
@@ -85,8 +116,16 @@ std::string SweepRow(std::string_view folder, std::string_view status, const Ans
         Kpa(summary->p2_min),   Kpa(summary->p3_max),   Kpa(summary->p3_min),
         Kpa(summary->node_max), Kpa(summary->node_min), Lps(summary->q1_final)};
     for (const std::string& result : results) row += ',' + result;
+    const std::array<std::string, kSweepWarningColumns.size()> warnings = {
+        std::to_string(summary->warnings),
+        std::to_string(summary->floor_nodes),
+        std::to_string(int{summary->node1_below_floor}),
+        std::to_string(int{summary->valve_open_at_end}),
+        std::to_string(summary->rating_nodes_above),
+        summary->rating_margin ? CsvConverted(*summary->rating_margin / 1000) : ""};
+    for (const std::string& warning : warnings) row += ',' + warning;
   } else {
-    row += std::string(kSweepResultColumns.size(), ',');
+    row += std::string(kSweepResultColumns.size() + kSweepWarningColumns.size(), ',');
   }
   return row + '\n';
 }

@@ -3,14 +3,20 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "batch/envelope.h"
 #include "batch/options.h"
 #include "model/model.h"
+#include "study/envelope.h"
+#include "study/run_figures.h"
 
 namespace batch {
+
+// ENVELOPE.csv: the header, then one row per node 1..node_count, in kPa, s and l/s, then where
+// the node lies (chainage and elevation, m) and its highest and lowest head (m).
+std::string EnvelopeCsv(const study::Envelope& envelope, const pipesurge::Model& model);
 
 // REZULT.csv: segment, Q_l_s, P_in_kPa, P_out_kPa; one row per segment.
 std::string RezultCsv(const pipesurge::Model& model);
@@ -27,14 +33,28 @@ struct RunSummary {
   float p3_max = 0, p3_min = 0;
   float node_max = 0, node_min = 0;
   float q1_final = 0;
+  // The warnings of the run's figures.
+  int warnings = 0;
+  int floor_nodes = 0;
+  bool node1_below_floor = false;
+  bool valve_open_at_end = false;
+  int rating_nodes_above = 0;
+  std::optional<double> rating_margin;  // Pa, with a rating
 };
-RunSummary Summarize(const Envelope& envelope, const pipesurge::Model& model);
+RunSummary Summarize(const study::Envelope& envelope, const pipesurge::Model& model,
+                     const study::RunFigures& figures);
 
 // The columns of SWEEP.csv after the folder, the status and the parameters' columns (each
 // parameter's csv_column, in the dialog's order): RunSummary in its order.
 inline constexpr std::array<const char*, 9> kSweepResultColumns = {
     "p1_max_kPa", "p1_min_kPa",   "p2_max_kPa",   "p2_min_kPa",  "p3_max_kPa",
     "p3_min_kPa", "node_max_kPa", "node_min_kPa", "q1_final_l_s"};
+
+// Then the warnings of RunSummary in its order: counts, 0 or 1, and the rating margin (empty
+// without a rating).
+inline constexpr std::array<const char*, 6> kSweepWarningColumns = {
+    "warnings",           "floor_nodes",        "node1_below_floor",
+    "valve_open_at_end", "rating_nodes_above", "rating_margin_kPa"};
 
 // The header row of SWEEP.csv, with its line end.
 std::string SweepHeader();

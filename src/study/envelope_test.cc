@@ -1,11 +1,11 @@
-#include "batch/envelope.h"
+#include "study/envelope.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 
-namespace batch {
+namespace study {
 namespace {
 
 struct Step {
@@ -49,13 +49,28 @@ TEST(EnvelopeTest, KeepsEachExtremeAndTheFirstTimeItWasReached) {
   EXPECT_EQ(n2.q_min, -0.02f);
 }
 
-TEST(EnvelopeTest, TableIsInKilopascalsAndLitresPerSecond) {
-  const auto e = Follow({{0.0001f, 3359592.0f, -95700, 0.0608f, -1e-9f}});
-  EXPECT_EQ(EnvelopeCsv(*e),
-            "node,p_max_kPa,t_p_max_s,p_min_kPa,t_p_min_s,q_max_l_s,q_min_l_s\n"
-            "1,3359.592,1e-04,3359.592,1e-04,60.8,60.8\n"
-            "2,-95.7,1e-04,-95.7,1e-04,-1e-06,-1e-06\n");
+TEST(EnvelopeTest, KeepsTheLastTimeAtTheLowestAndTheValveBeforeItCloses) {
+  auto model = std::make_unique<pipesurge::Model>();
+  model->SegmentCount = 3;
+  model->ValveClosingTime = 0.25f;
+  Envelope envelope;
+  const struct {
+    float t, p2, q3;  // node 2 is the valve's inlet
+  } steps[] = {{0.1f, -95700, 0.05f}, {0.2f, -95700, 0.04f}, {0.3f, -95700, 0}, {0.4f, 50, 0}};
+  for (const auto& s : steps) {
+    model->OutletPressure[2] = s.p2;
+    model->SegmentFlow[3] = s.q3;
+    envelope.AfterStep(*model, s.t);
+  }
+  EXPECT_EQ(envelope.node(2).t_p_min, 0.1f);
+  EXPECT_EQ(envelope.node(2).t_p_min_last, 0.3f);
+  const BeforeClosing& before = envelope.before_closing();
+  ASSERT_TRUE(before.seen);
+  EXPECT_EQ(before.time, 0.2f);  // the step that ends before 0.25 s, not the one across it
+  EXPECT_EQ(before.flow, 0.04f);
+  EXPECT_EQ(before.inlet_pressure, -95700);
+  EXPECT_EQ(envelope.last_step_end(), 0.4f);
 }
 
 }  // namespace
-}  // namespace batch
+}  // namespace study

@@ -33,7 +33,7 @@ double Head(const pipesurge::Model& m, double elevation, double pressure) {
 }
 
 int RunFigures::WarningCount() const {
-  return (floor.node_count > 0) + node1_below_floor.has_value() + valve_open_at_end +
+  return !floor.nodes.empty() + node1_below_floor.has_value() + valve_open_at_end +
          (rating && !rating->nodes_above.empty());
 }
 
@@ -48,6 +48,7 @@ RunFigures ComputeRunFigures(const pipesurge::Model& m, const Envelope& envelope
   const double d = m.PieceDiameter[m.SegmentCount][m.ReferencePiece[m.SegmentCount]];
   f.valve_area = d * d * pipesurge::kPi / 4;
   f.run_end = envelope.last_step_end();
+  f.closing_time = m.ValveClosingTime;
   f.valve_open_at_end = m.ValveClosingTime > f.run_end;
   if (n == 0) return f;
 
@@ -62,7 +63,6 @@ RunFigures ComputeRunFigures(const pipesurge::Model& m, const Envelope& envelope
   const BeforeClosing& before = envelope.before_closing();
   if (before.seen && !f.valve_open_at_end) {
     ValveClosing c;
-    c.time = m.ValveClosingTime;
     c.flow = before.flow;
     c.velocity = c.flow / f.valve_area;
     c.joukowsky = double{m.Density} * f.wave_speed * c.velocity;
@@ -75,22 +75,21 @@ RunFigures ComputeRunFigures(const pipesurge::Model& m, const Envelope& envelope
     const NodeExtremes& e = envelope.node(i);
     if (e.p_min > pipesurge::kLeastNodePressure) continue;
     FloorReached& r = f.floor;
-    if (r.node_count == 0) {
-      r.first_node = i;
+    if (r.nodes.empty()) {
       r.first_time = e.t_p_min;
       r.last_time = e.t_p_min_last;
     }
-    ++r.node_count;
-    r.last_node = i;
+    r.nodes.push_back(i);
     r.first_time = std::min(r.first_time, e.t_p_min);
     r.last_time = std::max(r.last_time, e.t_p_min_last);
   }
-  if (f.floor.node_count > 0) {
-    f.floor.chainage_from = chainages[f.floor.first_node];
-    f.floor.chainage_to = chainages[f.floor.last_node];
+  if (!f.floor.nodes.empty()) {
+    f.floor.chainage_from = chainages[f.floor.nodes.front()];
+    f.floor.chainage_to = chainages[f.floor.nodes.back()];
   }
   if (envelope.node(1).p_min < pipesurge::kLeastNodePressure) {
     f.node1_below_floor = envelope.node(1).p_min;
+    f.node1_below_floor_time = envelope.node(1).t_p_min;
   }
 
   if (rating) {

@@ -28,7 +28,6 @@ struct PressureExtreme {
 };
 
 struct ValveClosing {
-  float time = 0;              // s, the closing time of the run
   double flow = 0;             // m³/s through the valve at the end of the last open step
   double velocity = 0;         // m/s, that flow over the flow area of the last segment
   double joukowsky = 0;        // Pa, ρ·a·Δv, the whole velocity stopped
@@ -38,8 +37,7 @@ struct ValveClosing {
 
 // Inner nodes whose pressure reached the floor, where the column separates.
 struct FloorReached {
-  int node_count = 0;
-  int first_node = 0, last_node = 0;
+  std::vector<int> nodes;  // in order
   double chainage_from = 0, chainage_to = 0;  // m
   float first_time = 0, last_time = 0;        // s, over all those nodes
 };
@@ -62,6 +60,8 @@ struct RunFigures {
   // Warnings.
   FloorReached floor;
   std::optional<float> node1_below_floor;  // Pa, its lowest pressure when below the floor
+  float node1_below_floor_time = 0;        // s, when it was first reached
+  float closing_time = 0;                  // s, the valve's closing time of the run
   bool valve_open_at_end = false;          // the closing time lies after the last step
   float run_end = 0;                       // s, the end of the last step
   std::optional<RatingCheck> rating;       // with a rating given

@@ -20,7 +20,7 @@ TEST(JsonWriterTest, NestsWithCommasAndWritesFloatsAsTheTablesDo) {
   w.BeginObject();
   w.String("name", "x");
   w.Float("close_s", 7.3f);
-  w.Double("surge_Pa", 2210456.123456789);
+  w.Double("third", 1.0 / 3);
   w.Float("bad", std::numeric_limits<float>::infinity());
   w.BeginObject("empty");
   w.EndObject();
@@ -34,7 +34,7 @@ TEST(JsonWriterTest, NestsWithCommasAndWritesFloatsAsTheTablesDo) {
             "{\n"
             "  \"name\": \"x\",\n"
             "  \"close_s\": 7.3,\n"
-            "  \"surge_Pa\": 2210456.2,\n"
+            "  \"third\": 0.33333334,\n"
             "  \"bad\": null,\n"
             "  \"empty\": {},\n"
             "  \"nodes\": [\n"

@@ -1,0 +1,149 @@
+// The run record.
+#include "batch/run_record.h"
+
+#include <vector>
+
+#include "batch/usage_error.h"
+#include "driver/parameter_table.h"
+#include "model/constants.h"
+#include "textio/json.h"
+#include "textio/number_store.h"
+#include "textio/number_syntax.h"
+
+namespace batch {
+namespace {
+
+using textio::JsonWriter;
+
+void WriteSettings(JsonWriter& json, const StudySettings& s) {
+  json.BeginObject("settings");
+  json.Float("start_time_s", s.start_time);
+  json.Float("end_time_s", s.end_time);
+  json.Float("step_s", s.step);
+  json.EndObject();
+}
+
+void WriteParameters(JsonWriter& json, const Answers& answers, const pipesurge::Model& m) {
+  json.BeginObject("parameters");
+  for (int k = 0; k < driver::kParameterCount; ++k) {
+    const driver::ParameterRow& row = driver::kParameters[k];
+    json.BeginObject(row.option);
+    json.String("name", row.name);
+    // As the dialog reads the answer, before the conversion to SI.
+    if (const auto value = textio::StoreReal(textio::ParseAnswer(answers[k]))) {
+      json.Float("value", *value);
+    } else {
+      json.Null("value");
+    }
+    json.String("unit", row.unit);
+    json.Float("si", m.*row.field);
+    json.EndObject();
+  }
+  json.EndObject();
+}
+
+void WriteNodes(JsonWriter& json, std::string_view key, const std::vector<int>& nodes) {
+  json.BeginArray(key);
+  for (const int node : nodes) json.Integer({}, node);
+  json.EndArray();
+}
+
+void WriteExtreme(JsonWriter& json, std::string_view key, const study::PressureExtreme& e) {
+  json.BeginObject(key);
+  json.Float("pressure_Pa", e.pressure);
+  json.Integer("node", e.node);
+  json.Double("chainage_m", e.chainage);
+  json.Float("time_s", e.time);
+  json.EndObject();
+}
+
+void WriteFigures(JsonWriter& json, const study::RunFigures& f) {
+  json.BeginObject("figures");
+  json.Double("wave_speed_m_s", f.wave_speed);
+  json.Double("length_m", f.length);
+  json.Double("reflection_time_s", f.reflection_time);
+  json.Double("valve_flow_area_m2", f.valve_area);
+  if (f.closing) {
+    json.BeginObject("closing");
+    json.Float("time_s", f.closing_time);
+    json.Double("flow_m3_s", f.closing->flow);
+    json.Double("velocity_m_s", f.closing->velocity);
+    json.Double("pressure_before_Pa", f.closing->pressure_before);
+    json.Double("surge_Pa", f.closing->surge);
+    json.Double("joukowsky_Pa", f.closing->joukowsky);
+    json.EndObject();
+  } else {
+    json.Null("closing");
+  }
+  WriteExtreme(json, "highest", f.highest);
+  WriteExtreme(json, "lowest", f.lowest);
+  json.EndObject();
+}
+
+void WriteWarnings(JsonWriter& json, const study::RunFigures& f) {
+  json.BeginObject("warnings");
+  json.Integer("count", f.WarningCount());
+  if (!f.floor.nodes.empty()) {
+    json.BeginObject("floor");
+    json.Float("pressure_Pa", pipesurge::kLeastNodePressure);
+    json.Integer("node_count", static_cast<long long>(f.floor.nodes.size()));
+    WriteNodes(json, "nodes", f.floor.nodes);
+    json.Double("chainage_from_m", f.floor.chainage_from);
+    json.Double("chainage_to_m", f.floor.chainage_to);
+    json.Float("first_time_s", f.floor.first_time);
+    json.Float("last_time_s", f.floor.last_time);
+    json.EndObject();
+  } else {
+    json.Null("floor");
+  }
+  if (f.node1_below_floor) {
+    json.BeginObject("node1_below_floor");
+    json.Float("pressure_Pa", *f.node1_below_floor);
+    json.Float("time_s", f.node1_below_floor_time);
+    json.EndObject();
+  } else {
+    json.Null("node1_below_floor");
+  }
+  if (f.valve_open_at_end) {
+    json.BeginObject("valve_open_at_end");
+    json.Float("closing_time_s", f.closing_time);
+    json.Float("run_end_s", f.run_end);
+    json.EndObject();
+  } else {
+    json.Null("valve_open_at_end");
+  }
+  if (f.rating) {
+    json.BeginObject("rating");
+    json.Double("rating_Pa", f.rating->rating);
+    WriteNodes(json, "nodes_above", f.rating->nodes_above);
+    json.Double("margin_Pa", f.rating->margin);
+    json.EndObject();
+  } else {
+    json.Null("rating");
+  }
+  json.EndObject();
+}
+
+}  // namespace
+
+StudySettings SettingsOf(const pipesurge::Model& m) {
+  return {m.RunSetting[1], m.RunSetting[2], m.RunSetting[3]};
+}
+
+std::string RunRecordJson(const Options& options, const Answers& answers,
+                          const pipesurge::Model& model, const StudySettings& settings,
+                          const study::RunFigures& figures, std::string_view version) {
+  JsonWriter json;
+  json.BeginObject();
+  json.String("program", kProgramName);
+  json.String("version", version);
+  json.String("segment_folder", options.dir.empty() ? "." : options.dir);
+  WriteParameters(json, answers, model);
+  WriteSettings(json, settings);
+  WriteFigures(json, figures);
+  WriteWarnings(json, figures);
+  json.EndObject();
+  return json.Text();
+}
+
+}  // namespace batch

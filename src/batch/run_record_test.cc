@@ -1,0 +1,3 @@
+#include "batch/run_record.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,4 @@
+#include "study/run_figures.h"
+
+#include <gtest/gtest.h>
+

@@ -1,0 +1,83 @@
+// The summary of a run's figures.
+#include "study/summary_text.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "model/constants.h"
+#include "study/texts.h"
+
+namespace study {
+namespace {
+
+__attribute__((format(printf, 1, 2))) std::string Line(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  va_list again;
+  va_copy(again, arguments);
+  const int size = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  text.back() = '\n';
+  return text;
+}
+
+double Kpa(double pa) { return pa / 1000; }
+
+}  // namespace
+
+std::string NodeRanges(const std::vector<int>& nodes) {
+  std::string text;
+  for (size_t k = 0; k < nodes.size();) {
+    size_t last = k;
+    while (last + 1 < nodes.size() && nodes[last + 1] == nodes[last] + 1) ++last;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(nodes[k]);
+    if (last > k) text += "–" + std::to_string(nodes[last]);
+    k = last + 1;
+  }
+  return text;
+}
+
+std::string SummaryText(const RunFigures& f, int node_count) {
+  using namespace texts;
+  const double floor_kpa = Kpa(pipesurge::kLeastNodePressure);
+  std::string text;
+  if (!f.floor.nodes.empty()) {
+    text += kWarning + Line(kFloorReached, floor_kpa, static_cast<int>(f.floor.nodes.size()),
+                            node_count,
+                            NodeRanges(f.floor.nodes).c_str(), f.floor.chainage_from,
+                            f.floor.chainage_to, double{f.floor.first_time},
+                            double{f.floor.last_time});
+  }
+  if (f.node1_below_floor) {
+    text += kWarning + Line(kNode1BelowFloor, floor_kpa, Kpa(*f.node1_below_floor),
+                            double{f.node1_below_floor_time});
+  }
+  if (f.valve_open_at_end) {
+    text += kWarning + Line(kValveOpenAtEnd, double{f.closing_time}, double{f.run_end});
+  }
+  if (f.rating && !f.rating->nodes_above.empty()) {
+    text += kWarning + Line(kRatingExceeded, Kpa(f.rating->rating),
+                            static_cast<int>(f.rating->nodes_above.size()),
+                            NodeRanges(f.rating->nodes_above).c_str(), -Kpa(f.rating->margin));
+  }
+  text += Line(kHighest, Kpa(f.highest.pressure), f.highest.node, f.highest.chainage,
+               double{f.highest.time});
+  text += Line(kLowest, Kpa(f.lowest.pressure), f.lowest.node, f.lowest.chainage,
+               double{f.lowest.time});
+  if (f.closing) {
+    text += Line(kSurge, Kpa(f.closing->surge), Kpa(f.closing->joukowsky), f.closing->velocity);
+  } else if (!f.valve_open_at_end) {
+    text += Line("%s", kNoClosing);
+  }
+  text += Line(kWave, f.wave_speed, f.length, f.reflection_time);
+  if (f.rating && f.rating->nodes_above.empty()) {
+    text += Line(kRatingMargin, Kpa(f.rating->rating), Kpa(f.rating->margin));
+  }
+  return text;
+}
+
+}  // namespace study
