@@ -226,7 +226,8 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       }
       SetOnce(options.rating, value, name);
       if (!(*RatingPascals(options) > 0)) {
-        throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + study::texts::kRatingNotPositive);
+        throw UsageError(Quoted(name) + " " + Quoted(value) + ": " +
+                         study::texts::kRatingNotPositive);
       }
     } else if (name == "--quiet") {
       reader.NoValue();

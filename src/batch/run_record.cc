@@ -42,12 +42,6 @@ void WriteParameters(JsonWriter& json, const Answers& answers, const pipesurge::
   json.EndObject();
 }
 
-void WriteNodes(JsonWriter& json, std::string_view key, const std::vector<int>& nodes) {
-  json.BeginArray(key);
-  for (const int node : nodes) json.Integer({}, node);
-  json.EndArray();
-}
-
 void WriteExtreme(JsonWriter& json, std::string_view key, const study::PressureExtreme& e) {
   json.BeginObject(key);
   json.Float("pressure_Pa", e.pressure);
@@ -87,7 +81,7 @@ void WriteWarnings(JsonWriter& json, const study::RunFigures& f) {
     json.BeginObject("floor");
     json.Float("pressure_Pa", pipesurge::kLeastNodePressure);
     json.Integer("node_count", static_cast<long long>(f.floor.nodes.size()));
-    WriteNodes(json, "nodes", f.floor.nodes);
+    json.IntegerArray("nodes", f.floor.nodes);
     json.Double("chainage_from_m", f.floor.chainage_from);
     json.Double("chainage_to_m", f.floor.chainage_to);
     json.Float("first_time_s", f.floor.first_time);
@@ -115,7 +109,7 @@ void WriteWarnings(JsonWriter& json, const study::RunFigures& f) {
   if (f.rating) {
     json.BeginObject("rating");
     json.Double("rating_Pa", f.rating->rating);
-    WriteNodes(json, "nodes_above", f.rating->nodes_above);
+    json.IntegerArray("nodes_above", f.rating->nodes_above);
     json.Double("margin_Pa", f.rating->margin);
     json.EndObject();
   } else {

@@ -53,7 +53,7 @@ inline constexpr std::array<const char*, 9> kSweepResultColumns = {
 // Then the warnings of RunSummary in its order: counts, 0 or 1, and the rating margin (empty
 // without a rating).
 inline constexpr std::array<const char*, 6> kSweepWarningColumns = {
-    "warnings",           "floor_nodes",        "node1_below_floor",
+    "warnings",          "floor_nodes",        "node1_below_floor",
     "valve_open_at_end", "rating_nodes_above", "rating_margin_kPa"};
 
 // The header row of SWEEP.csv, with its line end.

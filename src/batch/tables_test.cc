@@ -55,7 +55,8 @@ TEST(EnvelopeCsvTest, NodesGainChainageElevationAndHeads) {
   model->SegmentFlow = {0, 0.0608f, -1e-9f};
   study::Envelope envelope;
   envelope.AfterStep(*model, 0.0001f);
-  // Heads z + p / (ρ·g): 146.5 + 3359592 / 9810.0004 = 488.96604; 140 − 95700 / 9810.0004 = 130.24465
+  // Heads z + p / (ρ·g): 146.5 + 3359592 / 9810.0004 = 488.96604; 140 − 95700 / 9810.0004 =
+  // 130.24465
   EXPECT_EQ(EnvelopeCsv(envelope, *model),
             "node,p_max_kPa,t_p_max_s,p_min_kPa,t_p_min_s,q_max_l_s,q_min_l_s,"
             "chainage_m,elevation_m,head_max_m,head_min_m\n"

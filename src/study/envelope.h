@@ -20,9 +20,9 @@ struct NodeExtremes {
 // The valve's segment at the end of the last step before the valve closed: the first stage that
 // the shut valve acts on is in the step after it.
 struct BeforeClosing {
-  bool seen = false;  // false when the valve was shut from the first step on
-  float time = 0;     // s, the end of that step
-  float flow = 0;     // m³/s, SegmentFlow of the last segment
+  bool seen = false;         // false when the valve was shut from the first step on
+  float time = 0;            // s, the end of that step
+  float flow = 0;            // m³/s, SegmentFlow of the last segment
   float inlet_pressure = 0;  // Pa, the valve's inlet: the outlet of the segment before the last
 };
 

@@ -56,8 +56,15 @@ RunFigures ComputeRunFigures(const pipesurge::Model& m, const Envelope& envelope
   f.lowest = At(chainages, 1, envelope.node(1).p_min, envelope.node(1).t_p_min);
   for (int i = 2; i <= n; ++i) {
     const NodeExtremes& e = envelope.node(i);
-    if (e.p_max > f.highest.pressure) f.highest = At(chainages, i, e.p_max, e.t_p_max);
-    if (e.p_min < f.lowest.pressure) f.lowest = At(chainages, i, e.p_min, e.t_p_min);
+    // Of equal extremes (a floor held along the line), the one reached first.
+    if (e.p_max > f.highest.pressure ||
+        (e.p_max == f.highest.pressure && e.t_p_max < f.highest.time)) {
+      f.highest = At(chainages, i, e.p_max, e.t_p_max);
+    }
+    if (e.p_min < f.lowest.pressure ||
+        (e.p_min == f.lowest.pressure && e.t_p_min < f.lowest.time)) {
+      f.lowest = At(chainages, i, e.p_min, e.t_p_min);
+    }
   }
 
   const BeforeClosing& before = envelope.before_closing();

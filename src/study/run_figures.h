@@ -37,15 +37,15 @@ struct ValveClosing {
 
 // Inner nodes whose pressure reached the floor, where the column separates.
 struct FloorReached {
-  std::vector<int> nodes;  // in order
+  std::vector<int> nodes;                     // in order
   double chainage_from = 0, chainage_to = 0;  // m
   float first_time = 0, last_time = 0;        // s, over all those nodes
 };
 
 struct RatingCheck {
-  double rating = 0;  // Pa, the pipe's pressure class
+  double rating = 0;             // Pa, the pipe's pressure class
   std::vector<int> nodes_above;  // whose highest pressure exceeds it, in order
-  double margin = 0;  // Pa, rating minus the highest pressure: negative when exceeded
+  double margin = 0;             // Pa, rating minus the highest pressure: negative when exceeded
 };
 
 struct RunFigures {

@@ -46,11 +46,10 @@ std::string SummaryText(const RunFigures& f, int node_count) {
   const double floor_kpa = Kpa(pipesurge::kLeastNodePressure);
   std::string text;
   if (!f.floor.nodes.empty()) {
-    text += kWarning + Line(kFloorReached, floor_kpa, static_cast<int>(f.floor.nodes.size()),
-                            node_count,
-                            NodeRanges(f.floor.nodes).c_str(), f.floor.chainage_from,
-                            f.floor.chainage_to, double{f.floor.first_time},
-                            double{f.floor.last_time});
+    text +=
+        kWarning + Line(kFloorReached, floor_kpa, static_cast<int>(f.floor.nodes.size()),
+                        node_count, NodeRanges(f.floor.nodes).c_str(), f.floor.chainage_from,
+                        f.floor.chainage_to, double{f.floor.first_time}, double{f.floor.last_time});
   }
   if (f.node1_below_floor) {
     text += kWarning + Line(kNode1BelowFloor, floor_kpa, Kpa(*f.node1_below_floor),

@@ -91,6 +91,15 @@ void JsonWriter::Integer(std::string_view key, long long value) {
 void JsonWriter::Bool(std::string_view key, bool value) { Member(key, value ? "true" : "false"); }
 void JsonWriter::Null(std::string_view key) { Member(key, "null"); }
 
+void JsonWriter::IntegerArray(std::string_view key, const std::vector<int>& values) {
+  std::string text = "[";
+  for (size_t k = 0; k < values.size(); ++k) {
+    if (k > 0) text += ", ";
+    text += std::to_string(values[k]);
+  }
+  Member(key, text + ']');
+}
+
 std::string JsonWriter::Text() const { return text_ + '\n'; }
 
 }  // namespace textio

@@ -27,6 +27,8 @@ class JsonWriter {
   void Integer(std::string_view key, long long value);
   void Bool(std::string_view key, bool value);
   void Null(std::string_view key);
+  // On one line: [3, 4, 5].
+  void IntegerArray(std::string_view key, const std::vector<int>& values);
 
   // The text with its line end, once every object and array is closed.
   std::string Text() const;

@@ -29,6 +29,7 @@ TEST(JsonWriterTest, NestsWithCommasAndWritesFloatsAsTheTablesDo) {
   w.Bool({}, true);
   w.Null({});
   w.EndArray();
+  w.IntegerArray("floor", {6, 7, 99});
   w.EndObject();
   EXPECT_EQ(w.Text(),
             "{\n"
@@ -41,7 +42,8 @@ TEST(JsonWriterTest, NestsWithCommasAndWritesFloatsAsTheTablesDo) {
             "    3,\n"
             "    true,\n"
             "    null\n"
-            "  ]\n"
+            "  ],\n"
+            "  \"floor\": [6, 7, 99]\n"
             "}\n");
 }
 
