@@ -133,18 +133,6 @@ std::vector<CsvRecord> ReadRecords(const std::string& path, const console::FileF
   return records;
 }
 
-// The rows under a header that must be exactly this one.
-std::vector<CsvRecord> ReadTable(const std::string& path, const console::FileFormat& format,
-                                 const char* header) {
-  std::vector<CsvRecord> records = ReadRecords(path, format);
-  const std::string first = JoinCells(records[0].cells);
-  if (first != header) {
-    FailAtLine(path, 1, std::string("ожидался заголовок ") + header + ", прочитано " + first);
-  }
-  records.erase(records.begin());
-  return records;
-}
-
 [[noreturn]] void FailAtCell(const std::string& path, const CsvRecord& record, int column,
                              const std::string& problem) {
   throw console::Error(path + ": строка " + std::to_string(record.line) + ", столбец " +
@@ -189,9 +177,21 @@ std::vector<NumberRow> ReadAudar(const std::string& path) {
 std::vector<NumberRow> ReadEnvelope(const std::string& path) {
   static const char* const names[] = {"node",      "p_max_kPa", "t_p_max_s", "p_min_kPa",
                                       "t_p_min_s", "q_max_l_s", "q_min_l_s"};
+  // The pictures take the leading seven columns; the columns after them (where the node lies,
+  // its heads) came later, and a table without them is still drawn.
+  std::vector<CsvRecord> records = ReadRecords(path, kEnvelopeTable);
+  const std::vector<std::string>& header = records[0].cells;
+  if (header.size() < std::size(names) ||
+      !std::equal(std::begin(names), std::end(names), header.begin())) {
+    FailAtLine(path, 1,
+               std::string("ожидался заголовок, начинающийся с ") + kEnvelopeHeader +
+                   ", прочитано " + JoinCells(header));
+  }
+  const size_t columns = header.size();
+  records.erase(records.begin());
   std::vector<NumberRow> rows;
-  for (const CsvRecord& record : ReadTable(path, kEnvelopeTable, kEnvelopeHeader)) {
-    ExpectCells(path, record, 7);
+  for (const CsvRecord& record : records) {
+    ExpectCells(path, record, columns);
     NumberRow row;
     for (int column = 0; column < 7; ++column) {
       row.push_back(CellNumber(path, record, column, names[column]));

@@ -102,6 +102,14 @@ TEST_F(PlotDataTest, ReadsTheEnvelopeAndRefusesABadCell) {
               HasSubstr("ENVELOPE.csv: строка 2: ожидалось 7 ячеек, прочитано 5"));
   EXPECT_THAT(Refusal(envelope, "ENVELOPE.csv", header + "2,812.5,6.1,0,0,0,0\n"),
               HasSubstr("ENVELOPE.csv: строка 2, столбец 1: узел 2, ожидался 1"));
+  // The columns after the seven are read past, as long as every row has them.
+  const std::string longer = header.substr(0, header.size() - 1) + ",chainage_m,elevation_m\n";
+  EXPECT_EQ(ReadEnvelope(File("ENVELOPE.csv", longer + "1,812.5,6.1,0,0,1,-1,20,146.5\n")).size(),
+            1u);
+  EXPECT_THAT(Refusal(envelope, "ENVELOPE.csv", longer + "1,812.5,6.1,0,0,1,-1\n"),
+              HasSubstr("ENVELOPE.csv: строка 2: ожидалось 9 ячеек, прочитано 7"));
+  EXPECT_THAT(Refusal(envelope, "ENVELOPE.csv", "node,p_max_kPa\n1,2\n"),
+              HasSubstr("ENVELOPE.csv: строка 1: ожидался заголовок, начинающийся с node,"));
 }
 
 TEST_F(PlotDataTest, TheClosingTimeIsTheFourthAnswerReadAsTheProgramReadsIt) {

@@ -1,3 +1,0 @@
-#include "batch/run_record.h"
-
-#include <gtest/gtest.h>
