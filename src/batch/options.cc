@@ -172,7 +172,7 @@ void CheckComplete(const Options& options) {
     throw UsageError("--summary относится к одному расчёту", "сводка серии пишется в SWEEP.csv");
   }
   if (options.quiet && options.summary) {
-    throw UsageError(study::texts::kQuietWithSummary, study::texts::kQuietWithSummaryHint);
+    throw UsageError(study::texts::kQuietWithSummary);
   }
   if (options.answers_file) return;
   std::string missing;

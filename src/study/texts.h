@@ -37,7 +37,7 @@ inline constexpr char kRatingHelp[] =
 inline constexpr char kQuietHelp[] =
     "  --quiet             не выводить итоги расчёта в стандартный вывод\n";
 inline constexpr char kRatingNotPositive[] = "номинальное давление должно быть больше нуля";
-inline constexpr char kQuietWithSummary[] = "--quiet и --summary вместе";
-inline constexpr char kQuietWithSummaryHint[] = "--summary и так выводит только строку SWEEP.csv";
+inline constexpr char kQuietWithSummary[] =
+    "--quiet и --summary вместе: --summary и так выводит только строку SWEEP.csv";
 
 }  // namespace study::texts

@@ -8,9 +8,11 @@ Usage: batch_test.py PIPESURGE_BATCH PIPESURGE EXAMPLE_FOLDER"""
 
 import csv
 import io
+import json
 import os
 import pty
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -21,6 +23,11 @@ BATCH = CONSOLE = EXAMPLE = None
 EXAMPLE_ANSWERS = ["800", "6", "0", "7.3", "1000", "0.01", "2030"]
 OPTION_NAMES = ["p100", "rise", "p200", "close", "density", "viscosity", "modulus"]
 TIMEOUT = 600  # a run under the sanitizers takes several times as long
+
+
+def single(value):
+    """The float the program stores for a decimal text."""
+    return struct.unpack("f", struct.pack("f", float(value)))[0]
 
 
 def as_options(answers):
@@ -149,11 +156,11 @@ class SingleRunTest(unittest.TestCase):
     def test_example_from_options_is_the_console_programs_and_its_tables_agree(self):
         rezult, audar = console_results("example", copy_example, EXAMPLE_ANSWERS)
         result = run_batch("--dir", EXAMPLE, *as_options(EXAMPLE_ANSWERS), "--csv",
-                           "--out", self.scratch.sub("out"))
+                           "--rating", "2500", "--out", self.scratch.sub("out"))
         self.assertEqual(result.returncode, 0, result.stderr.decode())
-        self.assertEqual((result.stdout, result.stderr), (b"", b""))  # no progress off a terminal
-        self.assertEqual(self.scratch.listing("out"),
-                         ["AUDAR.BAS", "AUDAR.csv", "ENVELOPE.csv", "REZULT.BAS", "REZULT.csv"])
+        self.assertEqual(result.stderr, b"")  # no progress off a terminal
+        self.assertEqual(self.scratch.listing("out"), ["AUDAR.BAS", "AUDAR.csv", "ENVELOPE.csv",
+                                                       "REZULT.BAS", "REZULT.csv", "RUN.json"])
         self.assertEqual(self.scratch.read("out", "REZULT.BAS"), rezult)
         self.assertEqual(self.scratch.read("out", "AUDAR.BAS"), audar)
 
@@ -176,10 +183,11 @@ class SingleRunTest(unittest.TestCase):
         # closure at 7.3 s rises above the 800 kPa supply.
         envelope = self.scratch.table("out", "ENVELOPE.csv")
         self.assertEqual(envelope[0], ["node", "p_max_kPa", "t_p_max_s", "p_min_kPa",
-                                       "t_p_min_s", "q_max_l_s", "q_min_l_s"])
+                                       "t_p_min_s", "q_max_l_s", "q_min_l_s", "chainage_m",
+                                       "elevation_m", "head_max_m", "head_min_m"])
         self.assertEqual([row[0] for row in envelope[1:]], [str(i) for i in range(1, 101)])
         for node, state in zip(envelope[1:], final[1:]):
-            p_max, t_max, p_min, t_min, q_max, q_min = map(float, node[1:])
+            p_max, t_max, p_min, t_min, q_max, q_min = map(float, node[1:7])
             self.assertLessEqual(p_min, float(state[3]), node)
             self.assertLessEqual(float(state[3]), p_max, node)
             self.assertLessEqual(q_min, float(state[1]), node)
@@ -188,6 +196,53 @@ class SingleRunTest(unittest.TestCase):
         valve_inlet = [float(v) for v in envelope[99][1:]]
         self.assertGreater(valve_inlet[0], 800)
         self.assertGreater(valve_inlet[1], 7.3)
+        # Where each node lies: the example's segments are 20 m of one piece each; its heads.
+        for i, node in enumerate(envelope[1:], 1):
+            chainage, z, head_max, head_min = map(float, node[7:])
+            self.assertEqual(chainage, 20 * i)
+            self.assertAlmostEqual(head_max, z + float(node[1]) / 9.81, delta=1e-3)
+            self.assertAlmostEqual(head_min, z + float(node[3]) / 9.81, delta=1e-3)
+
+        # The record of the run: its inputs read back, its figures those of the envelope.
+        with open(self.scratch.sub("out", "RUN.json"), encoding="utf-8") as f:
+            record = json.load(f)
+        self.assertEqual(record["program"], "pipesurge-batch")
+        self.assertEqual(record["segment_folder"], EXAMPLE)
+        self.assertEqual(list(record["parameters"]), OPTION_NAMES)
+        si_factors = [1000, 1, 1000, 1, 1, 1e-4, 1e6]
+        for name, answer, factor in zip(OPTION_NAMES, EXAMPLE_ANSWERS, si_factors):
+            parameter = record["parameters"][name]
+            # The shortest text of the stored float: read as a float, the same float.
+            self.assertEqual(single(parameter["value"]), single(answer), name)
+            self.assertAlmostEqual(parameter["si"], float(answer) * factor,
+                                   delta=abs(float(answer) * factor) * 1e-7, msg=name)
+        self.assertEqual({k: single(v) for k, v in record["settings"].items()},
+                         {"start_time_s": 0, "end_time_s": single("10.1"),
+                          "step_s": single("0.0001")})
+        figures = record["figures"]
+        p_max = [float(node[1]) for node in envelope[1:]]
+        highest = max(range(100), key=lambda i: p_max[i])
+        self.assertEqual(figures["highest"]["node"], highest + 1)
+        self.assertAlmostEqual(figures["highest"]["pressure_Pa"] / 1000, p_max[highest], places=3)
+        self.assertEqual(figures["length_m"], 2000)
+        self.assertAlmostEqual(figures["wave_speed_m_s"], (0.975 * 2030e6 / 1000) ** 0.5,
+                               delta=1e-3)
+        self.assertEqual(single(figures["closing"]["time_s"]), single("7.3"))
+        # The rating: every node whose highest pressure is above 2500 kPa, and the margin.
+        above = [i + 1 for i in range(100) if p_max[i] > 2500]
+        warnings = record["warnings"]
+        self.assertEqual(warnings["rating"]["nodes_above"], above)
+        self.assertAlmostEqual(warnings["rating"]["margin_Pa"] / 1000, 2500 - p_max[highest],
+                               places=2)
+        self.assertEqual((warnings["count"], warnings["floor"], warnings["node1_below_floor"],
+                          warnings["valve_open_at_end"]), (1, None, None, None))
+        # The summary says the warning first, then where and when the highest pressure was.
+        shown = result.stdout.decode().splitlines()
+        self.assertTrue(shown[0].startswith(
+            f"ВНИМАНИЕ: давление выше номинального 2500.0 кПа в {len(above)} узл.: "), shown)
+        self.assertEqual(shown[1], f"наибольшее давление {p_max[highest]:.1f} кПа: узел "
+                         f"{highest + 1}, {20.0 * (highest + 1):.1f} м от входа, "
+                         f"{float(envelope[highest + 1][2]):.4f} с")
 
     def test_second_pipeline_from_a_file_with_an_override_and_progress_on_a_terminal(self):
         rezult, audar = console_results("second", second_pipeline, SECOND_ANSWERS)
@@ -200,8 +255,9 @@ class SingleRunTest(unittest.TestCase):
             f.write("\r\n".join(answers).encode() + b"\r\n")
         process, terminal = run_with_stderr_on_terminal(
             ["--dir", scratch.sub("line"), "--answers", scratch.sub("answers.txt"),
-             "--close", SECOND_ANSWERS[3]])
+             "--close", SECOND_ANSWERS[3], "--quiet"])
         self.assertEqual(process.returncode, 0, terminal.decode(errors="replace"))
+        self.assertEqual(process.stdout, b"")
         self.assertEqual(scratch.read("line", "REZULT.BAS"), rezult)
         self.assertEqual(scratch.read("line", "AUDAR.BAS"), audar)
         shown = terminal.decode()
@@ -345,6 +401,8 @@ class SingleRunTest(unittest.TestCase):
             ["--answers", "a.txt", "--close", "5s"],
             ["--answers", "a.txt", "--close", "5\x1b[2J\x07"],  # control bytes in a value
             ["--answers", "a.txt", "-j", "0"],
+            ["--answers", "a.txt", "--rating", "0"],
+            ["--answers", "a.txt", "--quiet", "--summary"],
             ["--p100", "800"],  # six parameters missing
             ["results"],
         ]
@@ -386,7 +444,7 @@ class SweepTest(unittest.TestCase):
         rezult, audar = console_results("example", copy_example, EXAMPLE_ANSWERS)
         result = run_batch("--dir", EXAMPLE, "--answers", os.path.join(EXAMPLE, "answers.txt"),
                            "--sweep", "close=5,7.3", "--sweep", "p100=700:800:100", "--csv",
-                           "-j", "2", "--out", self.scratch.sub("study"))
+                           "--rating", "2600", "-j", "2", "--out", self.scratch.sub("study"))
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         self.assertEqual((result.stdout, result.stderr), (b"", b""))
         folders = ["close=5,p100=700", "close=5,p100=800", "close=7.3,p100=700",
@@ -400,7 +458,8 @@ class SweepTest(unittest.TestCase):
         self.assertEqual(",".join(sweep[0]), "folder,status,p100_kPa,rise_s,p200_kPa,close_s,"
                          "density_kg_m3,viscosity_St,modulus_MPa,p1_max_kPa,p1_min_kPa,"
                          "p2_max_kPa,p2_min_kPa,p3_max_kPa,p3_min_kPa,node_max_kPa,"
-                         "node_min_kPa,q1_final_l_s")
+                         "node_min_kPa,q1_final_l_s,warnings,floor_nodes,node1_below_floor,"
+                         "valve_open_at_end,rating_nodes_above,rating_margin_kPa")
         self.assertEqual([row[:9] for row in sweep[1:]], [
             [folders[0], "ok", "700", "6", "0", "5", "1000", "0.01", "2030"],
             [folders[1], "ok", "800", "6", "0", "5", "1000", "0.01", "2030"],
@@ -417,6 +476,15 @@ class SweepTest(unittest.TestCase):
             self.assertEqual(float(row[15]), max(map(float, p_max)))
             self.assertEqual(float(row[16]), min(map(float, p_min)))
             self.assertEqual(row[17], final[0][1])
+            # The early closure drives much of the line to the vapour floor; the inner nodes
+            # there are counted. The rating margin is the scenario's own.
+            floored = [node for node in envelope[1:99] if float(node[3]) == -95.7]
+            self.assertEqual(int(row[19]), len(floored))
+            self.assertEqual(bool(floored), row[5] == "5", row)
+            self.assertEqual(row[20:22], ["0", "0"])
+            self.assertEqual(int(row[22]), sum(float(p) > 2600 for p in p_max))
+            self.assertAlmostEqual(float(row[23]), 2600 - max(map(float, p_max)), places=2)
+            self.assertEqual(int(row[18]), (int(row[19]) > 0) + (int(row[22]) > 0))
         # A later closure of the same flow makes the surge at the valve the higher.
         self.assertGreater(float(sweep[4][13]), float(sweep[3][13]))
 
@@ -435,7 +503,7 @@ class SweepTest(unittest.TestCase):
                          "ответ «1E39» (давление на входе P100): число слишком велико")
         self.assertEqual(statuses["modulus=2030,p100=800"], "ok")
         for row in sweep[1:4]:
-            self.assertEqual(row[9:], [""] * 9)
+            self.assertEqual(row[9:], [""] * 15)
         self.assertEqual(self.scratch.listing("study"), ["SWEEP.csv", "modulus=2030,p100=800"])
         stderr = result.stderr.decode()
         self.assertIn("pipesurge-batch: modulus=2030,p100=1E39: ответ «1E39»", stderr)

@@ -27,7 +27,7 @@ BATCH = CONSOLE = SEGMENTS = EXAMPLE = None
 QUICK = False
 TIMEOUT = 600  # a run under the sanitizers takes several times as long
 STAGING = ".pipesurge-commit"
-RESULTS = ["AUDAR.BAS", "AUDAR.csv", "ENVELOPE.csv", "REZULT.BAS", "REZULT.csv"]
+RESULTS = ["AUDAR.BAS", "AUDAR.csv", "ENVELOPE.csv", "REZULT.BAS", "REZULT.csv", "RUN.json"]
 CONSOLE_ANSWERS = ["800", "6", "0", "7.3", "1000", "0.01", "2030"]
 FINISHED = "прерванная в прошлый раз, доведена до конца"
 UNDONE = "прерванная в прошлый раз, отменена, прежние файлы на месте"
