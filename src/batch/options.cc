@@ -288,14 +288,15 @@ std::string HelpText() {
   REZULT.BAS, AUDAR.BAS  байт в байт те же, что пишет pipesurge
   ENVELOPE.csv           по каждому узлу наибольшее и наименьшее давление с моментами
                          времени, наибольший и наименьший расход отрезка
-  --out ПАПКА         папка результатов (создаётся, если её нет)
+)";
+  text += study::texts::kRunRecordHelp;
+  text += R"(  --out ПАПКА         папка результатов (создаётся, если её нет)
   --csv               ещё REZULT.csv и AUDAR.csv: те же таблицы через запятую
   --summary           строку SWEEP.csv этого расчёта — в стандартный вывод
 )";
   text += study::texts::kRatingHelp;
   text += study::texts::kQuietHelp;
   text += R"(
-
 Серии расчётов:
   --sweep ИМЯ=СПИСОК  перебрать значения параметра; ИМЯ — параметр без «--»:
                       )";

@@ -31,6 +31,10 @@ inline constexpr char kRatingMargin[] = "запас до номинальног�
 inline constexpr char kSummaryNotShown[] = "стандартный вывод закрыт: итоги расчёта не выведены (";
 
 // The options.
+inline constexpr char kRunRecordHelp[] =
+    "                         и где узел лежит: расстояние от входа, отметка, напоры\n"
+    "  RUN.json               исходные данные, итоги и предупреждения расчёта\n"
+    "  Итоги и предупреждения выводятся в стандартный вывод.\n";
 inline constexpr char kRatingHelp[] =
     "  --rating кПа        номинальное давление трубы: узлы выше него — предупреждение,\n"
     "                      запас в SWEEP.csv и RUN.json\n";
