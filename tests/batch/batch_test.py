@@ -503,7 +503,7 @@ class SweepTest(unittest.TestCase):
                          "ответ «1E39» (давление на входе P100): число слишком велико")
         self.assertEqual(statuses["modulus=2030,p100=800"], "ok")
         for row in sweep[1:4]:
-            self.assertEqual(row[9:], [""] * 15)
+            self.assertEqual(row[9:], [""] * (len(sweep[0]) - 9))
         self.assertEqual(self.scratch.listing("study"), ["SWEEP.csv", "modulus=2030,p100=800"])
         stderr = result.stderr.decode()
         self.assertIn("pipesurge-batch: modulus=2030,p100=1E39: ответ «1E39»", stderr)

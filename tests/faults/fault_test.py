@@ -423,7 +423,7 @@ class BatchTest(unittest.TestCase):
                 self.assertEqual([row[:2] for row in rows[1:]],
                                  [["close=4", "ok"], ["close=5", "не выполнен"],
                                   ["close=6", "не выполнен"]])
-                self.assertEqual(rows[2][9:], [""] * 9)
+                self.assertEqual(rows[2][9:], [""] * (len(rows[0]) - 9))
                 shutil.rmtree(os.path.join(study, "close=4"))
 
 
