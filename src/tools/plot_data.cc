@@ -187,6 +187,11 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path) {
                std::string("ожидался заголовок, начинающийся с ") + kEnvelopeHeader +
                    ", прочитано " + JoinCells(header));
   }
+  static const char* const chainage_names[] = {"chainage_m", "elevation_m", "head_max_m",
+                                               "head_min_m"};
+  const bool by_chainage =
+      header.size() >= kEnvelopeByChainageColumns &&
+      std::equal(std::begin(chainage_names), std::end(chainage_names), header.begin() + 7);
   const size_t columns = header.size();
   records.erase(records.begin());
   std::vector<NumberRow> rows;
@@ -195,6 +200,11 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path) {
     NumberRow row;
     for (int column = 0; column < 7; ++column) {
       row.push_back(CellNumber(path, record, column, names[column]));
+    }
+    if (by_chainage) {
+      for (int column = 7; column < kEnvelopeByChainageColumns; ++column) {
+        row.push_back(CellNumber(path, record, column, chainage_names[column - 7]));
+      }
     }
     if (row[0].value != static_cast<double>(rows.size() + 1)) {
       FailAtCell(path, record, 0,

@@ -29,7 +29,10 @@ std::vector<NumberRow> ReadRezult(const std::string& path);
 // A row per sample: t s, Q1 Q2 Q3 l/s, P1 P2 P3 kPa, sample number.
 std::vector<NumberRow> ReadAudar(const std::string& path);
 
-// A row per node: node, p_max kPa, t of p_max s, p_min kPa, t of p_min s, q_max l/s, q_min l/s.
+// A row per node: node, p_max kPa, t of p_max s, p_min kPa, t of p_min s, q_max l/s, q_min l/s;
+// then, when the table has them (the batch program's since it records chainages), chainage m,
+// elevation m, head_max m, head_min m: kEnvelopeByChainageColumns in all.
+inline constexpr size_t kEnvelopeByChainageColumns = 11;
 std::vector<NumberRow> ReadEnvelope(const std::string& path);
 
 // The closing time, the fourth of the seven answers, read as the program reads an answer.

@@ -17,6 +17,8 @@
 #include "tools/gnuplot.h"
 #include "tools/plot_data.h"
 #include "tools/plot_script.h"
+#include "tools/run_folder.h"
+#include "tools/texts.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ constexpr char kUsage[] =
 
 struct Options {
   bool sweep = false;
+  bool pressures = false;
   tools::PictureFormat format = tools::PictureFormat::kPng;
   std::optional<double> closing_time;
   std::optional<std::string> out;
@@ -72,9 +75,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     };
     if (argument == "--help" || argument == "-h") {
       return console::ReportFailures(kProgram, [] {
-        console::PrintInformation(kUsage, "справку");
+        console::PrintInformation(std::string(kUsage) + tools::texts::kPlotUsageMore, "справку");
         return 0;
       });
+    } else if (argument == "--pressures") {
+      options.pressures = true;
     } else if (argument == "--sweep") {
       options.sweep = true;
     } else if (argument == "--format") {
@@ -131,23 +136,9 @@ void Report(const std::string& out, const tools::Script& script, const char* scr
 }
 
 void DrawRun(const Options& options) {
-  tools::RunData data;
-  data.rezult = tools::ReadRezult(JoinPath(options.folder, "REZULT.BAS"));
-  data.audar = tools::ReadAudar(JoinPath(options.folder, "AUDAR.BAS"));
-  const std::string envelope = JoinPath(options.folder, "ENVELOPE.csv");
-  if (std::filesystem::exists(envelope)) {
-    data.envelope = tools::ReadEnvelope(envelope);
-    if (data.envelope->size() != data.rezult.size()) {
-      throw console::Error(envelope + ": " + std::to_string(data.envelope->size()) +
-                           " узлов, а в REZULT.BAS " + std::to_string(data.rezult.size()) +
-                           " отрезков: файлы от разных расчётов?");
-    }
-  }
-  data.closing_time = options.closing_time;
-  const std::string answers = JoinPath(options.folder, "answers.txt");
-  if (!data.closing_time && std::filesystem::exists(answers)) {
-    data.closing_time = tools::ReadClosingTime(answers);
-  }
+  tools::RunData data = tools::ReadRunFolder(options.folder, false).data;
+  if (options.closing_time) data.closing_time = options.closing_time;
+  data.pressures = options.pressures;
   const tools::Script script = tools::RunScript(data, options.format);
   const std::string out = PreparedOutFolder(options);
   const console::FolderLock lock = console::ClaimFolder(out, kProgram);

@@ -8,6 +8,8 @@
 #include <map>
 
 #include "console/error.h"
+#include "model/constants.h"
+#include "tools/texts.h"
 
 namespace tools {
 namespace {
@@ -42,7 +44,7 @@ std::string Preamble(PictureFormat format, const std::string& source, const char
          "set terminal " +
          terminal +
          "\n"
-         "set grid lc rgb '#d8d8d8'\n"
+         "set grid back lt 1 lc rgb '#b8b8b8' lw 1\n"
          "set key top left box opaque Left reverse\n\n";
 }
 
@@ -92,6 +94,100 @@ std::string Line(const std::string& block, const std::string& columns, const std
                  const std::string& colour) {
   return "$" + block + " using " + columns + " with lines lw 2 lc rgb '" + colour + "' title " +
          GnuplotString(title);
+}
+
+std::string Printed(const char* format, double value) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+// The envelope against chainage: the pipe's elevation, the highest and lowest grade lines (or
+// pressures), the vapour line and the rating line, the segments whose node reached the floor
+// shaded from the bottom of the picture to its top.
+void EnvelopeByChainage(const RunData& data, Script& script, const std::string& extension) {
+  const std::vector<NumberRow>& envelope = *data.envelope;
+  std::string& s = script.text;
+  const double floor_kpa = pipesurge::kLeastNodePressure / 1000.0;
+  // A pressure as a head above the pipe's axis, m, where the density is known.
+  const bool heads = !data.pressures && data.density;
+  const double metres_per_pa = heads ? 1 / (*data.density * pipesurge::kGravity) : 0;
+  std::vector<double> ys;
+  if (heads) {
+    for (double v : Column(envelope, {8, 9, 10})) ys.push_back(v);
+    for (const NumberRow& row : envelope) {
+      ys.push_back(row[8].value + pipesurge::kLeastNodePressure * metres_per_pa);
+      if (data.rating) ys.push_back(row[8].value + *data.rating * metres_per_pa);
+    }
+  } else {
+    ys = Column(envelope, {1, 3});
+    ys.push_back(floor_kpa);
+    if (data.rating) ys.push_back(*data.rating / 1000);
+  }
+  const double low = *std::min_element(ys.begin(), ys.end());
+  const double high = *std::max_element(ys.begin(), ys.end());
+  const double pad = high > low ? (high - low) * 0.06 : 1.0;
+
+  script.pictures.push_back("profile." + extension);
+  s += Output(script.pictures.back());
+  s += "set title " +
+       GnuplotString(heads ? texts::kEnvelopeHeadsTitle : texts::kEnvelopePressuresTitle) + "\n";
+  s += "set xlabel " + GnuplotString(texts::kChainageAxis) + "\n";
+  s += "set ylabel " + GnuplotString(heads ? texts::kHeadAxis : texts::kPressureAxis) + "\n";
+  s += "set xrange [0:" + envelope.back()[7].text + "]\n";
+  s += "set yrange [" + Format(low - pad) + ":" + Format(high + pad) + "]\n";
+  s += "set key below\nset bmargin 7\n";
+  std::vector<std::string> plots;
+  if (!data.floor_nodes.empty()) {
+    // Each run of neighbouring nodes one band: segment i spans chainage i-1 to i.
+    std::vector<std::vector<std::string>> band;
+    const std::vector<int>& nodes = data.floor_nodes;
+    for (size_t k = 0; k < nodes.size();) {
+      size_t last = k;
+      while (last + 1 < nodes.size() && nodes[last + 1] == nodes[last] + 1) ++last;
+      if (nodes[k] < 1 || nodes[last] > static_cast<int>(envelope.size())) break;
+      const std::string from = nodes[k] == 1 ? "0" : envelope[nodes[k] - 2][7].text;
+      if (!band.empty()) band.push_back({});
+      band.push_back({from, Format(low - pad), Format(high + pad)});
+      band.push_back({envelope[nodes[last] - 1][7].text, Format(low - pad), Format(high + pad)});
+      k = last + 1;
+    }
+    s += Block("floor", band);
+    plots.push_back("$floor using 1:2:3 with filledcurves fc rgb '#f4b6b6' fs solid 0.5 title " +
+                    GnuplotString(Printed(texts::kFloorShade, floor_kpa)));
+  }
+  const std::string vapour = GnuplotString(Printed(texts::kVapourLine, floor_kpa));
+  const std::string rating =
+      data.rating ? GnuplotString(Printed(texts::kRatingLine, *data.rating / 1000)) : "";
+  if (heads) {
+    const std::string per_pa = Format(metres_per_pa);
+    plots.push_back("$envelope using 8:9 with lines lw 2 lc rgb '#7a5230' title " +
+                    GnuplotString(texts::kElevation));
+    plots.push_back("$envelope using 8:10 with lines lw 2 lc rgb '#c00000' title " +
+                    GnuplotString(texts::kHeadMax));
+    plots.push_back("$envelope using 8:11 with lines lw 2 lc rgb '#1f5fa8' title " +
+                    GnuplotString(texts::kHeadMin));
+    plots.push_back("$envelope using 8:($9 + " + Format(pipesurge::kLeastNodePressure) + " * " +
+                    per_pa + ") with lines dashtype 2 lw 1.5 lc rgb '#7a3fa0' title " + vapour);
+    if (data.rating) {
+      plots.push_back("$envelope using 8:($9 + " + Format(*data.rating) + " * " + per_pa +
+                      ") with lines dashtype 4 lw 1.5 lc rgb '#d06000' title " + rating);
+    }
+  } else {
+    plots.push_back("$envelope using 8:2 with lines lw 2 lc rgb '#c00000' title " +
+                    GnuplotString(texts::kPressureMax));
+    plots.push_back("$envelope using 8:4 with lines lw 2 lc rgb '#1f5fa8' title " +
+                    GnuplotString(texts::kPressureMin));
+    plots.push_back(Format(floor_kpa) + " with lines dashtype 2 lw 1.5 lc rgb '#7a3fa0' title " +
+                    vapour);
+    if (data.rating) {
+      plots.push_back(Format(*data.rating / 1000) +
+                      " with lines dashtype 4 lw 1.5 lc rgb '#d06000' title " + rating);
+    }
+  }
+  s += "plot ";
+  for (size_t i = 0; i < plots.size(); ++i) s += (i ? ", \\\n     " : "") + plots[i];
+  s += "\nset output\n";
 }
 
 }  // namespace
@@ -175,6 +271,11 @@ Script RunScript(const RunData& data, PictureFormat format) {
        closing_entry + "\n";
   if (data.closing_time) s += "unset arrow 1\n";
 
+  if (data.envelope && data.envelope->front().size() >= kEnvelopeByChainageColumns) {
+    s += "\n# The envelope along the pipeline.\n";
+    EnvelopeByChainage(data, script, extension);
+    return script;
+  }
   s += "\n# Pressure along the pipeline.\n";
   script.pictures.push_back("profile." + extension);
   s += Output(script.pictures.back());

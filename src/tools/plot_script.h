@@ -39,6 +39,12 @@ struct RunData {
   std::vector<NumberRow> audar;
   std::optional<std::vector<NumberRow>> envelope;
   std::optional<double> closing_time;  // s
+  // From RUN.json, for the envelope by chainage: the density turns the vapour and rating lines
+  // into heads; the floor's nodes are shaded.
+  std::optional<double> density;  // kg/m³
+  std::optional<double> rating;   // Pa
+  std::vector<int> floor_nodes;
+  bool pressures = false;  // the envelope as pressures instead of hydraulic grade lines
 };
 
 // flows, pressures and profile pictures of one run.

@@ -1,0 +1,73 @@
+// Reading a run folder.
+#include "tools/run_folder.h"
+
+#include <filesystem>
+
+#include "console/error.h"
+#include "console/paths.h"
+#include "model/constants.h"
+
+namespace tools {
+namespace {
+
+using console::JoinPath;
+
+bool Wanted(const std::string& path, bool complete) {
+  return complete || std::filesystem::exists(path);
+}
+
+}  // namespace
+
+RunFolder ReadRunFolder(const std::string& folder, bool complete) {
+  RunFolder run;
+  RunData& data = run.data;
+  data.rezult = ReadRezult(JoinPath(folder, "REZULT.BAS"));
+  data.audar = ReadAudar(JoinPath(folder, "AUDAR.BAS"));
+  const std::string envelope = JoinPath(folder, "ENVELOPE.csv");
+  if (Wanted(envelope, complete)) {
+    data.envelope = ReadEnvelope(envelope);
+    if (data.envelope->size() != data.rezult.size()) {
+      throw console::Error(envelope + ": " + std::to_string(data.envelope->size()) +
+                           " узлов, а в REZULT.BAS " + std::to_string(data.rezult.size()) +
+                           " отрезков: файлы от разных расчётов?");
+    }
+  }
+  const std::string record = JoinPath(folder, kRunRecordName);
+  if (Wanted(record, complete)) {
+    run.record = ReadRunRecord(record);
+    const study::RunFigures& f = run.record->figures;
+    const int nodes = static_cast<int>(data.rezult.size());
+    for (int node : {f.highest.node, f.lowest.node}) {
+      if (node < 1 || node > nodes) {
+        throw console::Error(record + ": узел " + std::to_string(node) + " вне 1 … " +
+                             std::to_string(nodes) + ": файлы от разных расчётов?");
+      }
+    }
+    // The highest pressure as ENVELOPE.csv holds it, to the kPa its text rounds to.
+    if (data.envelope) {
+      const double in_table = (*data.envelope)[f.highest.node - 1][1].value;
+      if (std::abs(in_table - f.highest.pressure / 1000.0) > 0.01) {
+        throw console::Error(record + ": наибольшее давление " +
+                             std::to_string(f.highest.pressure / 1000.0) + " кПа в узле " +
+                             std::to_string(f.highest.node) + ", а в ENVELOPE.csv " +
+                             (*data.envelope)[f.highest.node - 1][1].text +
+                             ": файлы от разных расчётов?");
+      }
+    }
+    if (const RecordedParameter* density = run.record->Parameter("density")) {
+      data.density = density->si;
+    }
+    if (f.rating) data.rating = f.rating->rating;
+    data.floor_nodes = f.floor.nodes;
+    if (const RecordedParameter* close = run.record->Parameter("close")) {
+      data.closing_time = close->si;
+    }
+  }
+  const std::string answers = JoinPath(folder, "answers.txt");
+  if (!data.closing_time && std::filesystem::exists(answers)) {
+    data.closing_time = ReadClosingTime(answers);
+  }
+  return run;
+}
+
+}  // namespace tools

@@ -1,0 +1,184 @@
+// Reading the run record.
+#include "tools/run_record_reader.h"
+
+#include "console/error.h"
+#include "console/file_source.h"
+#include "driver/parameter_table.h"
+#include "tools/json_value.h"
+
+namespace tools {
+namespace {
+
+using Kind = JsonValue::Kind;
+
+constexpr console::FileFormat kRunRecordFile{"запись расчёта", 1 << 20};
+
+// The members of an object, each found by its path so that a message names it in full.
+class Reader {
+ public:
+  Reader(const std::string& path, const JsonValue& value, std::string where)
+      : path_(path), value_(value), where_(std::move(where)) {}
+
+  [[noreturn]] void Fail(const std::string& key, const std::string& problem) const {
+    throw console::Error(path_ + ": поле " + Name(key) + ": " + problem);
+  }
+
+  const JsonValue* Find(const std::string& key, Kind kind, bool nullable) const {
+    const auto it = value_.members.find(key);
+    if (it == value_.members.end()) Fail(key, "нет в файле");
+    if (nullable && it->second.kind == Kind::kNull) return nullptr;
+    if (it->second.kind != kind) Fail(key, std::string("ожидалось ") + KindName(kind));
+    return &it->second;
+  }
+
+  Reader Object(const std::string& key) const {
+    return Reader(path_, *Find(key, Kind::kObject, false), Name(key));
+  }
+  std::optional<Reader> NullableObject(const std::string& key) const {
+    const JsonValue* v = Find(key, Kind::kObject, true);
+    if (!v) return std::nullopt;
+    return Reader(path_, *v, Name(key));
+  }
+  double Number(const std::string& key) const { return Find(key, Kind::kNumber, false)->number; }
+  std::optional<double> NullableNumber(const std::string& key) const {
+    const JsonValue* v = Find(key, Kind::kNumber, true);
+    return v ? std::optional<double>(v->number) : std::nullopt;
+  }
+  int Integer(const std::string& key) const {
+    const double n = Number(key);
+    if (n != static_cast<int>(n)) Fail(key, "ожидалось целое число");
+    return static_cast<int>(n);
+  }
+  std::string String(const std::string& key) const {
+    return Find(key, Kind::kString, false)->text;
+  }
+  std::vector<int> Integers(const std::string& key) const {
+    std::vector<int> values;
+    for (const JsonValue& item : Find(key, Kind::kArray, false)->items) {
+      if (item.kind != Kind::kNumber || item.number != static_cast<int>(item.number)) {
+        Fail(key, "ожидался список целых чисел");
+      }
+      values.push_back(static_cast<int>(item.number));
+    }
+    return values;
+  }
+  const JsonValue& value() const { return value_; }
+  std::string Name(const std::string& key) const { return where_.empty() ? key : where_ + "." + key; }
+
+ private:
+  static const char* KindName(Kind kind) {
+    switch (kind) {
+      case Kind::kObject:
+        return "объект";
+      case Kind::kArray:
+        return "список";
+      case Kind::kNumber:
+        return "число";
+      case Kind::kString:
+        return "строка";
+      default:
+        return "значение";
+    }
+  }
+
+  const std::string& path_;
+  const JsonValue& value_;
+  std::string where_;
+};
+
+study::PressureExtreme Extreme(const Reader& r) {
+  return {static_cast<float>(r.Number("pressure_Pa")), r.Integer("node"), r.Number("chainage_m"),
+          static_cast<float>(r.Number("time_s"))};
+}
+
+void ReadFigures(const Reader& figures, const Reader& warnings, study::RunFigures& f) {
+  f.wave_speed = figures.Number("wave_speed_m_s");
+  f.length = figures.Number("length_m");
+  f.reflection_time = figures.Number("reflection_time_s");
+  f.valve_area = figures.Number("valve_flow_area_m2");
+  if (const auto closing = figures.NullableObject("closing")) {
+    f.closing_time = static_cast<float>(closing->Number("time_s"));
+    f.closing = study::ValveClosing{closing->Number("flow_m3_s"), closing->Number("velocity_m_s"),
+                                    closing->Number("joukowsky_Pa"),
+                                    closing->Number("pressure_before_Pa"),
+                                    closing->Number("surge_Pa")};
+  }
+  f.highest = Extreme(figures.Object("highest"));
+  f.lowest = Extreme(figures.Object("lowest"));
+  if (const auto floor = warnings.NullableObject("floor")) {
+    f.floor.nodes = floor->Integers("nodes");
+    if (static_cast<int>(f.floor.nodes.size()) != floor->Integer("node_count")) {
+      floor->Fail("node_count", "не равно числу узлов в nodes");
+    }
+    f.floor.chainage_from = floor->Number("chainage_from_m");
+    f.floor.chainage_to = floor->Number("chainage_to_m");
+    f.floor.first_time = static_cast<float>(floor->Number("first_time_s"));
+    f.floor.last_time = static_cast<float>(floor->Number("last_time_s"));
+  }
+  if (const auto node1 = warnings.NullableObject("node1_below_floor")) {
+    f.node1_below_floor = static_cast<float>(node1->Number("pressure_Pa"));
+    f.node1_below_floor_time = static_cast<float>(node1->Number("time_s"));
+  }
+  if (const auto open = warnings.NullableObject("valve_open_at_end")) {
+    f.valve_open_at_end = true;
+    f.closing_time = static_cast<float>(open->Number("closing_time_s"));
+    f.run_end = static_cast<float>(open->Number("run_end_s"));
+  }
+  if (const auto rating = warnings.NullableObject("rating")) {
+    f.rating = study::RatingCheck{rating->Number("rating_Pa"), rating->Integers("nodes_above"),
+                                  rating->Number("margin_Pa")};
+  }
+  if (warnings.Integer("count") != f.WarningCount()) {
+    warnings.Fail("count", "не равно числу предупреждений в файле");
+  }
+}
+
+// A setting as the report shows it: a number as written, a table as its JSON shape.
+std::string SettingText(const JsonValue& value) {
+  switch (value.kind) {
+    case Kind::kNull:
+      return "—";
+    case Kind::kBool:
+      return value.boolean ? "да" : "нет";
+    case Kind::kArray:
+      return "[" + std::to_string(value.items.size()) + "]";
+    case Kind::kObject:
+      return "{…}";
+    default:
+      return value.text;
+  }
+}
+
+}  // namespace
+
+const RecordedParameter* RunRecord::Parameter(const std::string& option) const {
+  for (const RecordedParameter& p : parameters) {
+    if (p.option == option) return &p;
+  }
+  return nullptr;
+}
+
+RunRecord ReadRunRecord(const std::string& path) {
+  const std::optional<std::string> text = console::ReadRegularFile(path, kRunRecordFile);
+  if (!text) throw console::Error(path + ": файл не найден");
+  const JsonValue document = ParseJson(*text, path);
+  if (document.kind != Kind::kObject) throw console::Error(path + ": ожидался объект JSON");
+  const Reader top(path, document, "");
+  RunRecord record;
+  record.program = top.String("program");
+  record.version = top.String("version");
+  record.segment_folder = top.String("segment_folder");
+  const Reader parameters = top.Object("parameters");
+  for (const driver::ParameterRow& row : driver::kParameters) {
+    const Reader p = parameters.Object(row.option);
+    record.parameters.push_back({row.option, p.String("name"), p.String("unit"),
+                                 p.NullableNumber("value"), p.Number("si")});
+  }
+  for (const auto& [key, value] : top.Object("settings").value().members) {
+    record.settings.push_back({key, SettingText(value)});
+  }
+  ReadFigures(top.Object("figures"), top.Object("warnings"), record.figures);
+  return record;
+}
+
+}  // namespace tools

@@ -1,0 +1,37 @@
+// RUN.json read back for the pictures and the report: the parameters, the settings and the
+// run's figures and warnings as the batch program computed them. A member that is missing or of
+// the wrong kind throws console::Error naming the file and the member.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "study/run_figures.h"
+
+namespace tools {
+
+struct RecordedParameter {
+  std::string option;  // "close"
+  std::string name;    // "время закрытия задвижки"
+  std::string unit;    // of the value
+  std::optional<double> value;  // in the dialog's units
+  double si = 0;
+};
+
+struct RunRecord {
+  std::string program, version, segment_folder;
+  std::vector<RecordedParameter> parameters;                // in the order of the file
+  std::vector<std::pair<std::string, std::string>> settings;  // key, value as written
+  study::RunFigures figures;
+
+  // The parameter of that option, or none.
+  const RecordedParameter* Parameter(const std::string& option) const;
+};
+
+inline constexpr char kRunRecordName[] = "RUN.json";
+
+RunRecord ReadRunRecord(const std::string& path);
+
+}  // namespace tools

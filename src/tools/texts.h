@@ -1,0 +1,72 @@
+// Every text that the envelope picture and the report show a user, in one place. printf formats
+// where numbers are filled in; UTF-8.
+#pragma once
+
+namespace tools::texts {
+
+// The envelope picture.
+inline constexpr char kEnvelopeHeadsTitle[] =
+    "Огибающая: наибольший и наименьший пьезометрический напор вдоль трубопровода за расчёт";
+inline constexpr char kEnvelopePressuresTitle[] =
+    "Огибающая: наибольшее и наименьшее давление вдоль трубопровода за расчёт";
+inline constexpr char kChainageAxis[] = "Расстояние от входа, м";
+inline constexpr char kHeadAxis[] = "Напор, м";
+inline constexpr char kPressureAxis[] = "Давление, кПа";
+inline constexpr char kElevation[] = "отметка оси трубы";
+inline constexpr char kHeadMax[] = "наибольший напор";
+inline constexpr char kHeadMin[] = "наименьший напор";
+inline constexpr char kPressureMax[] = "наибольшее давление";
+inline constexpr char kPressureMin[] = "наименьшее давление";
+inline constexpr char kVapourLine[] = "давление парообразования, %.1f кПа";
+inline constexpr char kRatingLine[] = "номинальное давление, %.1f кПа";
+inline constexpr char kFloorShade[] = "участки, где давление упало до %.1f кПа";
+// After pipesurge-plot's help.
+inline constexpr char kPlotUsageMore[] =
+    "\n"
+    "С новыми столбцами ENVELOPE.csv и RUN.json (папка pipesurge-batch) profile — огибающая по\n"
+    "расстоянию от входа, м: отметка оси трубы, наибольший и наименьший пьезометрический напор,\n"
+    "линия давления парообразования, номинальное давление (если расчёт шёл с --rating), участки,\n"
+    "где давление упало до парообразования, закрашены. Время закрытия берётся из RUN.json.\n"
+    "  --pressures  огибающую рисовать давлениями, кПа, а не напорами\n";
+
+// The report.
+inline constexpr char kReportTitle[] = "Отчёт о расчёте гидравлического удара";
+inline constexpr char kSweepReportTitle[] = "Отчёт о серии расчётов гидравлического удара";
+inline constexpr char kFolderLabel[] = "Папка";
+inline constexpr char kWarningsHeading[] = "Предупреждения";
+inline constexpr char kNoWarnings[] = "Предупреждений нет.";
+inline constexpr char kInputsHeading[] = "Исходные данные";
+inline constexpr char kProgramLabel[] = "Программа";
+inline constexpr char kSegmentFolderLabel[] = "Папка файлов отрезков";
+inline constexpr char kParameterColumn[] = "Параметр";
+inline constexpr char kValueColumn[] = "Значение";
+inline constexpr char kUnitColumn[] = "Единица";
+inline constexpr char kSiColumn[] = "В СИ";
+inline constexpr char kSettingsHeading[] = "Настройки расчёта";
+inline constexpr char kFiguresHeading[] = "Итоги расчёта";
+inline constexpr char kPicturesHeading[] = "Рисунки";
+inline constexpr char kEnvelopeHeading[] = "Огибающая по узлам";
+inline constexpr char kFilesHeading[] = "Файлы";
+inline constexpr char kSweepHeading[] = "Сценарии серии";
+inline constexpr char kScenarioReport[] = "отчёт";
+inline constexpr char kNoScenarioReport[] = "нет результатов";
+inline constexpr char kEnvelopeColumns[][32] = {
+    "Узел",          "Расстояние, м",     "Отметка, м", "P max, кПа", "t (P max), с",
+    "P min, кПа",    "t (P min), с",      "Напор max, м", "Напор min, м"};
+
+// Messages.
+inline constexpr char kReportUsage[] =
+    "Использование:\n"
+    "  pipesurge-report ПАПКА\n"
+    "\n"
+    "Пишет в ПАПКУ расчёта pipesurge-batch отчёт REPORT.html: исходные данные, итоги и\n"
+    "предупреждения из RUN.json, рисунки (встроенные SVG, нужен gnuplot), огибающую из\n"
+    "ENVELOPE.csv и ссылки на файлы. Для папки серии (с SWEEP.csv) пишет отчёт каждого\n"
+    "рассчитанного сценария в его папку и отчёт серии со ссылками на них. Файл один, без\n"
+    "внешних ссылок: читается без сети и печатается на A4.\n";
+inline constexpr char kNotARunFolder[] =
+    ": нет файлов расчёта (RUN.json, ENVELOPE.csv, REZULT.BAS, AUDAR.BAS или SWEEP.csv)";
+inline constexpr char kRowsDiffer[] = ": %d узлов, а в %s их %d: файлы от разных расчётов?";
+inline constexpr char kReportWritten[] = "Отчёт: %s\n";
+
+}  // namespace tools::texts
