@@ -23,6 +23,8 @@
 #include "console/fault_trap.h"
 #include "console/fd_writer.h"
 #include "console/file_commit.h"
+#include "tools/report_writer.h"
+#include "tools/texts.h"
 
 namespace {
 
@@ -37,6 +39,23 @@ std::string ThisProgram() {
   return std::string(path, static_cast<size_t>(length));
 }
 
+// Right after the commit, still under the output folder's lock; the run's files stay whatever
+// becomes of the report.
+void WriteReportAfterCommit(const batch::Options& options) {
+  std::vector<std::string> written;
+  try {
+    written = tools::WriteReport(options.out_folder(), batch::kProgramName, true);
+  } catch (const console::Error& failure) {
+    throw console::FailureAfterCommit(
+        console::Error(tools::texts::kReportNotWritten + std::string(failure.what())),
+        console::ShownFolder(options.out_folder()));
+  }
+  if (options.quiet || options.summary) return;
+  for (const std::string& report : written) {
+    std::printf(tools::texts::kReportWritten, console::PrintableText(report).c_str());
+  }
+}
+
 int Run(const batch::Options& options) {
   // Before anything is read or computed: the output folder is this run's alone, and a commit
   // that a crashed run left in it or in the segment folder is put right.
@@ -44,14 +63,21 @@ int Run(const batch::Options& options) {
   if (options.dir != options.out_folder()) {
     console::SettleFolderForReading(options.dir, batch::kProgramName);
   }
-  if (!options.sweep.empty()) return batch::RunSweep(options, ThisProgram());
-  const bool progress = ::isatty(STDERR_FILENO);
-  // A fault's message must not land on the end of a progress line.
-  static const std::string fault_start =
-      std::string(progress ? batch::BlankProgressLine() : "") + batch::kProgramName + ": ";
-  console::EnableArithmeticTraps(fault_start.c_str());
-  batch::RunOnce(options, batch::CollectAnswers(options), progress);
-  return 0;
+  int status = 0;
+  if (!options.sweep.empty()) {
+    status = batch::RunSweep(options, ThisProgram());
+  } else {
+    const bool progress = ::isatty(STDERR_FILENO);
+    // A fault's message must not land on the end of a progress line.
+    static const std::string fault_start =
+        std::string(progress ? batch::BlankProgressLine() : "") + batch::kProgramName + ": ";
+    console::EnableArithmeticTraps(fault_start.c_str());
+    batch::RunOnce(options, batch::CollectAnswers(options), progress);
+  }
+  // A sweep cut short by a signal is not reported; one with failed scenarios is, their rows
+  // marked.
+  if (options.report && (status == 0 || status == 1)) WriteReportAfterCommit(options);
+  return status;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "batch/option_values.h"
 #include "batch/usage_error.h"
 #include "study/texts.h"
+#include "tools/texts.h"
 #include "textio/number_syntax.h"
 
 namespace batch {
@@ -229,6 +230,10 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
         throw UsageError(Quoted(name) + " " + Quoted(value) + ": " +
                          study::texts::kRatingNotPositive);
       }
+    } else if (name == "--report") {
+      reader.NoValue();
+      if (options.report) throw UsageError(Quoted(name) + " задан дважды");
+      options.report = true;
     } else if (name == "--quiet") {
       reader.NoValue();
       if (options.quiet) throw UsageError(Quoted(name) + " задан дважды");
@@ -296,6 +301,7 @@ std::string HelpText() {
 )";
   text += study::texts::kRatingHelp;
   text += study::texts::kQuietHelp;
+  text += tools::texts::kReportHelp;
   text += R"(
 Серии расчётов:
   --sweep ИМЯ=СПИСОК  перебрать значения параметра; ИМЯ — параметр без «--»:

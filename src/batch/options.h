@@ -36,6 +36,7 @@ struct Options {
   // The run's figures: the pipe's pressure class (kPa, as given), and no summary printed.
   std::optional<std::string> rating;
   bool quiet = false;
+  bool report = false;  // REPORT.html after the run or the sweep
 
   const std::string& out_folder() const { return out ? *out : dir; }
 };

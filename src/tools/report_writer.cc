@@ -103,9 +103,10 @@ void Commit(const PendingReport& report) {
 
 }  // namespace
 
-std::vector<std::string> WriteReport(const std::string& folder, const char* program) {
+std::vector<std::string> WriteReport(const std::string& folder, const char* program,
+                                     bool folder_held) {
   std::vector<console::FolderLock> locks;
-  locks.push_back(console::ClaimFolder(folder, program));
+  if (!folder_held) locks.push_back(console::ClaimFolder(folder, program));
   std::vector<PendingReport> reports;
   const std::string sweep_file = JoinPath(folder, kSweepName);
   if (!std::filesystem::exists(sweep_file)) {

@@ -10,7 +10,9 @@
 
 namespace tools {
 
-// Returns the reports written, the folder's own last.
-std::vector<std::string> WriteReport(const std::string& folder, const char* program);
+// Returns the reports written, the folder's own last. `folder_held`: the caller holds the
+// folder's FolderLock already (the batch program, right after its commit).
+std::vector<std::string> WriteReport(const std::string& folder, const char* program,
+                                     bool folder_held = false);
 
 }  // namespace tools

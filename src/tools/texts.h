@@ -54,6 +54,12 @@ inline constexpr char kEnvelopeColumns[][32] = {
     "Узел",          "Расстояние, м",     "Отметка, м", "P max, кПа", "t (P max), с",
     "P min, кПа",    "t (P min), с",      "Напор max, м", "Напор min, м"};
 
+// pipesurge-batch --report.
+inline constexpr char kReportHelp[] =
+    "  --report            после расчёта или серии записать отчёт REPORT.html (как\n"
+    "                      pipesurge-report)\n";
+inline constexpr char kReportNotWritten[] = "отчёт не записан: ";
+
 // Messages.
 inline constexpr char kReportUsage[] =
     "Использование:\n"
