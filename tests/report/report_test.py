@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""REPORT.html as an engineer opens it: pipesurge-batch --report on the example with a fast
+closure and a rating, the page opened in headless Chromium (its screenshot is not blank, its DOM
+holds the highest pressure of ENVELOPE.csv and every warning the run printed, a folder name full
+of markup reads as text); a sweep's report with its scenarios' reports; and pipesurge-report on
+folders whose files are missing, cut off or altered: status 1, the file named, nothing written.
+
+Usage: report_test.py PIPESURGE_BATCH PIPESURGE_REPORT EXAMPLE_FOLDER"""
+
+import csv
+import html
+import json
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+BATCH = REPORT = EXAMPLE = None
+TIMEOUT = 600  # the sanitizer build runs several times slower
+WARNING = "ВНИМАНИЕ: "
+
+
+def run(*command, check=True):
+    result = subprocess.run(command, capture_output=True, text=True, timeout=TIMEOUT)
+    if check and result.returncode != 0:
+        raise AssertionError(f"{command}: status {result.returncode}\n{result.stderr}")
+    return result
+
+
+def batch(out, *options):
+    return run(BATCH, "--dir", EXAMPLE, "--answers", os.path.join(EXAMPLE, "answers.txt"),
+               "--out", out, *options)
+
+
+def png_colours(path, at_most=2):
+    """The distinct pixels of an 8-bit RGB or RGBA PNG, up to `at_most`: its scanlines
+    inflated and unfiltered."""
+    data = pathlib.Path(path).read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "no PNG"
+    at, idat, width, height, channels = 8, b"", 0, 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour_type = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour_type in (2, 6), (depth, colour_type)
+            channels = 3 if colour_type == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    previous = bytearray(stride)
+    colours = set()
+    for row in range(height):
+        start = row * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                guess = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + guess) & 255
+        for x in range(0, stride, channels * 7):  # every seventh pixel is enough
+            colours.add(bytes(line[x:x + 3]))
+        if len(colours) >= at_most:
+            return colours
+        previous = line
+    return colours
+
+
+def chromium(profile, *arguments):
+    """Headless Chromium on a fresh profile, without the network's background services."""
+    command = ["chromium", "--headless", "--disable-gpu", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync", "--no-first-run",
+               f"--user-data-dir={profile}", *arguments]
+    if os.geteuid() == 0:
+        command.insert(2, "--no-sandbox")
+    return subprocess.run(command, capture_output=True, text=True, timeout=120)
+
+
+def listing(folder):
+    return sorted(str(p.relative_to(folder)) for p in pathlib.Path(folder).rglob("*"))
+
+
+class ReportTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="report_test.")
+        # A folder name that would be markup if it were not escaped.
+        cls.run_folder = os.path.join(cls.scratch, "run <i>&\"'x")
+        cls.printed = batch(cls.run_folder, "--close", "5", "--rating", "2500", "--report").stdout
+        cls.sweep_folder = os.path.join(cls.scratch, "sweep")
+        batch(cls.sweep_folder, "--sweep", "close=3,5", "--report")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch)
+
+    def test_the_run_report_in_a_browser(self):
+        page = os.path.join(self.run_folder, "REPORT.html")
+        self.assertIn(f"Отчёт: {page}\n", self.printed)
+        text = pathlib.Path(page).read_text(encoding="utf-8")
+        for external in ("<script", "<link", "src=", "@import", "url("):
+            self.assertNotIn(external, text)
+        self.assertIn("@media print", text)
+        self.assertIn(html.escape(self.run_folder, quote=True).replace("&#x27;", "&#39;"), text)
+
+        profile = tempfile.mkdtemp(dir=self.scratch)
+        url = pathlib.Path(page).as_uri()
+        dom = chromium(profile, "--dump-dom", url)
+        self.assertEqual(dom.returncode, 0, dom.stderr)
+        shot = os.path.join(self.scratch, "report.png")
+        taken = chromium(profile, f"--screenshot={shot}", "--window-size=1000,1400", url)
+        self.assertEqual(taken.returncode, 0, taken.stderr)
+        self.assertGreater(len(png_colours(shot)), 1, "the screenshot is blank")
+
+        with open(os.path.join(self.run_folder, "ENVELOPE.csv"), newline="") as f:
+            rows = list(csv.DictReader(f))
+        highest = max(rows, key=lambda row: float(row["p_max_kPa"]))["p_max_kPa"]
+        self.assertIn(f">{highest}<", dom.stdout)
+        warnings = [line for line in self.printed.splitlines() if line.startswith(WARNING)]
+        self.assertEqual(len(warnings), 2, self.printed)  # the floor and the rating
+        for warning in warnings:
+            self.assertIn(html.escape(warning, quote=False), dom.stdout)
+        self.assertLess(dom.stdout.index(warnings[-1]), dom.stdout.index(highest))
+        # The folder's name as text of the page: no element was made of it.
+        self.assertNotIn("<i>&amp;", dom.stdout)
+        self.assertIn("run &lt;i&gt;&amp;", dom.stdout)
+        self.assertEqual(dom.stdout.count("<svg"), 3)
+        self.assertIn('href="ENVELOPE.csv"', dom.stdout)
+
+    def test_the_sweep_report_links_its_scenarios(self):
+        text = pathlib.Path(self.sweep_folder, "REPORT.html").read_text(encoding="utf-8")
+        for scenario in ("close=3", "close=5"):
+            self.assertTrue(os.path.exists(os.path.join(self.sweep_folder, scenario, "REPORT.html")))
+            self.assertIn(f'href="{scenario.replace("=", "%3D")}/REPORT.html"', text)
+        self.assertIn("<svg", text)
+        # close=5 reaches the floor, close=3 does not: one warned row, the other clear.
+        self.assertEqual(text.count('<tr class="warned">'), 1)
+        self.assertIn('<p class="warning">close=5:', text)
+
+    def test_a_folder_that_is_not_a_whole_run_writes_nothing(self):
+        source = os.path.join(self.scratch, "sweep", "close=5")
+        other = os.path.join(self.scratch, "sweep", "close=3")
+
+        def cut(name, keep):
+            def change(folder):
+                path = os.path.join(folder, name)
+                data = pathlib.Path(path).read_bytes()
+                pathlib.Path(path).write_bytes(data[:int(len(data) * keep)])
+            return change
+
+        def replace(name, old, new):
+            def change(folder):
+                path = pathlib.Path(folder, name)
+                text = path.read_text(encoding="utf-8")
+                self.assertIn(old, text)
+                path.write_text(text.replace(old, new, 1), encoding="utf-8")
+            return change
+
+        def remove(name):
+            return lambda folder: os.remove(os.path.join(folder, name))
+
+        def from_other_run(name):
+            return lambda folder: shutil.copy(os.path.join(other, name), folder)
+
+        record = json.loads(pathlib.Path(source, "RUN.json").read_text(encoding="utf-8"))
+        highest = json.dumps(record["figures"]["highest"]["pressure_Pa"])
+        cases = [
+            # name, change to a copy of a whole run folder, what the message says
+            ("no run files", lambda folder: [os.remove(os.path.join(folder, n))
+                                             for n in os.listdir(folder)],
+             ": нет файлов расчёта"),
+            ("no AUDAR.BAS", remove("AUDAR.BAS"), "AUDAR.BAS: файл не найден"),
+            ("no RUN.json", remove("RUN.json"), "RUN.json: файл не найден"),
+            ("RUN.json cut off", cut("RUN.json", 0.6), "RUN.json: строка"),
+            ("ENVELOPE.csv cut off", cut("ENVELOPE.csv", 0.5), "ENVELOPE.csv: строка"),
+            ("REZULT.BAS cut off", cut("REZULT.BAS", 0.5), "REZULT.BAS: строка"),
+            ("RUN.json not JSON", replace("RUN.json", "{", "<"), "RUN.json: строка 1"),
+            ("a figure of the wrong kind", replace("RUN.json", '"wave_speed_m_s": ',
+                                                   '"wave_speed_m_s": "fast", "x": '),
+             "RUN.json: поле figures.wave_speed_m_s: ожидалось число"),
+            ("a warning count altered", replace("RUN.json", '"count": 1', '"count": 2'),
+             "RUN.json: поле warnings.count"),
+            ("the highest pressure altered", replace("RUN.json", f'"pressure_Pa": {highest}',
+                                                     '"pressure_Pa": 1000'),
+             "RUN.json: наибольшее давление"),
+            ("an envelope of another run", from_other_run("ENVELOPE.csv"),
+             "RUN.json: наибольшее давление"),
+            ("a node missing from ENVELOPE.csv",
+             replace("ENVELOPE.csv", "\n50,", "\n500,"), "ENVELOPE.csv: строка 51"),
+        ]
+        for name, change, message in cases:
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(dir=self.scratch)
+                for entry in os.listdir(source):
+                    if entry != "REPORT.html":
+                        shutil.copy(os.path.join(source, entry), folder)
+                change(folder)
+                before = listing(folder)
+                result = run(REPORT, folder, check=False)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertTrue(result.stderr.startswith(f"pipesurge-report: {folder}"),
+                                result.stderr)
+                self.assertEqual(listing(folder), before)
+
+        # A sweep whose second scenario is cut off: neither the first scenario's report nor the
+        # sweep's is written.
+        sweep = os.path.join(self.scratch, "broken sweep")
+        shutil.copytree(self.sweep_folder, sweep)
+        for report in pathlib.Path(sweep).rglob("REPORT.html"):
+            report.unlink()
+        cut("RUN.json", 0.5)(os.path.join(sweep, "close=5"))
+        before = listing(sweep)
+        result = run(REPORT, sweep, check=False)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(os.path.join(sweep, "close=5", "RUN.json") + ": строка", result.stderr)
+        self.assertEqual(listing(sweep), before)
+
+
+if __name__ == "__main__":
+    BATCH, REPORT, EXAMPLE = sys.argv[1:4]
+    unittest.main(argv=sys.argv[:1])
