@@ -132,7 +132,10 @@ class Parser {
       if (at_ >= text_.size()) Fail("строка не закрыта кавычкой");
       const char c = text_[at_++];
       if (c == '"') return s;
-      if (static_cast<unsigned char>(c) < 0x20) Fail("управляющий знак внутри строки");
+      if (static_cast<unsigned char>(c) < 0x20) {
+        --at_;  // the line it stands on
+        Fail("управляющий знак внутри строки");
+      }
       if (c != '\\') {
         s += c;
         continue;
