@@ -6,8 +6,8 @@
 #include "batch/option_values.h"
 #include "batch/usage_error.h"
 #include "study/texts.h"
-#include "tools/texts.h"
 #include "textio/number_syntax.h"
+#include "tools/texts.h"
 
 namespace batch {
 

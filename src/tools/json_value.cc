@@ -95,8 +95,8 @@ class Parser {
       value.kind = JsonValue::Kind::kBool;
     } else {
       const size_t start = at_;
-      while (at_ < text_.size() && std::string_view("+-.eE0123456789").find(text_[at_]) !=
-                                       std::string_view::npos)
+      while (at_ < text_.size() &&
+             std::string_view("+-.eE0123456789").find(text_[at_]) != std::string_view::npos)
         ++at_;
       value.kind = JsonValue::Kind::kNumber;
       value.text = text_.substr(start, at_ - start);

@@ -26,8 +26,8 @@ RunData ThreeNodes() {
   data.envelope.emplace();
   for (int k = 1; k <= 3; ++k) {
     const double z = 150 - k, p_max = 800 + 100 * k, p_min = k == 2 ? -95.7 : 10;
-    data.envelope->push_back({N(k), N(p_max), N(1), N(p_min), N(2), N(5), N(-1), N(20 * k),
-                              N(z), N(z + p_max / 9.81), N(z + p_min / 9.81)});
+    data.envelope->push_back({N(k), N(p_max), N(1), N(p_min), N(2), N(5), N(-1), N(20 * k), N(z),
+                              N(z + p_max / 9.81), N(z + p_min / 9.81)});
   }
   return data;
 }

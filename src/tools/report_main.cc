@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
       return 0;
     });
   }
-  if (argc != 2) return UsageError(argc < 2 ? "не указана папка с результатами"
-                                            : "указано больше одной папки");
+  if (argc != 2)
+    return UsageError(argc < 2 ? "не указана папка с результатами" : "указано больше одной папки");
   const std::string folder = argv[1];
   if (folder.starts_with("-") && folder != "-") return UsageError("неизвестный параметр " + folder);
   return console::ReportFailures(kProgram, [&] {

@@ -37,8 +37,8 @@ figure { margin: 1em 0; } figure svg { width: 100%; height: auto; display: block
 
 std::string Head(const std::string& title) {
   return "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-         HtmlEscaped(title) + "</title>\n" + kStyle + "</head>\n<body>\n<h1>" +
-         HtmlEscaped(title) + "</h1>\n";
+         HtmlEscaped(title) + "</title>\n" + kStyle + "</head>\n<body>\n<h1>" + HtmlEscaped(title) +
+         "</h1>\n";
 }
 
 std::string Paragraph(const std::string& label, const std::string& value) {
@@ -85,8 +85,7 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
   html += Paragraph(texts::kFolderLabel, folder);
 
   // The summary's lines as the batch program prints them: its warnings here, the rest below.
-  const std::string summary =
-      study::SummaryText(record.figures, static_cast<int>(envelope.size()));
+  const std::string summary = study::SummaryText(record.figures, static_cast<int>(envelope.size()));
   std::vector<std::string> warnings, figures;
   for (size_t start = 0; start < summary.size();) {
     const size_t end = summary.find('\n', start);
@@ -121,8 +120,8 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
   }
   html += "</table>\n";
   if (!record.settings.empty()) {
-    html += "<table>\n<tr><th colspan=\"2\">" + HtmlEscaped(texts::kSettingsHeading) +
-            "</th></tr>\n";
+    html +=
+        "<table>\n<tr><th colspan=\"2\">" + HtmlEscaped(texts::kSettingsHeading) + "</th></tr>\n";
     for (const auto& [key, value] : record.settings) {
       html += "<tr>" + Cell(key, false) + Cell(value, true) + "</tr>\n";
     }
@@ -172,7 +171,9 @@ std::string SweepReportHtml(const SweepPage& page) {
   // A scenario warns when it failed or its run counted a warning; the cells that say so follow
   // the warnings count in the table.
   auto warned = [&](const std::vector<std::string>& cells) {
-    const auto cell = [&](int c) { return c >= 0 && c < static_cast<int>(cells.size()) ? cells[c] : ""; };
+    const auto cell = [&](int c) {
+      return c >= 0 && c < static_cast<int>(cells.size()) ? cells[c] : "";
+    };
     return cell(status_column) != "ok" ||
            (!cell(warnings_column).empty() && cell(warnings_column) != "0");
   };

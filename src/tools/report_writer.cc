@@ -28,8 +28,8 @@ constexpr console::FileFormat kPictureFile{"рисунок", 16 << 20};
 constexpr console::FileFormat kSweepFile{"файл серии расчётов", 64 << 20};
 
 // The files a report links to when they are there, in this order.
-constexpr const char* kRunFiles[] = {"RUN.json",   "ENVELOPE.csv", "REZULT.csv",
-                                     "AUDAR.csv",  "REZULT.BAS",   "AUDAR.BAS"};
+constexpr const char* kRunFiles[] = {"RUN.json",  "ENVELOPE.csv", "REZULT.csv",
+                                     "AUDAR.csv", "REZULT.BAS",   "AUDAR.BAS"};
 
 // A folder of its own for gnuplot's pictures, removed with everything in it.
 class ScratchFolder {
@@ -38,8 +38,8 @@ class ScratchFolder {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pipesurge-report.XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-      throw console::Error(pattern + ": не удаётся создать временную папку для рисунков: " +
-                           std::strerror(errno));
+      throw console::Error(
+          pattern + ": не удаётся создать временную папку для рисунков: " + std::strerror(errno));
     }
     path_ = pattern;
   }
@@ -115,8 +115,8 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
     SweepPage page;
     page.folder = console::ShownFolder(folder);
     const std::vector<SweepRow> rows = ReadSweep(sweep_file);
-    page.table = textio::ReadCsv(console::ReadRegularFile(sweep_file, kSweepFile).value_or(""),
-                                 ',', sweep_file);
+    page.table = textio::ReadCsv(console::ReadRegularFile(sweep_file, kSweepFile).value_or(""), ',',
+                                 sweep_file);
     while (!page.table.empty() && page.table.back().cells == std::vector<std::string>{""}) {
       page.table.pop_back();
     }

@@ -47,11 +47,10 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
     if (data.envelope) {
       const double in_table = (*data.envelope)[f.highest.node - 1][1].value;
       if (std::abs(in_table - f.highest.pressure / 1000.0) > 0.01) {
-        throw console::Error(record + ": наибольшее давление " +
-                             std::to_string(f.highest.pressure / 1000.0) + " кПа в узле " +
-                             std::to_string(f.highest.node) + ", а в ENVELOPE.csv " +
-                             (*data.envelope)[f.highest.node - 1][1].text +
-                             ": файлы от разных расчётов?");
+        throw console::Error(
+            record + ": наибольшее давление " + std::to_string(f.highest.pressure / 1000.0) +
+            " кПа в узле " + std::to_string(f.highest.node) + ", а в ENVELOPE.csv " +
+            (*data.envelope)[f.highest.node - 1][1].text + ": файлы от разных расчётов?");
       }
     }
     if (const RecordedParameter* density = run.record->Parameter("density")) {

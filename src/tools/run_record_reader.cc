@@ -49,9 +49,7 @@ class Reader {
     if (n != static_cast<int>(n)) Fail(key, "ожидалось целое число");
     return static_cast<int>(n);
   }
-  std::string String(const std::string& key) const {
-    return Find(key, Kind::kString, false)->text;
-  }
+  std::string String(const std::string& key) const { return Find(key, Kind::kString, false)->text; }
   std::vector<int> Integers(const std::string& key) const {
     std::vector<int> values;
     for (const JsonValue& item : Find(key, Kind::kArray, false)->items) {
@@ -63,7 +61,9 @@ class Reader {
     return values;
   }
   const JsonValue& value() const { return value_; }
-  std::string Name(const std::string& key) const { return where_.empty() ? key : where_ + "." + key; }
+  std::string Name(const std::string& key) const {
+    return where_.empty() ? key : where_ + "." + key;
+  }
 
  private:
   static const char* KindName(Kind kind) {
@@ -98,10 +98,10 @@ void ReadFigures(const Reader& figures, const Reader& warnings, study::RunFigure
   f.valve_area = figures.Number("valve_flow_area_m2");
   if (const auto closing = figures.NullableObject("closing")) {
     f.closing_time = static_cast<float>(closing->Number("time_s"));
-    f.closing = study::ValveClosing{closing->Number("flow_m3_s"), closing->Number("velocity_m_s"),
-                                    closing->Number("joukowsky_Pa"),
-                                    closing->Number("pressure_before_Pa"),
-                                    closing->Number("surge_Pa")};
+    f.closing =
+        study::ValveClosing{closing->Number("flow_m3_s"), closing->Number("velocity_m_s"),
+                            closing->Number("joukowsky_Pa"), closing->Number("pressure_before_Pa"),
+                            closing->Number("surge_Pa")};
   }
   f.highest = Extreme(figures.Object("highest"));
   f.lowest = Extreme(figures.Object("lowest"));

@@ -13,16 +13,16 @@
 namespace tools {
 
 struct RecordedParameter {
-  std::string option;  // "close"
-  std::string name;    // "время закрытия задвижки"
-  std::string unit;    // of the value
+  std::string option;           // "close"
+  std::string name;             // "время закрытия задвижки"
+  std::string unit;             // of the value
   std::optional<double> value;  // in the dialog's units
   double si = 0;
 };
 
 struct RunRecord {
   std::string program, version, segment_folder;
-  std::vector<RecordedParameter> parameters;                // in the order of the file
+  std::vector<RecordedParameter> parameters;                  // in the order of the file
   std::vector<std::pair<std::string, std::string>> settings;  // key, value as written
   study::RunFigures figures;
 

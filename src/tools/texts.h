@@ -50,9 +50,9 @@ inline constexpr char kFilesHeading[] = "Файлы";
 inline constexpr char kSweepHeading[] = "Сценарии серии";
 inline constexpr char kScenarioReport[] = "отчёт";
 inline constexpr char kNoScenarioReport[] = "нет результатов";
-inline constexpr char kEnvelopeColumns[][32] = {
-    "Узел",          "Расстояние, м",     "Отметка, м", "P max, кПа", "t (P max), с",
-    "P min, кПа",    "t (P min), с",      "Напор max, м", "Напор min, м"};
+inline constexpr char kEnvelopeColumns[][32] = {"Узел",         "Расстояние, м", "Отметка, м",
+                                                "P max, кПа",   "t (P max), с",  "P min, кПа",
+                                                "t (P min), с", "Напор max, м",  "Напор min, м"};
 
 // pipesurge-batch --report.
 inline constexpr char kReportHelp[] =
