@@ -202,8 +202,9 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path) {
       row.push_back(CellNumber(path, record, column, names[column]));
     }
     if (by_chainage) {
-      for (int column = 7; column < kEnvelopeByChainageColumns; ++column) {
-        row.push_back(CellNumber(path, record, column, chainage_names[column - 7]));
+      for (size_t column = 7; column < kEnvelopeByChainageColumns; ++column) {
+        row.push_back(
+            CellNumber(path, record, static_cast<int>(column), chainage_names[column - 7]));
       }
     }
     if (row[0].value != static_cast<double>(rows.size() + 1)) {

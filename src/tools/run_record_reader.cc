@@ -133,15 +133,23 @@ void ReadFigures(const Reader& figures, const Reader& warnings, study::RunFigure
   }
 }
 
-// A setting as the report shows it: a number as written, a table as its JSON shape.
+// A setting as the report shows it: a number as written, a list with its items, an object
+// only as one.
 std::string SettingText(const JsonValue& value) {
   switch (value.kind) {
     case Kind::kNull:
       return "—";
     case Kind::kBool:
       return value.boolean ? "да" : "нет";
-    case Kind::kArray:
-      return "[" + std::to_string(value.items.size()) + "]";
+    case Kind::kArray: {
+      std::string text;
+      for (const JsonValue& item : value.items) {
+        text += text.empty() ? "[" : ", ";
+        text += SettingText(item);
+      }
+      text += text.empty() ? "[]" : "]";
+      return text;
+    }
     case Kind::kObject:
       return "{…}";
     default:
