@@ -8,6 +8,7 @@
 
 #include "batch/envelope.h"
 #include "batch/options.h"
+#include "batch/study_settings.h"
 #include "model/model.h"
 
 namespace batch {
@@ -30,19 +31,21 @@ struct RunSummary {
 };
 RunSummary Summarize(const Envelope& envelope, const pipesurge::Model& model);
 
-// The columns of SWEEP.csv after the folder, the status and the parameters' columns (each
-// parameter's csv_column, in the dialog's order): RunSummary in its order.
+// The columns of SWEEP.csv after the folder, the status, the parameters' columns (each
+// parameter's csv_column, in the dialog's order) and a column for each study setting given or
+// swept (its csv_column, in the settings' order): RunSummary in its order.
 inline constexpr std::array<const char*, 9> kSweepResultColumns = {
     "p1_max_kPa", "p1_min_kPa",   "p2_max_kPa",   "p2_min_kPa",  "p3_max_kPa",
     "p3_min_kPa", "node_max_kPa", "node_min_kPa", "q1_final_l_s"};
 
 // The header row of SWEEP.csv, with its line end.
-std::string SweepHeader();
+std::string SweepHeader(const StudySettings& settings = {});
 
 // One row of SWEEP.csv with its line end: the scenario's folder, "ok" or the failure message,
 // the seven parameters in the dialog's units as the dialog reads the answers (empty where an
-// answer is too large to read), and the results (empty without a summary).
+// answer is too large to read), the given study settings as typed, and the results (empty
+// without a summary).
 std::string SweepRow(std::string_view folder, std::string_view status, const Answers& answers,
-                     const RunSummary* summary);
+                     const RunSummary* summary, const StudySettings& settings = {});
 
 }  // namespace batch
