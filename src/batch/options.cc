@@ -194,8 +194,7 @@ bool Swept(const Options& options, int index) {
 
 // Given as an option or swept.
 bool SettingChosen(const Options& options, Setting s) {
-  return options.settings.Given(s) ||
-         Swept(options, driver::kParameterCount + static_cast<int>(s));
+  return options.settings.Given(s) || Swept(options, driver::kParameterCount + static_cast<int>(s));
 }
 
 bool ParameterChosen(const Options& options, driver::Parameter p) {
@@ -212,15 +211,17 @@ void CheckSettings(Options& options) {
     }
   }
   const bool supply_table = options.settings.Given(Setting::kSupplyTable);
-  for (const driver::Parameter p : {driver::Parameter::kP100, driver::Parameter::kPressureRiseTime}) {
+  for (const driver::Parameter p :
+       {driver::Parameter::kP100, driver::Parameter::kPressureRiseTime}) {
     if (supply_table && ParameterChosen(options, p)) {
       throw UsageError(std::string("--supply-table заменяет закон нарастания давления, --") +
                        driver::RowOf(p).option + " с ним не сочетается");
     }
   }
   if (valve_table) {
-    options.valve_table = ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kValveTable)],
-                                        "файл закрытия задвижки", 0, 1, 1);
+    options.valve_table =
+        ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kValveTable)],
+                      "файл закрытия задвижки", 0, 1, 1);
   }
   if (supply_table) {
     constexpr double kPascalsPerKilopascal = 1000;
@@ -264,7 +265,8 @@ void CheckComplete(const Options& options) {
     const auto p = static_cast<driver::Parameter>(k);
     if (ParameterChosen(options, p)) continue;
     // The supply table stands in for the rise law's two parameters.
-    if (supply_table && (p == driver::Parameter::kP100 || p == driver::Parameter::kPressureRiseTime)) {
+    if (supply_table &&
+        (p == driver::Parameter::kP100 || p == driver::Parameter::kPressureRiseTime)) {
       continue;
     }
     if (!missing.empty()) missing += ", ";

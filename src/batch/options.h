@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/study_settings.h"
 #include "driver/parameter_dialog.h"
 #include "driver/parameter_table.h"
-#include "batch/study_settings.h"
 #include "model/study.h"
 
 namespace batch {
@@ -41,11 +41,11 @@ struct Options {
   std::optional<std::string> out;  // when not given: the segment folder
   bool csv = false;
   bool summary = false;
-  StudySettings settings;        // given as options; a sweep adds its own values per scenario
+  StudySettings settings;             // given as options; a sweep adds its own values per scenario
   pipesurge::TimeTable valve_table;   // read from --valve-table (opening over s); else empty
   pipesurge::TimeTable supply_table;  // read from --supply-table (Pa over s); else empty
-  std::vector<SweepAxis> sweep;  // empty: one run
-  int jobs = 0;                  // 0: as many as processors are available
+  std::vector<SweepAxis> sweep;       // empty: one run
+  int jobs = 0;                       // 0: as many as processors are available
 
   const std::string& out_folder() const { return out ? *out : dir; }
 };

@@ -67,10 +67,9 @@ std::string Shown(double value) {
 
 void ApplyStudySettings(const Options& options, pipesurge::Model& m, pipesurge::ValveLaw& valve) {
   const StudySettings& settings = options.settings;
-  const bool closure_law = settings.Given(Setting::kStroke) ||
-                           settings.Given(Setting::kFinalOpening) ||
-                           settings.Given(Setting::kClosureShape) ||
-                           settings.Given(Setting::kValveTable);
+  const bool closure_law =
+      settings.Given(Setting::kStroke) || settings.Given(Setting::kFinalOpening) ||
+      settings.Given(Setting::kClosureShape) || settings.Given(Setting::kValveTable);
   if (closure_law) {
     valve.start = m.ValveClosingTime;
     valve.stroke = settings.Number(Setting::kStroke);
@@ -86,9 +85,9 @@ void ApplyStudySettings(const Options& options, pipesurge::Model& m, pipesurge::
   if (settings.Given(Setting::kStep)) {
     const double largest = solver::LargestStableStep(m);
     if (settings.Number(Setting::kStep) > largest) {
-      throw console::Error("шаг " + *settings.given[static_cast<int>(Setting::kStep)] +
-                           " с больше наибольшего устойчивого для этого трубопровода: " +
-                           Shown(largest) + " с");
+      throw console::Error(
+          "шаг " + *settings.given[static_cast<int>(Setting::kStep)] +
+          " с больше наибольшего устойчивого для этого трубопровода: " + Shown(largest) + " с");
     }
   }
   if (settings.SteadyStart()) solver::StartFromSteadyFlow(m);
@@ -141,8 +140,10 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
   console::FolderFiles files(options.dir);
   const StudySettings& settings = options.settings;
   driver::PrepareQuietRun(*model, files, answers, [&settings](pipesurge::Model& m) {
-    if (settings.Given(Setting::kEnd)) m.RunSetting[2] = static_cast<float>(settings.Number(Setting::kEnd));
-    if (settings.Given(Setting::kStep)) m.RunSetting[3] = static_cast<float>(settings.Number(Setting::kStep));
+    if (settings.Given(Setting::kEnd))
+      m.RunSetting[2] = static_cast<float>(settings.Number(Setting::kEnd));
+    if (settings.Given(Setting::kStep))
+      m.RunSetting[3] = static_cast<float>(settings.Number(Setting::kStep));
   });
   pipesurge::ValveLaw valve;
   ApplyStudySettings(options, *model, valve);

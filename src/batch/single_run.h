@@ -26,7 +26,8 @@ Answers CollectAnswers(const Options& options);
 // the closure law (valve, which must outlive the run, gets the open coefficient of the valve
 // fitting), the supply history, the check of the step against the line's stability bound and
 // the steady start. Throws console::Error for a step above the bound or no steady flow.
-void ApplyStudySettings(const Options& options, pipesurge::Model& model, pipesurge::ValveLaw& valve);
+void ApplyStudySettings(const Options& options, pipesurge::Model& model,
+                        pipesurge::ValveLaw& valve);
 
 // Writes REZULT.BAS, AUDAR.BAS and ENVELOPE.csv (and with --csv REZULT.csv and AUDAR.csv) into
 // the output folder (an OutputFolder) as one commit, and with --summary prints the run's

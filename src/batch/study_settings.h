@@ -77,7 +77,9 @@ struct StudySettings {
   bool AnyGiven() const;
   // The number of a numeric setting, its default when not given.
   double Number(Setting s) const;
-  bool SteadyStart() const { return Given(Setting::kStart) && *given[static_cast<int>(Setting::kStart)] == "steady"; }
+  bool SteadyStart() const {
+    return Given(Setting::kStart) && *given[static_cast<int>(Setting::kStart)] == "steady";
+  }
 };
 
 // What is wrong with a value of the setting, or nothing (a file is only checked as text here).

@@ -19,7 +19,7 @@ double LargestStableStep(const pipesurge::Model& m) {
   const double specific_weight = double{m.Gravity} * m.Density;
   auto inertance = [&](int i) { return m.mu[i] / specific_weight; };  // M_i
   auto capacity = [&](int i) { return 4.0 * m.kws[i] / h; };          // K_i
-  double highest = 0;  // ω_max²
+  double highest = 0;                                                 // ω_max²
   for (int i = 1; i <= n - 1; ++i) {
     double row = capacity(i) * (inertance(i) + inertance(i + 1));
     if (i > 1) row += std::sqrt(capacity(i) * capacity(i - 1)) * inertance(i);

@@ -68,8 +68,7 @@ void StartFromSteadyFlow(Model& m) {
     low = high;
     high *= 2;
     if (high > kLargestFlow) {
-      throw console::Error("стационарный режим: нет расхода до " +
-                           Shown(kLargestFlow) +
+      throw console::Error("стационарный режим: нет расхода до " + Shown(kLargestFlow) +
                            " м³/с, при котором потери уравновесили бы напор");
     }
   }
@@ -89,8 +88,8 @@ void StartFromSteadyFlow(Model& m) {
                                                                   m.InletElevation[i] + loss);
     if (i < n && outlet < kLeastNodePressure) {
       throw console::Error("стационарный режим невозможен: давление в узле " + std::to_string(i) +
-                           " было бы " + Shown(outlet / 1000) +
-                           " кПа, ниже " + Shown(kLeastNodePressure / 1000) + " кПа");
+                           " было бы " + Shown(outlet / 1000) + " кПа, ниже " +
+                           Shown(kLeastNodePressure / 1000) + " кПа");
     }
     m.OutletPressure[i] = i < n ? static_cast<float>(outlet) : m.P200;
     if (i < n) m.InletPressure[i + 1] = m.OutletPressure[i];

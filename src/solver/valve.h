@@ -41,7 +41,8 @@ inline void SetValveLossCoefficient(pipesurge::Model& m, float stage_time) {
 // its last segment to zero, with or without a fitting there to take the coefficient.
 inline bool ValveStopsFlow(const pipesurge::Model& m, float step_end_time) {
   // The sum is compared unrounded, in extended precision.
-  if (m.Valve != nullptr) return pipesurge::Ext{m.Valve->shut_time} + kFlowStopDelay <= step_end_time;
+  if (m.Valve != nullptr)
+    return pipesurge::Ext{m.Valve->shut_time} + kFlowStopDelay <= step_end_time;
   return pipesurge::Ext{m.ValveClosingTime} + kFlowStopDelay <= step_end_time;
 }
 
