@@ -2,6 +2,7 @@
 #include "batch/study_settings.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -34,6 +35,12 @@ double CellNumber(std::string_view cell, const std::string& where) {
   const double value = NumberOf(cell);
   if (!std::isfinite(value)) throw UsageError(where + ": " + Quoted(cell) + " — слишком велико");
   return value;
+}
+
+std::string Shown(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
 }
 
 }  // namespace
@@ -121,7 +128,8 @@ pipesurge::TimeTable ReadTimeTable(const std::string& path, const char* what, do
                        " не больше времени предыдущей строки");
     }
     if (value < least || value > most) {
-      throw UsageError(where + ": значение " + Quoted(cells[1]) + " вне допустимого");
+      throw UsageError(where + ": значение " + Quoted(cells[1]) + " вне " + Shown(least) + "…" +
+                       Shown(most));
     }
     table.time.push_back(time);
     table.value.push_back(value * value_scale);
