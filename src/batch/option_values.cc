@@ -5,12 +5,13 @@
 #include <set>
 
 #include "batch/usage_error.h"
+#include "console/answer_editor.h"
 #include "textio/number_syntax.h"
 
 namespace batch {
 namespace {
 
-constexpr size_t kMaxAnswerLength = 255;  // what the dialog takes of an answer
+using console::kMaxAnswerLength;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -12,7 +12,7 @@
 #include "batch/envelope.h"
 #include "batch/progress_bar.h"
 #include "batch/tables.h"
-#include "console/console.h"
+#include "console/answer_editor.h"
 #include "console/error.h"
 #include "console/fault_trap.h"
 #include "console/file_commit.h"
@@ -96,14 +96,11 @@ void ApplyStudySettings(const Options& options, pipesurge::Model& m, pipesurge::
 std::vector<std::string> ReadAnswersFile(const std::string& path) {
   std::optional<std::string> contents = console::ReadRegularFile(path, driver::kAnswersFileFormat);
   if (!contents) throw console::Error(path + ": файл ответов не найден");
-  // The console's own reading of piped answers, so that a line gives the same answer text.
+  // The console program's reading of piped answers, so that a line gives the same answer text.
   console::PipedKeyboard keys(std::move(*contents));
-  console::NullDisplay nothing_shown;
-  console::SystemClock clock;
-  console::Console console(keys, nothing_shown, clock);
   std::vector<std::string> answers;
   while (answers.size() < driver::kParameterCount) {
-    std::optional<std::string> answer = console.ReadAnswer();
+    std::optional<std::string> answer = console::ReadAnswerKeys(keys);
     if (!answer) break;
     answers.push_back(std::move(*answer));
   }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "console/answer_editor.h"
+
 namespace console {
 namespace {
 
@@ -20,40 +22,27 @@ std::optional<std::string> Console::ReadAnswer() {
   const uint64_t start_scrolls = screen_.scroll_count();
   Show();
   for (;;) {
-    const Key key = keyboard_.ReadKey();
-    if (key.kind == KeyKind::kEnter) break;
-    if (key.kind == KeyKind::kEndOfInput) {
-      screen_.LineEnd();
-      Show();
-      return std::nullopt;
-    }
     const size_t previous_length = answer.size();
-    switch (key.kind) {
-      case KeyKind::kCharacter:
-        if (answer.size() >= kMaxAnswerLength) continue;
-        answer.push_back(static_cast<char>(key.byte));
-        screen_.Write(answer.substr(answer.size() - 1));
+    switch (ApplyKey(keyboard_.ReadKey(), answer)) {
+      case AnswerEdit::kEntered:
+        screen_.LineEnd();
         Show();
-        continue;
-      case KeyKind::kBackspace:
-      case KeyKind::kLeft:
-        if (answer.empty()) continue;
-        answer.pop_back();
+        return answer;
+      case AnswerEdit::kEndOfInput:
+        screen_.LineEnd();
+        Show();
+        return std::nullopt;
+      case AnswerEdit::kTyped:
+        screen_.Write(answer.substr(answer.size() - 1));
         break;
-      case KeyKind::kEscape:
-        if (answer.empty()) continue;
-        answer.clear();
+      case AnswerEdit::kErased:
+        EchoAnswer(answer, start_row, start_column, start_scrolls, previous_length);
         break;
-      default:
-        Show();  // brings back a terminal that others used meanwhile (a stopped run)
-        continue;
+      case AnswerEdit::kUnchanged:
+        break;  // showing again brings back a terminal that others used meanwhile (a stopped run)
     }
-    EchoAnswer(answer, start_row, start_column, start_scrolls, previous_length);
     Show();
   }
-  screen_.LineEnd();
-  Show();
-  return answer;
 }
 
 // Redraws the answer after an erase: the echo starts where the answer started (which has moved

@@ -16,8 +16,6 @@ namespace console {
 
 class Console {
  public:
-  static constexpr size_t kMaxAnswerLength = 255;
-
   // The keyboard, display and clock must outlive the console.
   Console(Keyboard& keyboard, Display& display, Clock& clock);
 

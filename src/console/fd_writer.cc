@@ -11,30 +11,35 @@
 
 namespace console {
 
-void WriteAll(int fd, std::string_view bytes) {
+namespace {
+
+// Writes every byte unless the descriptor fails; then 0 or the failure's errno.
+int WriteEvery(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written >= 0) {
       bytes.remove_prefix(static_cast<size_t>(written));
-      continue;
+    } else if (errno != EINTR) {
+      return errno;
     }
-    if (errno == EINTR) continue;
-    if (errno == EPIPE) throw Error(std::string("стандартный вывод закрыт") + kRunStoppedSuffix);
-    throw Error(std::string("ошибка записи в стандартный вывод: ") + std::strerror(errno) +
+  }
+  return 0;
+}
+
+}  // namespace
+
+void WriteAll(int fd, std::string_view bytes) {
+  if (const int failure = WriteEvery(fd, bytes); failure != 0) {
+    if (failure == EPIPE) throw Error(std::string("стандартный вывод закрыт") + kRunStoppedSuffix);
+    throw Error(std::string("ошибка записи в стандартный вывод: ") + std::strerror(failure) +
                 kRunStoppedSuffix);
   }
 }
 
 void PrintInformation(std::string_view text, const char* what) {
-  while (!text.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-    if (written >= 0) {
-      text.remove_prefix(static_cast<size_t>(written));
-      continue;
-    }
-    if (errno == EINTR) continue;
+  if (const int failure = WriteEvery(STDOUT_FILENO, text); failure != 0) {
     throw Error(std::string("не удаётся вывести ") + what +
-                " в стандартный вывод: " + std::strerror(errno));
+                " в стандартный вывод: " + std::strerror(failure));
   }
 }
 

@@ -49,12 +49,11 @@ void Store(Model& m, Parameter parameter, float answer) {
 
 }  // namespace
 
-void StoreParameter(Model& m, Parameter parameter, std::string_view answer) {
-  Store(m, parameter, AsReal(answer, textio::ParseAnswer(answer), RowOf(parameter)));
-}
-
 void StoreParameters(Model& m, const std::array<std::string, kParameterCount>& answers) {
-  for (int k = 0; k < kParameterCount; ++k) StoreParameter(m, static_cast<Parameter>(k), answers[k]);
+  for (int k = 0; k < kParameterCount; ++k) {
+    const Parameter parameter = static_cast<Parameter>(k);
+    Store(m, parameter, AsReal(answers[k], textio::ParseAnswer(answers[k]), RowOf(parameter)));
+  }
 }
 
 void RunParameterDialog(Model& m, console::Console& console) {

@@ -17,12 +17,10 @@ namespace driver {
 // room for seven answers of 255 characters of three UTF-8 bytes each and a note after them.
 inline constexpr console::FileFormat kAnswersFileFormat{"файл ответов", 16 * 1024};
 
-// Stores an answer (CP866 text, the console's answer syntax) as the dialog stores it: read as a
-// real, then converted to SI. An answer without a number is 0; one too large for a real throws
+// All seven answers in the dialog's order, and Gravity, without a dialog: each answer (CP866
+// text, the console's answer syntax) stored as the dialog stores it, read as a real, then
+// converted to SI. An answer without a number is 0; one too large for a real throws
 // console::Error quoting it.
-void StoreParameter(pipesurge::Model& model, Parameter parameter, std::string_view answer);
-
-// All seven answers in the dialog's order, and Gravity, without a dialog.
 void StoreParameters(pipesurge::Model& model,
                      const std::array<std::string, kParameterCount>& answers);
 

@@ -190,6 +190,21 @@ class CommitTest(unittest.TestCase):
                 with self.subTest(call=call, number=number):
                     future.result()
 
+    def held_up_at(self, call, number, folder, stderr):
+        """A batch run over the old results, held up in the given call of its commit: the
+        process under strace, the run's own process id, and strace's log."""
+        with_old_results(folder)
+        log = folder + ".log"
+        selector, inject = injection(call, number, f"delay_enter={int(HOLD_SECONDS * 1e6)}")
+        selector = [s.replace("%s", os.path.join(folder, STAGING)) for s in selector]
+        process = subprocess.Popen(
+            strace(*selector, "-o", log, "-e", "trace=" + call, "-e", inject,
+                   *batch_command(folder)),
+            stdout=subprocess.DEVNULL, stderr=stderr)
+        child = wait_for_call(log, call, number, process)
+        self.assertIsNotNone(child, (call, number))
+        return process, child, log
+
     def test_a_failing_call_leaves_the_old_set_with_status_1_or_the_new_one_with_status_0(self):
         def each(call, number, folder):
             with_old_results(folder)
@@ -211,17 +226,7 @@ class CommitTest(unittest.TestCase):
 
     def test_a_signal_while_a_call_is_held_up_leaves_one_set_and_nothing_else(self):
         def each(call, number, folder):
-            with_old_results(folder)
-            log = folder + ".log"
-            selector, inject = injection(call, number,
-                                         f"delay_enter={int(HOLD_SECONDS * 1e6)}")
-            selector = [s.replace("%s", os.path.join(folder, STAGING)) for s in selector]
-            process = subprocess.Popen(
-                strace(*selector, "-o", log, "-e", "trace=" + call, "-e", inject,
-                       *batch_command(folder)),
-                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            child = wait_for_call(log, call, number, process)
-            self.assertIsNotNone(child, (call, number))
+            process, child, log = self.held_up_at(call, number, folder, subprocess.PIPE)
             os.kill(child, signal.SIGTERM)
             _, stderr = process.communicate(timeout=TIMEOUT)
             self.assertEqual(process.returncode, 143, (call, number, stderr.decode()))
@@ -233,17 +238,7 @@ class CommitTest(unittest.TestCase):
 
     def test_a_kill_while_a_call_is_held_up_is_put_right_by_the_next_run(self):
         def each(call, number, folder):
-            with_old_results(folder)
-            log = folder + ".log"
-            selector, inject = injection(call, number,
-                                         f"delay_enter={int(HOLD_SECONDS * 1e6)}")
-            selector = [s.replace("%s", os.path.join(folder, STAGING)) for s in selector]
-            process = subprocess.Popen(
-                strace(*selector, "-o", log, "-e", "trace=" + call, "-e", inject,
-                       *batch_command(folder)),
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            child = wait_for_call(log, call, number, process)
-            self.assertIsNotNone(child, (call, number))
+            process, child, log = self.held_up_at(call, number, folder, subprocess.DEVNULL)
             os.kill(child, signal.SIGKILL)
             process.wait(timeout=TIMEOUT)
             left = os.path.isdir(os.path.join(folder, STAGING)) and bool(

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/answer_editor.h"
 #include "console/error.h"
 #include "console/file_source.h"
 #include "driver/segment_coefficients.h"
@@ -57,7 +57,7 @@ void SetParameters(Model& m, const std::string& answers_file) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line.substr(0, console::Console::kMaxAnswerLength));
+    lines.push_back(line.substr(0, console::kMaxAnswerLength));
   }
   lines.resize(7);  // a missing answer is an empty one
   m.P100 = StoredAnswer(lines[0]);
