@@ -33,6 +33,9 @@ int StepsPerSample(float start_time, float end_time, float time_step) {
   // Samples are taken at the steps 0, k, 2k, …: floor(steps/k) + 1 of them, with a sample to
   // spare for the float sum of the sample times falling just short.
   const double least = std::ceil(steps / (pipesurge::kMaxSamples - 2));
+  // A run of more than a billion steps' samples is no run anyone waits for; the int must hold it.
+  constexpr double kMostStepsPerSample = 1e9;
+  if (least > kMostStepsPerSample) return static_cast<int>(kMostStepsPerSample);
   return least > kStepsPerSample ? static_cast<int>(least) : kStepsPerSample;
 }
 

@@ -5,7 +5,7 @@
 // What the valve does at a given time is asked here and nowhere else: the friction losses take
 // its loss coefficient for each stage, the integration asks after each step whether the flow
 // still passes. A study's closure law (the model's Valve, model/study.h) answers the same two
-// questions from the stage time; the documented run has none and takes the first branch only.
+// questions from the stage time; the documented run has none and keeps its instant closure.
 #pragma once
 
 #include "model/extended.h"
