@@ -46,8 +46,8 @@ TEST(OptionsTest, WithoutAnswersFileAllSevenAreNeededAndTheOutputGoesBesideTheSe
 }
 
 TEST(OptionsTest, NegativePressuresAndTimesAreMeaningfulAndAccepted) {
-  EXPECT_NO_THROW(Parse({"--answers", "a", "--p100", "-1", "--p200", "-5", "--close", "-1",
-                         "--sweep", "rise=-1,0"}));
+  EXPECT_NO_THROW(Parse(
+      {"--answers", "a", "--p100", "-1", "--p200", "-5", "--close", "-1", "--sweep", "rise=-1,0"}));
 }
 
 TEST(OptionsTest, HelpAndVersionWinOverWhateverFollows) {

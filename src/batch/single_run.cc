@@ -176,8 +176,7 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
   console::FileCommit commit(out);
   results::AddResultFiles(*model, commit);
   commit.Add("ENVELOPE.csv").Write(EnvelopeCsv(envelope, *model));
-  commit.Add("RUN.json")
-      .Write(RunRecordJson(options, answers, *model, figures, PIPESURGE_VERSION));
+  commit.Add("RUN.json").Write(RunRecordJson(options, answers, *model, figures, PIPESURGE_VERSION));
   if (options.csv) {
     commit.Add("REZULT.csv").Write(RezultCsv(*model));
     commit.Add("AUDAR.csv").Write(AudarCsv(*model));
