@@ -73,6 +73,7 @@ class Parser {
         if (at_ >= text_.size() || text_[at_] != '"') Fail("ожидалось имя поля в кавычках");
         std::string key = String();
         Expect(':');
+        if (!value.members.contains(key)) value.keys.push_back(key);
         value.members[key] = Value(depth + 1);
       } while (Take(','));
       Expect('}');

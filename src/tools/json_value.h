@@ -18,6 +18,7 @@ struct JsonValue {
   std::string text;  // a string's value; a number's text as written
   std::vector<JsonValue> items;
   std::map<std::string, JsonValue> members;
+  std::vector<std::string> keys;  // of the members, in the order of the text
 };
 
 // The whole text as one JSON value; `source` names it in an error.

@@ -242,12 +242,20 @@ Script RunScript(const RunData& data, PictureFormat format) {
     s += "closing = " + Format(*data.closing_time) + "\n";
     s += "set arrow 1 from closing, graph 0 to closing, graph 1 nohead dashtype 2 lw 1.5 "
          "lc rgb '#b00000'\n";
+    if (data.stroke > 0) {
+      s += "shut = " + Format(*data.closing_time + data.stroke) + "\n";
+      s += "set arrow 2 from shut, graph 0 to shut, graph 1 nohead dashtype 2 lw 1.5 "
+           "lc rgb '#b00000'\n";
+    }
   }
   // The closing line is named in the key, where no curve can hide the name.
-  const std::string closing_entry =
-      data.closing_time ? ", \\\n     NaN with lines dashtype 2 lw 1.5 lc rgb '#b00000' title "
-                          "sprintf('закрытие задвижки, %g с', closing)"
-                        : "";
+  std::string closing_entry;
+  if (data.closing_time) {
+    closing_entry = ", \\\n     NaN with lines dashtype 2 lw 1.5 lc rgb '#b00000' title " +
+                    std::string(data.stroke > 0 ? "sprintf(" + GnuplotString(texts::kStrokeEntry) +
+                                                      ", closing, shut)"
+                                                : "sprintf('закрытие задвижки, %g с', closing)");
+  }
   s += "\n# Flows.\n";
   script.pictures.push_back("flows." + extension);
   s += Output(script.pictures.back());
@@ -269,7 +277,7 @@ Script RunScript(const RunData& data, PictureFormat format) {
        Line("audar", "1:6", "P2: выход отрезка " + mid, "#2a9d3a") + ", \\\n     " +
        Line("audar", "1:7", "P3: вход отрезка " + last + " (перед задвижкой)", "#d06000") +
        closing_entry + "\n";
-  if (data.closing_time) s += "unset arrow 1\n";
+  if (data.closing_time) s += "unset arrow 1\nunset arrow 2\n";
 
   if (data.envelope && data.envelope->front().size() >= kEnvelopeByChainageColumns) {
     s += "\n# The envelope along the pipeline.\n";

@@ -39,6 +39,7 @@ struct RunData {
   std::vector<NumberRow> audar;
   std::optional<std::vector<NumberRow>> envelope;
   std::optional<double> closing_time;  // s
+  double stroke = 0;                   // s the valve takes to close from closing_time on
   // From RUN.json, for the envelope by chainage: the density turns the vapour and rating lines
   // into heads; the floor's nodes are shaded.
   std::optional<double> density;  // kg/m³

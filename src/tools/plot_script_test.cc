@@ -87,5 +87,15 @@ TEST(PlotScriptTest, AnEnvelopeWithoutChainagesIsDrawnByNodeAsBefore) {
   EXPECT_THAT(script.text, Not(HasSubstr(texts::kChainageAxis)));
 }
 
+TEST(PlotScriptTest, AStrokeIsMarkedFromItsStartToTheValveShut) {
+  RunData data = ThreeNodes();
+  data.closing_time = 7.3;
+  data.stroke = 2;
+  const Script script = RunScript(data, PictureFormat::kPng);
+  EXPECT_THAT(script.text, HasSubstr("closing = 7.3\n"));
+  EXPECT_THAT(script.text, HasSubstr("shut = 9.3\nset arrow 2 from shut"));
+  EXPECT_THAT(script.text, HasSubstr(std::string("sprintf('") + texts::kStrokeEntry));
+}
+
 }  // namespace
 }  // namespace tools

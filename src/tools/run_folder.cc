@@ -61,6 +61,9 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
     if (const RecordedParameter* close = run.record->Parameter("close")) {
       data.closing_time = close->si;
     }
+    for (const auto& [key, value] : run.record->settings) {
+      if (key == "stroke_s") data.stroke = ParseDecimal(value).value_or(0);
+    }
   }
   const std::string answers = JoinPath(folder, "answers.txt");
   if (!data.closing_time && std::filesystem::exists(answers)) {

@@ -182,8 +182,9 @@ RunRecord ReadRunRecord(const std::string& path) {
     record.parameters.push_back({row.option, p.String("name"), p.String("unit"),
                                  p.NullableNumber("value"), p.Number("si")});
   }
-  for (const auto& [key, value] : top.Object("settings").value().members) {
-    record.settings.push_back({key, SettingText(value)});
+  const Reader settings = top.Object("settings");
+  for (const std::string& key : settings.value().keys) {
+    record.settings.push_back({key, SettingText(settings.value().members.at(key))});
   }
   ReadFigures(top.Object("figures"), top.Object("warnings"), record.figures);
   return record;

@@ -29,6 +29,9 @@ inline constexpr char kPlotUsageMore[] =
     "где давление упало до парообразования, закрашены. Время закрытия берётся из RUN.json.\n"
     "  --pressures  огибающую рисовать давлениями, кПа, а не напорами\n";
 
+// The valve's stroke marked on the pictures against time, from its start to the valve shut.
+inline constexpr char kStrokeEntry[] = "закрытие задвижки с %g по %g с";
+
 // The report.
 inline constexpr char kReportTitle[] = "Отчёт о расчёте гидравлического удара";
 inline constexpr char kSweepReportTitle[] = "Отчёт о серии расчётов гидравлического удара";
