@@ -23,6 +23,7 @@ table { border-collapse: collapse; margin: .5em 0; font-size: .9em; }
 th, td { border: 1px solid #b0b0b0; padding: .15em .5em; }
 td.number { text-align: right; font-variant-numeric: tabular-nums; }
 tr.warned td { background: #fde3e3; }
+.wide { overflow-x: auto; } .wide th { word-break: break-all; }
 figure { margin: 1em 0; } figure svg { width: 100%; height: auto; display: block; }
 @media print {
   @page { size: A4; margin: 15mm; }
@@ -30,6 +31,7 @@ figure { margin: 1em 0; } figure svg { width: 100%; height: auto; display: block
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
   figure, tr, .warning { break-inside: avoid; }
   h2 { break-after: avoid; }
+  .wide { overflow: visible; } .wide table { font-size: 6pt; }
   a { color: inherit; }
 }
 </style>
@@ -184,12 +186,14 @@ std::string SweepReportHtml(const SweepPage& page) {
     if (!warned(cells)) continue;
     any = true;
     std::string line = cells[0] + ":";
+    const char* separator = " ";
     for (size_t c = 1; c < cells.size() && c < header.size(); ++c) {
       const bool is_status = static_cast<int>(c) == status_column;
       if ((is_status && cells[c] != "ok") ||
           (static_cast<int>(c) > warnings_column && warnings_column >= 0 && !cells[c].empty() &&
            cells[c] != "0")) {
-        line += " " + header[c] + " = " + cells[c] + ";";
+        line += separator + header[c] + " = " + cells[c];
+        separator = "; ";
       }
     }
     html += "<p class=\"warning\">" + HtmlEscaped(line) + "</p>\n";
@@ -197,7 +201,7 @@ std::string SweepReportHtml(const SweepPage& page) {
   if (!any) html += "<p class=\"clear\">" + HtmlEscaped(texts::kNoWarnings) + "</p>\n";
   html += "</section>\n";
 
-  html += Heading(texts::kSweepHeading) + "<table>\n<tr>";
+  html += Heading(texts::kSweepHeading) + "<div class=\"wide\"><table>\n<tr>";
   for (const std::string& column : header) html += "<th>" + HtmlEscaped(column) + "</th>";
   html += "<th>" + HtmlEscaped(texts::kReportTitle) + "</th></tr>\n";
   for (size_t r = 1; r < page.table.size(); ++r) {
@@ -213,7 +217,7 @@ std::string SweepReportHtml(const SweepPage& page) {
     }
     html += "</tr>\n";
   }
-  html += "</table>\n";
+  html += "</table></div>\n";
 
   html += Heading(texts::kPicturesHeading);
   if (!page.picture_problem.empty()) html += "<p>" + HtmlEscaped(page.picture_problem) + "</p>\n";

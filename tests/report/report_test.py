@@ -152,7 +152,7 @@ class ReportTest(unittest.TestCase):
         self.assertIn("<svg", text)
         # close=5 reaches the floor, close=3 does not: one warned row, the other clear.
         self.assertEqual(text.count('<tr class="warned">'), 1)
-        self.assertIn('<p class="warning">close=5:', text)
+        self.assertIn('<p class="warning">close=5: floor_nodes = 94<', text)
 
     def test_a_folder_that_is_not_a_whole_run_writes_nothing(self):
         source = os.path.join(self.scratch, "sweep", "close=5")
