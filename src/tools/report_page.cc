@@ -135,7 +135,7 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
   html += Heading(texts::kEnvelopeHeading) + "<table>\n<tr>";
   for (const char* column : texts::kEnvelopeColumns) html += "<th>" + HtmlEscaped(column) + "</th>";
   html += "</tr>\n";
-  const auto floor = [&](int node) {
+  const auto warned_node = [&](int node) {
     for (int n : record.figures.floor.nodes) {
       if (n == node) return true;
     }
@@ -148,7 +148,7 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
   };
   for (const NumberRow& row : envelope) {
     const bool by_chainage = row.size() >= kEnvelopeByChainageColumns;
-    html += floor(static_cast<int>(row[0].value)) ? "<tr class=\"warned\">" : "<tr>";
+    html += warned_node(static_cast<int>(row[0].value)) ? "<tr class=\"warned\">" : "<tr>";
     html += Cell(row[0].text, true) + Cell(by_chainage ? row[7].text : "", true) +
             Cell(by_chainage ? row[8].text : "", true);
     for (int column = 1; column <= 4; ++column) html += Cell(row[column].text, true);
