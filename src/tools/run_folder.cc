@@ -1,6 +1,8 @@
 // Reading a run folder.
 #include "tools/run_folder.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "console/error.h"
@@ -47,10 +49,12 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
     if (data.envelope) {
       const double in_table = (*data.envelope)[f.highest.node - 1][1].value;
       if (std::abs(in_table - f.highest.pressure / 1000.0) > 0.01) {
-        throw console::Error(
-            record + ": наибольшее давление " + std::to_string(f.highest.pressure / 1000.0) +
-            " кПа в узле " + std::to_string(f.highest.node) + ", а в ENVELOPE.csv " +
-            (*data.envelope)[f.highest.node - 1][1].text + ": файлы от разных расчётов?");
+        char recorded[32];
+        std::snprintf(recorded, sizeof recorded, "%.4f", f.highest.pressure / 1000.0);
+        throw console::Error(record + ": наибольшее давление " + recorded + " кПа в узле " +
+                             std::to_string(f.highest.node) + ", а в ENVELOPE.csv " +
+                             (*data.envelope)[f.highest.node - 1][1].text +
+                             ": файлы от разных расчётов?");
       }
     }
     if (const RecordedParameter* density = run.record->Parameter("density")) {
