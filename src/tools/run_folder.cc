@@ -45,7 +45,8 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
                              std::to_string(nodes) + ": файлы от разных расчётов?");
       }
     }
-    // The highest pressure as ENVELOPE.csv holds it, to the kPa its text rounds to.
+    // The highest pressure as ENVELOPE.csv holds it, within 10 Pa: the table has the float in
+    // kPa, the record in Pa.
     if (data.envelope) {
       const double in_table = (*data.envelope)[f.highest.node - 1][1].value;
       if (std::abs(in_table - f.highest.pressure / 1000.0) > 0.01) {
