@@ -5,6 +5,7 @@
 
 #include "console/error.h"
 #include "tools/plot_data.h"
+#include "tools/texts.h"
 
 namespace tools {
 namespace {
@@ -18,7 +19,7 @@ class Parser {
   JsonValue Document() {
     JsonValue value = Value(0);
     SkipBlanks();
-    if (at_ != text_.size()) Fail("после значения лишний текст");
+    if (at_ != text_.size()) Fail(texts::kJsonTrailingText);
     return value;
   }
 
@@ -26,8 +27,8 @@ class Parser {
   [[noreturn]] void Fail(const std::string& problem) const {
     int line = 1;
     for (size_t i = 0; i < at_ && i < text_.size(); ++i) line += text_[i] == '\n';
-    const std::string where = at_ >= text_.size() ? "файл оборван (записан не до конца?): " : "";
-    throw console::Error(source_ + ": строка " + std::to_string(line) + ": " + where + problem);
+    const std::string where = at_ >= text_.size() ? texts::kJsonCutOff : "";
+    throw console::Error(source_ + texts::kAtLine + std::to_string(line) + ": " + where + problem);
   }
 
   void SkipBlanks() {
@@ -38,7 +39,7 @@ class Parser {
 
   void Expect(char c) {
     SkipBlanks();
-    if (at_ >= text_.size() || text_[at_] != c) Fail(std::string("ожидался знак ") + c);
+    if (at_ >= text_.size() || text_[at_] != c) Fail(std::string(texts::kJsonExpectedSign) + c);
     ++at_;
   }
 
@@ -59,9 +60,9 @@ class Parser {
   }
 
   JsonValue Value(int depth) {
-    if (depth > kDeepest) Fail("слишком глубокая вложенность");
+    if (depth > kDeepest) Fail(texts::kJsonTooDeep);
     SkipBlanks();
-    if (at_ >= text_.size()) Fail("ожидалось значение");
+    if (at_ >= text_.size()) Fail(texts::kJsonExpectedValue);
     JsonValue value;
     const char c = text_[at_];
     if (c == '{') {
@@ -70,7 +71,7 @@ class Parser {
       if (Take('}')) return value;
       do {
         SkipBlanks();
-        if (at_ >= text_.size() || text_[at_] != '"') Fail("ожидалось имя поля в кавычках");
+        if (at_ >= text_.size() || text_[at_] != '"') Fail(texts::kJsonExpectedKey);
         std::string key = String();
         Expect(':');
         if (!value.members.contains(key)) value.keys.push_back(key);
@@ -104,7 +105,7 @@ class Parser {
       const std::optional<double> number = ParseDecimal(value.text);
       if (!number) {
         at_ = start;
-        Fail("ожидалось значение, прочитано «" + text_.substr(start, 20) + "»");
+        Fail(texts::kJsonExpectedValueRead + text_.substr(start, 20) + "»");
       }
       value.number = *number;
     }
@@ -130,18 +131,18 @@ class Parser {
     ++at_;
     std::string s;
     while (true) {
-      if (at_ >= text_.size()) Fail("строка не закрыта кавычкой");
+      if (at_ >= text_.size()) Fail(texts::kJsonOpenString);
       const char c = text_[at_++];
       if (c == '"') return s;
       if (static_cast<unsigned char>(c) < 0x20) {
         --at_;  // the line it stands on
-        Fail("управляющий знак внутри строки");
+        Fail(texts::kJsonControlByte);
       }
       if (c != '\\') {
         s += c;
         continue;
       }
-      if (at_ >= text_.size()) Fail("строка не закрыта кавычкой");
+      if (at_ >= text_.size()) Fail(texts::kJsonOpenString);
       const char e = text_[at_++];
       switch (e) {
         case '"':
@@ -169,14 +170,14 @@ class Parser {
           char* end = nullptr;
           const long code = std::strtol(hex.c_str(), &end, 16);
           if (hex.size() != 4 || *end != '\0' || (code >= 0xd800 && code < 0xe000)) {
-            Fail("неверная запись \\u" + hex);
+            Fail(texts::kJsonBadUnicodeEscape + hex);
           }
           AppendUtf8(s, code);
           at_ += 4;
           break;
         }
         default:
-          Fail(std::string("неверная запись \\") + e);
+          Fail(std::string(texts::kJsonBadEscape) + e);
       }
     }
   }

@@ -24,8 +24,8 @@ namespace {
 using console::JoinPath;
 
 constexpr char kSweepName[] = "SWEEP.csv";
-constexpr console::FileFormat kPictureFile{"рисунок", 16 << 20};
-constexpr console::FileFormat kSweepFile{"файл серии расчётов", 64 << 20};
+constexpr console::FileFormat kPictureFile{texts::kPictureKind, 16 << 20};
+constexpr console::FileFormat kSweepFile{texts::kSweepKind, 64 << 20};
 
 // The files a report links to when they are there, in this order.
 constexpr const char* kRunFiles[] = {"RUN.json",  "ENVELOPE.csv", "REZULT.csv",
@@ -38,8 +38,7 @@ class ScratchFolder {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pipesurge-report.XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-      throw console::Error(
-          pattern + ": не удаётся создать временную папку для рисунков: " + std::strerror(errno));
+      throw console::Error(pattern + texts::kNoScratchFolder + std::strerror(errno));
     }
     path_ = pattern;
   }
@@ -65,7 +64,7 @@ std::vector<Picture> Svgs(const Script& script, const char* script_name) {
     const std::string path = JoinPath(scratch.path(), name);
     std::string svg = console::ReadRegularFile(path, kPictureFile).value_or("");
     const size_t start = svg.find("<svg");
-    if (start == std::string::npos) throw console::Error(path + ": gnuplot не записал SVG");
+    if (start == std::string::npos) throw console::Error(path + texts::kNoSvg);
     pictures.push_back({name, svg.substr(start)});
   }
   return pictures;
@@ -121,7 +120,7 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
       page.table.pop_back();
     }
     if (page.table.size() != rows.size() + 1) {
-      throw console::Error(sweep_file + ": строки таблицы прочитаны не все");
+      throw console::Error(sweep_file + texts::kSweepRowsDiffer);
     }
     for (const SweepRow& row : rows) {
       const bool ran = row.status == "ok";
@@ -129,13 +128,13 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
       if (!ran) continue;
       if (row.folder.empty() || row.folder == "." || row.folder == ".." ||
           row.folder.find('/') != std::string::npos) {
-        throw console::Error(sweep_file + ": строка " + std::to_string(row.row) +
-                             ": папка сценария «" + row.folder + "» — не папка внутри серии");
+        throw console::Error(sweep_file + texts::kAtLine + std::to_string(row.row) +
+                             texts::kScenarioFolder + row.folder + texts::kScenarioFolderOutside);
       }
       const std::string scenario = JoinPath(folder, row.folder);
       if (!std::filesystem::is_directory(scenario)) {
-        throw console::Error(sweep_file + ": строка " + std::to_string(row.row) +
-                             ": нет папки сценария " + scenario);
+        throw console::Error(sweep_file + texts::kAtLine + std::to_string(row.row) +
+                             texts::kNoScenarioFolder + scenario);
       }
       locks.push_back(console::ClaimFolder(scenario, program));
       reports.push_back({scenario, RunPage(scenario)});

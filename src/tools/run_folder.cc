@@ -8,6 +8,7 @@
 #include "console/error.h"
 #include "console/paths.h"
 #include "model/constants.h"
+#include "tools/texts.h"
 
 namespace tools {
 namespace {
@@ -30,8 +31,8 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
     data.envelope = ReadEnvelope(envelope);
     if (data.envelope->size() != data.rezult.size()) {
       throw console::Error(envelope + ": " + std::to_string(data.envelope->size()) +
-                           " узлов, а в REZULT.BAS " + std::to_string(data.rezult.size()) +
-                           " отрезков: файлы от разных расчётов?");
+                           texts::kNodesButRezult + std::to_string(data.rezult.size()) +
+                           texts::kSegmentsOtherRun);
     }
   }
   const std::string record = JoinPath(folder, kRunRecordName);
@@ -41,8 +42,8 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
     const int nodes = static_cast<int>(data.rezult.size());
     for (int node : {f.highest.node, f.lowest.node}) {
       if (node < 1 || node > nodes) {
-        throw console::Error(record + ": узел " + std::to_string(node) + " вне 1 … " +
-                             std::to_string(nodes) + ": файлы от разных расчётов?");
+        throw console::Error(record + texts::kRecordNode + std::to_string(node) +
+                             texts::kOutsideNodes + std::to_string(nodes) + texts::kOtherRun);
       }
     }
     // The highest pressure as ENVELOPE.csv holds it, within 10 Pa: the table has the float in
@@ -52,10 +53,9 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
       if (std::abs(in_table - f.highest.pressure / 1000.0) > 0.01) {
         char recorded[32];
         std::snprintf(recorded, sizeof recorded, "%.4f", f.highest.pressure / 1000.0);
-        throw console::Error(record + ": наибольшее давление " + recorded + " кПа в узле " +
-                             std::to_string(f.highest.node) + ", а в ENVELOPE.csv " +
-                             (*data.envelope)[f.highest.node - 1][1].text +
-                             ": файлы от разных расчётов?");
+        throw console::Error(record + texts::kRecordHighest + recorded + texts::kKpaAtNode +
+                             std::to_string(f.highest.node) + texts::kButInEnvelope +
+                             (*data.envelope)[f.highest.node - 1][1].text + texts::kOtherRun);
       }
     }
     if (const RecordedParameter* density = run.record->Parameter("density")) {

@@ -5,13 +5,14 @@
 #include "console/file_source.h"
 #include "driver/parameter_table.h"
 #include "tools/json_value.h"
+#include "tools/texts.h"
 
 namespace tools {
 namespace {
 
 using Kind = JsonValue::Kind;
 
-constexpr console::FileFormat kRunRecordFile{"запись расчёта", 1 << 20};
+constexpr console::FileFormat kRunRecordFile{texts::kRunRecordKind, 1 << 20};
 
 // The members of an object, each found by its path so that a message names it in full.
 class Reader {
@@ -20,14 +21,14 @@ class Reader {
       : path_(path), value_(value), where_(std::move(where)) {}
 
   [[noreturn]] void Fail(const std::string& key, const std::string& problem) const {
-    throw console::Error(path_ + ": поле " + Name(key) + ": " + problem);
+    throw console::Error(path_ + texts::kAtMember + Name(key) + ": " + problem);
   }
 
   const JsonValue* Find(const std::string& key, Kind kind, bool nullable) const {
     const auto it = value_.members.find(key);
-    if (it == value_.members.end()) Fail(key, "нет в файле");
+    if (it == value_.members.end()) Fail(key, texts::kMemberMissing);
     if (nullable && it->second.kind == Kind::kNull) return nullptr;
-    if (it->second.kind != kind) Fail(key, std::string("ожидалось ") + KindName(kind));
+    if (it->second.kind != kind) Fail(key, std::string(texts::kMemberExpected) + KindName(kind));
     return &it->second;
   }
 
@@ -46,7 +47,7 @@ class Reader {
   }
   int Integer(const std::string& key) const {
     const double n = Number(key);
-    if (n != static_cast<int>(n)) Fail(key, "ожидалось целое число");
+    if (n != static_cast<int>(n)) Fail(key, texts::kMemberNotInteger);
     return static_cast<int>(n);
   }
   std::string String(const std::string& key) const { return Find(key, Kind::kString, false)->text; }
@@ -54,7 +55,7 @@ class Reader {
     std::vector<int> values;
     for (const JsonValue& item : Find(key, Kind::kArray, false)->items) {
       if (item.kind != Kind::kNumber || item.number != static_cast<int>(item.number)) {
-        Fail(key, "ожидался список целых чисел");
+        Fail(key, texts::kMemberNotIntegers);
       }
       values.push_back(static_cast<int>(item.number));
     }
@@ -69,15 +70,15 @@ class Reader {
   static const char* KindName(Kind kind) {
     switch (kind) {
       case Kind::kObject:
-        return "объект";
+        return texts::kKindObject;
       case Kind::kArray:
-        return "список";
+        return texts::kKindArray;
       case Kind::kNumber:
-        return "число";
+        return texts::kKindNumber;
       case Kind::kString:
-        return "строка";
+        return texts::kKindString;
       default:
-        return "значение";
+        return texts::kKindValue;
     }
   }
 
@@ -108,7 +109,7 @@ void ReadFigures(const Reader& figures, const Reader& warnings, study::RunFigure
   if (const auto floor = warnings.NullableObject("floor")) {
     f.floor.nodes = floor->Integers("nodes");
     if (static_cast<int>(f.floor.nodes.size()) != floor->Integer("node_count")) {
-      floor->Fail("node_count", "не равно числу узлов в nodes");
+      floor->Fail("node_count", texts::kNodeCountDiffers);
     }
     f.floor.chainage_from = floor->Number("chainage_from_m");
     f.floor.chainage_to = floor->Number("chainage_to_m");
@@ -129,7 +130,7 @@ void ReadFigures(const Reader& figures, const Reader& warnings, study::RunFigure
                                   rating->Number("margin_Pa")};
   }
   if (warnings.Integer("count") != f.WarningCount()) {
-    warnings.Fail("count", "не равно числу предупреждений в файле");
+    warnings.Fail("count", texts::kWarningCountDiffers);
   }
 }
 
@@ -140,7 +141,7 @@ std::string SettingText(const JsonValue& value) {
     case Kind::kNull:
       return "—";
     case Kind::kBool:
-      return value.boolean ? "да" : "нет";
+      return value.boolean ? texts::kYes : texts::kNo;
     case Kind::kArray: {
       std::string text;
       for (const JsonValue& item : value.items) {
@@ -168,9 +169,9 @@ const RecordedParameter* RunRecord::Parameter(const std::string& option) const {
 
 RunRecord ReadRunRecord(const std::string& path) {
   const std::optional<std::string> text = console::ReadRegularFile(path, kRunRecordFile);
-  if (!text) throw console::Error(path + ": файл не найден");
+  if (!text) throw console::Error(path + texts::kFileNotFound);
   const JsonValue document = ParseJson(*text, path);
-  if (document.kind != Kind::kObject) throw console::Error(path + ": ожидался объект JSON");
+  if (document.kind != Kind::kObject) throw console::Error(path + texts::kNotAJsonObject);
   const Reader top(path, document, "");
   RunRecord record;
   record.program = top.String("program");

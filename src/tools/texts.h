@@ -63,6 +63,58 @@ inline constexpr char kReportHelp[] =
     "                      pipesurge-report)\n";
 inline constexpr char kReportNotWritten[] = "отчёт не записан: ";
 
+// Messages of the run record, the run folder and the report.
+inline constexpr char kJsonTrailingText[] = "после значения лишний текст";
+inline constexpr char kJsonCutOff[] = "файл оборван (записан не до конца?): ";
+inline constexpr char kJsonExpectedSign[] = "ожидался знак ";
+inline constexpr char kJsonTooDeep[] = "слишком глубокая вложенность";
+inline constexpr char kJsonExpectedValue[] = "ожидалось значение";
+inline constexpr char kJsonExpectedKey[] = "ожидалось имя поля в кавычках";
+inline constexpr char kJsonExpectedValueRead[] = "ожидалось значение, прочитано «";
+inline constexpr char kJsonOpenString[] = "строка не закрыта кавычкой";
+inline constexpr char kJsonControlByte[] = "управляющий знак внутри строки";
+inline constexpr char kJsonBadEscape[] = "неверная запись \\";
+inline constexpr char kJsonBadUnicodeEscape[] = "неверная запись \\u";
+inline constexpr char kAtLine[] = ": строка ";
+inline constexpr char kRunRecordKind[] = "запись расчёта";
+inline constexpr char kAtMember[] = ": поле ";
+inline constexpr char kMemberMissing[] = "нет в файле";
+inline constexpr char kMemberExpected[] = "ожидалось ";
+inline constexpr char kMemberNotInteger[] = "ожидалось целое число";
+inline constexpr char kMemberNotIntegers[] = "ожидался список целых чисел";
+inline constexpr char kKindObject[] = "объект";
+inline constexpr char kKindArray[] = "список";
+inline constexpr char kKindNumber[] = "число";
+inline constexpr char kKindString[] = "строка";
+inline constexpr char kKindValue[] = "значение";
+inline constexpr char kNodeCountDiffers[] = "не равно числу узлов в nodes";
+inline constexpr char kWarningCountDiffers[] = "не равно числу предупреждений в файле";
+inline constexpr char kYes[] = "да";
+inline constexpr char kNo[] = "нет";
+inline constexpr char kFileNotFound[] = ": файл не найден";
+inline constexpr char kNotAJsonObject[] = ": ожидался объект JSON";
+inline constexpr char kNodesButRezult[] = " узлов, а в REZULT.BAS ";
+inline constexpr char kSegmentsOtherRun[] = " отрезков: файлы от разных расчётов?";
+inline constexpr char kRecordNode[] = ": узел ";
+inline constexpr char kOutsideNodes[] = " вне 1 … ";
+inline constexpr char kOtherRun[] = ": файлы от разных расчётов?";
+inline constexpr char kRecordHighest[] = ": наибольшее давление ";
+inline constexpr char kKpaAtNode[] = " кПа в узле ";
+inline constexpr char kButInEnvelope[] = ", а в ENVELOPE.csv ";
+inline constexpr char kPictureKind[] = "рисунок";
+inline constexpr char kSweepKind[] = "файл серии расчётов";
+inline constexpr char kNoScratchFolder[] = ": не удаётся создать временную папку для рисунков: ";
+inline constexpr char kNoSvg[] = ": gnuplot не записал SVG";
+inline constexpr char kSweepRowsDiffer[] = ": строки таблицы прочитаны не все";
+inline constexpr char kScenarioFolder[] = ": папка сценария «";
+inline constexpr char kScenarioFolderOutside[] = "» — не папка внутри серии";
+inline constexpr char kNoScenarioFolder[] = ": нет папки сценария ";
+inline constexpr char kNoFolderGiven[] = "не указана папка с результатами";
+inline constexpr char kFoldersGiven[] = "указано больше одной папки";
+inline constexpr char kUnknownOption[] = "неизвестный параметр ";
+inline constexpr char kHelpWhat[] = "справку";
+inline constexpr char kUsageErrorLine[] = "%s: %s (справка: %s --help)\n";
+
 // Messages.
 inline constexpr char kReportUsage[] =
     "Использование:\n"
