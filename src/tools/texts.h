@@ -127,7 +127,6 @@ inline constexpr char kReportUsage[] =
     "внешних ссылок: читается без сети и печатается на A4.\n";
 inline constexpr char kNotARunFolder[] =
     ": нет файлов расчёта (RUN.json, ENVELOPE.csv, REZULT.BAS, AUDAR.BAS или SWEEP.csv)";
-inline constexpr char kRowsDiffer[] = ": %d узлов, а в %s их %d: файлы от разных расчётов?";
 inline constexpr char kReportWritten[] = "Отчёт: %s\n";
 
 }  // namespace tools::texts
