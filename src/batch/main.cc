@@ -23,6 +23,7 @@
 #include "console/fault_trap.h"
 #include "console/fd_writer.h"
 #include "console/file_commit.h"
+#include "console/message_catalog.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ int Run(const batch::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  console::UseMessageCatalogs();
   batch::Options options;
   try {
     options = batch::ParseOptions(std::vector<std::string_view>(argv + 1, argv + argc));
