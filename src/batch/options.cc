@@ -184,7 +184,7 @@ void CheckComplete(const Options& options) {
                      console::Localized("the summary of a sweep goes into SWEEP.csv"));
   }
   if (options.quiet && options.summary) {
-    throw UsageError(study::texts::kQuietWithSummary);
+    throw UsageError(console::Localized(study::texts::kQuietWithSummary));
   }
   if (options.answers_file) return;
   std::string missing;
@@ -239,7 +239,7 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       SetOnce(options.rating, value, name);
       if (!(*RatingPascals(options) > 0)) {
         throw UsageError(Quoted(name) + " " + Quoted(value) + ": " +
-                         study::texts::kRatingNotPositive);
+                         console::Localized(study::texts::kRatingNotPositive));
       }
     } else if (name == "--quiet") {
       reader.NoValue();
