@@ -93,12 +93,14 @@ class ArgumentReader {
     } else {
       throw UsageError(console::LocalizedFormat("%s has no value", Quoted(name_).c_str()));
     }
-    if (value.empty()) throw UsageError(console::LocalizedFormat("%s has an empty value", Quoted(name_).c_str()));
+    if (value.empty())
+      throw UsageError(console::LocalizedFormat("%s has an empty value", Quoted(name_).c_str()));
     return value;
   }
 
   void NoValue() const {
-    if (attached_) throw UsageError(console::LocalizedFormat("%s takes no value", Quoted(name_).c_str()));
+    if (attached_)
+      throw UsageError(console::LocalizedFormat("%s takes no value", Quoted(name_).c_str()));
   }
 
  private:
@@ -126,7 +128,8 @@ int ParseJobs(std::string_view text) {
 }
 
 SweepAxis ParseSweep(std::string_view text) {
-  const std::string hint = console::Localized("example: --sweep close=5,7.3 or --sweep close=4:8:0.5");
+  const std::string hint =
+      console::Localized("example: --sweep close=5,7.3 or --sweep close=4:8:0.5");
   const size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
     throw UsageError(
@@ -135,9 +138,10 @@ SweepAxis ParseSweep(std::string_view text) {
   SweepAxis axis;
   axis.parameter = FindParameter(text.substr(0, equals));
   if (axis.parameter < 0) {
-    throw UsageError(console::LocalizedFormat("--sweep %s: unknown parameter %s", Quoted(text).c_str(),
-                                              Quoted(text.substr(0, equals)).c_str()),
-                     console::LocalizedFormat("possible: %s", ParameterNames().c_str()));
+    throw UsageError(
+        console::LocalizedFormat("--sweep %s: unknown parameter %s", Quoted(text).c_str(),
+                                 Quoted(text.substr(0, equals)).c_str()),
+        console::LocalizedFormat("possible: %s", ParameterNames().c_str()));
   }
   try {
     axis.values = ExpandValueList(text.substr(equals + 1));
@@ -176,7 +180,8 @@ void CheckComplete(const Options& options) {
     if (scenarios > kMaxScenarios) {
       throw UsageError(
           console::LocalizedFormat("a sweep of more than %zu scenarios", kMaxScenarios),
-          console::Localized("a large study is better spread over several machines (README, Studies)"));
+          console::Localized(
+              "a large study is better spread over several machines (README, Studies)"));
     }
   }
   if (options.summary && !options.sweep.empty()) {
@@ -196,8 +201,9 @@ void CheckComplete(const Options& options) {
     missing += std::string("--") + kParameters[k].option;
   }
   if (!missing.empty()) {
-    throw UsageError(console::LocalizedFormat("not given: %s", missing.c_str()),
-                     console::Localized("give them, or take the answers from a file: --answers FILE"));
+    throw UsageError(
+        console::LocalizedFormat("not given: %s", missing.c_str()),
+        console::Localized("give them, or take the answers from a file: --answers FILE"));
   }
 }
 

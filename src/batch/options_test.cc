@@ -46,8 +46,8 @@ TEST(OptionsTest, WithoutAnswersFileAllSevenAreNeededAndTheOutputGoesBesideTheSe
 }
 
 TEST(OptionsTest, NegativePressuresAndTimesAreMeaningfulAndAccepted) {
-  EXPECT_NO_THROW(Parse({"--answers", "a", "--p100", "-1", "--p200", "-5", "--close", "-1",
-                         "--sweep", "rise=-1,0"}));
+  EXPECT_NO_THROW(Parse(
+      {"--answers", "a", "--p100", "-1", "--p200", "-5", "--close", "-1", "--sweep", "rise=-1,0"}));
 }
 
 TEST(OptionsTest, HelpAndVersionWinOverWhateverFollows) {
@@ -76,7 +76,8 @@ TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhat) {
       {{"--answers", "a", "--sweep", "bogus=1"}, "unknown parameter «bogus»"},
       {{"--answers", "a", "--close", "5", "--sweep", "close=6"}, "and in --sweep"},
       {{"--answers", "a", "--sweep", "close=5", "--sweep", "close=6"}, "in two --sweep"},
-      {{"--answers", "a", "--sweep", "close=1:100:1", "--sweep", "rise=1:101:1"}, "more than 10000"},
+      {{"--answers", "a", "--sweep", "close=1:100:1", "--sweep", "rise=1:101:1"},
+       "more than 10000"},
       {{"--answers", "a", "--summary", "--sweep", "close=5"}, "--summary"},
       {{"--p100", "800", "--sweep", "close=5,6"}, "not given: --rise, --p200, --density"},
       {{"--answers", "a", "--modulus", "0"},

@@ -57,7 +57,8 @@ std::string LastComponent(std::string path) {
 
 std::vector<std::string> ReadAnswersFile(const std::string& path) {
   std::optional<std::string> contents = console::ReadRegularFile(path, driver::kAnswersFileFormat);
-  if (!contents) throw console::Error(console::LocalizedFormat("%s: answers file not found", path.c_str()));
+  if (!contents)
+    throw console::Error(console::LocalizedFormat("%s: answers file not found", path.c_str()));
   // The console program's reading of piped answers, so that a line gives the same answer text.
   console::PipedKeyboard keys(std::move(*contents));
   std::vector<std::string> answers;
