@@ -72,7 +72,7 @@ TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhat) {
       {{"--answers", "a", "-j", "0"}, "from 1 to"},
       {{"--answers", "a", "-j", "two"}, "«two»"},
       {{"--answers", "a", "--sweep", "close"}, "NAME=LIST"},
-      {{"--answers", "a", "--sweep", "close="}, "пустой список"},
+      {{"--answers", "a", "--sweep", "close="}, "empty list"},
       {{"--answers", "a", "--sweep", "bogus=1"}, "unknown parameter «bogus»"},
       {{"--answers", "a", "--close", "5", "--sweep", "close=6"}, "and in --sweep"},
       {{"--answers", "a", "--sweep", "close=5", "--sweep", "close=6"}, "in two --sweep"},
