@@ -32,8 +32,8 @@ std::string ThisProgram() {
   char path[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) {
-    throw console::Error(std::string("не удаётся найти собственную программу: ") +
-                         std::strerror(errno));
+    throw console::Error(
+        console::LocalizedFormat("cannot find this program's own file: %s", std::strerror(errno)));
   }
   return std::string(path, static_cast<size_t>(length));
 }
