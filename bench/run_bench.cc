@@ -47,6 +47,29 @@ void WholeRun(benchmark::State& state, bool drawn) {
 void BM_WholeRunDrawn(benchmark::State& state) { WholeRun(state, true); }
 void BM_WholeRunHeadless(benchmark::State& state) { WholeRun(state, false); }
 
+// A study's run of the same length: a stroke of 2 s instead of the instant closure and the
+// rise law given as a supply table.
+void BM_WholeRunStudy(benchmark::State& state) {
+  const std::unique_ptr<pipesurge::Model> prepared = ExampleModel();
+  pipesurge::ValveLaw valve;
+  valve.start = prepared->ValveClosingTime;
+  valve.stroke = 2;
+  const int n = prepared->SegmentCount;
+  valve.open_loss = prepared->FittingLossCoefficient[n][prepared->FittingCount[n]];
+  valve.FindShutTime();
+  pipesurge::TimeTable supply;
+  supply.time = {0, prepared->PressureRiseTime};
+  supply.value = {0, prepared->P100};
+  auto model = std::make_unique<pipesurge::Model>();
+  for (auto _ : state) {
+    *model = *prepared;
+    model->Valve = &valve;
+    model->SupplyHistory = &supply;
+    solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount);
+    benchmark::DoNotOptimize(model->SegmentFlow.data());
+  }
+}
+
 // FrictionLosses and RightHandSides over the 100 segments at a moment of the run with flow.
 void BM_OneEvaluation(benchmark::State& state) {
   const std::unique_ptr<pipesurge::Model> model = ExampleModel();
@@ -76,6 +99,7 @@ void BM_OneEvaluation(benchmark::State& state) {
 
 BENCHMARK(BM_WholeRunDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeRunHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeRunStudy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneEvaluation)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 #include "batch/options.h"
 
 #include <charconv>
+#include <limits>
 
 #include "batch/option_values.h"
 #include "batch/usage_error.h"
@@ -32,6 +33,9 @@ std::string ParameterNames() {
     if (!names.empty()) names += ", ";
     names += p.option;
   }
+  for (const SettingRow& s : kSettings) {
+    if (Sweepable(s)) names += std::string(", ") + s.option;
+  }
   return names;
 }
 
@@ -52,11 +56,49 @@ UsageError TwiceGiven(std::string_view name) {
   return UsageError(console::LocalizedFormat("%s is given twice", Quoted(name).c_str()));
 }
 
+// "  --stroke с          ход задвижки …", a line per study setting, as ParameterHelp.
+std::string SettingHelp() {
+  constexpr size_t kNameColumn = 22;
+  std::string lines;
+  for (const SettingRow& s : kSettings) {
+    std::string line = std::string("  --") + s.option + (*s.unit != 0 ? " " : "") + s.unit;
+    const size_t width = CharacterCount(line);
+    line += std::string(width < kNameColumn ? kNameColumn - width : 1, ' ');
+    lines += line + s.help + "\n";
+  }
+  return lines;
+}
+
 int FindParameter(std::string_view name) {
   for (int k = 0; k < driver::kParameterCount; ++k) {
     if (name == kParameters[k].option) return k;
   }
   return -1;
+}
+
+int FindSetting(std::string_view name) {
+  for (int k = 0; k < kSettingCount; ++k) {
+    if (name == kSettings[k].option) return k;
+  }
+  return -1;
+}
+
+// A parameter's index, kParameterCount + a sweepable setting's, or -1.
+int FindSwept(std::string_view name) {
+  if (const int k = FindParameter(name); k >= 0) return k;
+  if (const int k = FindSetting(name); k >= 0 && Sweepable(kSettings[k])) {
+    return driver::kParameterCount + k;
+  }
+  return -1;
+}
+
+// What is wrong with a value of the sweep index, or nothing.
+std::optional<std::string> SweptValueProblem(int index, std::string_view value) {
+  if (const int s = SettingIndex(index); s >= 0) return SettingValueProblem(kSettings[s], value);
+  if (const auto problem = driver::AnswerProblem(static_cast<driver::Parameter>(index), value)) {
+    return *problem + console::Localized(", no run is possible");
+  }
+  return std::nullopt;
 }
 
 // The arguments one at a time; a value either follows "=" or is the next argument.
@@ -136,7 +178,7 @@ SweepAxis ParseSweep(std::string_view text) {
         console::LocalizedFormat("--sweep %s: expected NAME=LIST", Quoted(text).c_str()), hint);
   }
   SweepAxis axis;
-  axis.parameter = FindParameter(text.substr(0, equals));
+  axis.parameter = FindSwept(text.substr(0, equals));
   if (axis.parameter < 0) {
     throw UsageError(
         console::LocalizedFormat("--sweep %s: unknown parameter %s", Quoted(text).c_str(),
@@ -149,20 +191,67 @@ SweepAxis ParseSweep(std::string_view text) {
     throw UsageError("--sweep " + Quoted(text) + ": " + error.what(), error.hint());
   }
   for (const std::string& value : axis.values) {
-    if (const auto problem =
-            driver::AnswerProblem(static_cast<driver::Parameter>(axis.parameter), value)) {
-      throw UsageError(console::LocalizedFormat("--sweep %s: value %s: %s, no run is possible",
-                                                Quoted(text).c_str(), Quoted(value).c_str(),
-                                                problem->c_str()));
+    if (const auto problem = SweptValueProblem(axis.parameter, value)) {
+      throw UsageError(console::LocalizedFormat("--sweep %s: value %s: %s", Quoted(text).c_str(),
+                                                Quoted(value).c_str(), problem->c_str()));
     }
   }
   return axis;
 }
 
+bool Swept(const Options& options, int index) {
+  for (const SweepAxis& axis : options.sweep) {
+    if (axis.parameter == index) return true;
+  }
+  return false;
+}
+
+// Given as an option or swept.
+bool SettingChosen(const Options& options, Setting s) {
+  return options.settings.Given(s) || Swept(options, driver::kParameterCount + static_cast<int>(s));
+}
+
+bool ParameterChosen(const Options& options, driver::Parameter p) {
+  return options.parameters[static_cast<int>(p)] || Swept(options, static_cast<int>(p));
+}
+
+// Settings that exclude each other, and the tables read (before anything is computed).
+void CheckSettings(Options& options) {
+  const bool valve_table = options.settings.Given(Setting::kValveTable);
+  for (const Setting s : {Setting::kStroke, Setting::kFinalOpening, Setting::kClosureShape}) {
+    if (valve_table && SettingChosen(options, s)) {
+      throw UsageError(std::string("--valve-table задаёт закрытие целиком, --") + RowOf(s).option +
+                       " с ним не сочетается");
+    }
+  }
+  const bool supply_table = options.settings.Given(Setting::kSupplyTable);
+  for (const driver::Parameter p :
+       {driver::Parameter::kP100, driver::Parameter::kPressureRiseTime}) {
+    if (supply_table && ParameterChosen(options, p)) {
+      throw UsageError(std::string("--supply-table заменяет закон нарастания давления, --") +
+                       driver::RowOf(p).option + " с ним не сочетается");
+    }
+  }
+  if (valve_table) {
+    options.valve_table =
+        ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kValveTable)],
+                      "файл закрытия задвижки", 0, 1, 1);
+  }
+  if (supply_table) {
+    constexpr double kPascalsPerKilopascal = 1000;
+    const double unbounded = std::numeric_limits<double>::infinity();
+    options.supply_table =
+        ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kSupplyTable)],
+                      "файл давления на входе", -unbounded, unbounded, kPascalsPerKilopascal);
+  }
+}
+
 void CheckComplete(const Options& options) {
   for (const SweepAxis& axis : options.sweep) {
-    const char* name = kParameters[axis.parameter].option;
-    if (options.parameters[axis.parameter]) {
+    const char* name = SweepName(axis.parameter);
+    const int setting = SettingIndex(axis.parameter);
+    if (setting < 0 ? options.parameters[axis.parameter].has_value()
+                    : options.settings.given[setting].has_value()) {
       throw UsageError(console::LocalizedFormat("%s is given both as --%s and in --sweep",
                                                 Quoted(name).c_str(), name));
     }
@@ -193,10 +282,15 @@ void CheckComplete(const Options& options) {
   }
   if (options.answers_file) return;
   std::string missing;
+  const bool supply_table = options.settings.Given(Setting::kSupplyTable);
   for (int k = 0; k < driver::kParameterCount; ++k) {
-    bool swept = false;
-    for (const SweepAxis& axis : options.sweep) swept = swept || axis.parameter == k;
-    if (options.parameters[k] || swept) continue;
+    const auto p = static_cast<driver::Parameter>(k);
+    if (ParameterChosen(options, p)) continue;
+    // The supply table stands in for the rise law's two parameters.
+    if (supply_table &&
+        (p == driver::Parameter::kP100 || p == driver::Parameter::kPressureRiseTime)) {
+      continue;
+    }
     if (!missing.empty()) missing += ", ";
     missing += std::string("--") + kParameters[k].option;
   }
@@ -268,6 +362,13 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
                                                   problem->c_str()));
       }
       SetOnce(options.parameters[k], value, name);
+    } else if (name.starts_with("--") && FindSetting(name.substr(2)) >= 0) {
+      const int k = FindSetting(name.substr(2));
+      const std::string_view value = reader.Value();
+      if (const auto problem = SettingValueProblem(kSettings[k], value)) {
+        throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + *problem);
+      }
+      SetOnce(options.settings.given[k], value, name);
     } else if (name.starts_with("-") && name.size() > 1) {
       throw UsageError(console::LocalizedFormat("unknown option %s", Quoted(name).c_str()));
     } else {
@@ -280,12 +381,18 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
   }
   if (dir) options.dir = *dir;
   CheckComplete(options);
+  CheckSettings(options);
   return options;
 }
 
 std::optional<double> RatingPascals(const Options& options) {
   if (!options.rating) return std::nullopt;
   return static_cast<double>(textio::ParseNumber(*options.rating)) * 1000;
+}
+
+const char* SweepName(int index) {
+  const int setting = SettingIndex(index);
+  return setting < 0 ? kParameters[index].option : kSettings[setting].option;
 }
 
 std::string HelpText() {
@@ -307,6 +414,14 @@ std::string HelpText() {
   text += Localized(
       "                      An option replaces the answer from the file; without --answers all\n"
       "                      seven are needed.\n"
+      "\n"
+      "Study scenarios (here only; without them the run is that of pipesurge):\n");
+  text += SettingHelp();
+  text += Localized(
+      "                      A step larger than the pipeline allows is refused, naming the\n"
+      "                      largest allowed. A table file: a line is a time and a value\n"
+      "                      separated by a blank, linear between lines, after the last as in\n"
+      "                      the last.\n"
       "\n"
       "Results (into the --out folder, by default the segment files' folder):\n"
       "  REZULT.BAS, AUDAR.BAS  byte for byte the ones pipesurge writes\n"

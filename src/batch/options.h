@@ -7,19 +7,29 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/study_settings.h"
 #include "driver/parameter_dialog.h"
 #include "driver/parameter_table.h"
+#include "model/study.h"
 
 namespace batch {
 
 // The seven answers in the dialog's order, as texts in the console's answer syntax (CP866).
 using Answers = std::array<std::string, driver::kParameterCount>;
 
-// One swept parameter and its values (answer texts), in the order given.
+// One swept parameter or study setting and its values (texts), in the order given.
 struct SweepAxis {
-  int parameter = 0;  // index in the dialog's order
+  // A parameter's index in the dialog's order, or kParameterCount + a setting's index.
+  int parameter = 0;
   std::vector<std::string> values;
 };
+
+// What a sweep index names: the option without "--".
+const char* SweepName(int index);
+// The setting a sweep index names, or -1 for a parameter.
+inline int SettingIndex(int index) {
+  return index >= driver::kParameterCount ? index - driver::kParameterCount : -1;
+}
 
 struct Options {
   enum class Action { kRun, kHelp, kVersion };
@@ -31,8 +41,11 @@ struct Options {
   std::optional<std::string> out;  // when not given: the segment folder
   bool csv = false;
   bool summary = false;
-  std::vector<SweepAxis> sweep;  // empty: one run
-  int jobs = 0;                  // 0: as many as processors are available
+  StudySettings settings;             // given as options; a sweep adds its own values per scenario
+  pipesurge::TimeTable valve_table;   // read from --valve-table (opening over s); else empty
+  pipesurge::TimeTable supply_table;  // read from --supply-table (Pa over s); else empty
+  std::vector<SweepAxis> sweep;       // empty: one run
+  int jobs = 0;                       // 0: as many as processors are available
   // The run's figures: the pipe's pressure class (kPa, as given), and no summary printed.
   std::optional<std::string> rating;
   bool quiet = false;
@@ -42,8 +55,10 @@ struct Options {
 
 // Throws UsageError for an unknown option, a missing or bad value, an option given twice, a
 // parameter neither given nor in an answers file, a bad sweep list, and a parameter's value
-// (given or swept) that the dialog run would refuse as meaningless (driver::AnswerProblem). --help
-// and --version win over whatever follows them.
+// (given or swept) that the dialog run would refuse as meaningless (driver::AnswerProblem), a
+// study setting's bad value, settings that exclude each other, and a table file that is missing
+// or wrong (it is read here, naming the file, row and value). --help and --version win over
+// whatever follows them.
 Options ParseOptions(const std::vector<std::string_view>& arguments);
 
 // The pipe's pressure class in Pa, when given.

@@ -99,3 +99,47 @@ TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhat) {
 
 }  // namespace
 }  // namespace batch
+
+namespace batch {
+namespace {
+
+TEST(StudySettingsOptionsTest, SettingsAreOptionsAndTheirNumbersSweepNames) {
+  const Options o = Parse({"--answers", "a", "--stroke", "2", "--start=steady", "--sweep",
+                           "closure-shape=1,3", "--sweep", "close=1,2"});
+  EXPECT_EQ(o.settings.given[static_cast<int>(Setting::kStroke)], "2");
+  EXPECT_TRUE(o.settings.SteadyStart());
+  EXPECT_EQ(o.settings.Number(Setting::kEnd), 10.1);  // the default, not given
+  EXPECT_FALSE(o.settings.Given(Setting::kEnd));
+  ASSERT_EQ(o.sweep.size(), 2u);
+  EXPECT_STREQ(SweepName(o.sweep[0].parameter), "closure-shape");
+  EXPECT_EQ(SettingIndex(o.sweep[0].parameter), static_cast<int>(Setting::kClosureShape));
+  EXPECT_EQ(SettingIndex(o.sweep[1].parameter), -1);
+}
+
+TEST(StudySettingsOptionsTest, TheSupplyTableStandsInForTheRiseLaw) {
+  // Without an answers file the rise law's two parameters may then be left out …
+  const std::vector<std::string_view> five = {
+      "--p200",      "0",    "--close",   "7.3",  "--density",      "1000",
+      "--viscosity", "0.01", "--modulus", "2030", "--supply-table", "/nonexistent"};
+  try {
+    Parse(five);
+    FAIL() << "the table does not exist";
+  } catch (const UsageError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("/nonexistent"));  // … and only the table is missing
+  }
+  // … and must not be given or swept.
+  for (const char* rise_law : {"--p100=5", "--sweep=rise=1,2"}) {
+    std::vector<std::string_view> arguments = five;
+    arguments.push_back(rise_law);
+    EXPECT_THROW(Parse(arguments), UsageError) << rise_law;
+  }
+}
+
+TEST(StudySettingsOptionsTest, ASettingGivenAndSweptOrTwiceIsRefused) {
+  EXPECT_THROW(Parse({"--answers", "a", "--stroke", "1", "--sweep", "stroke=1,2"}), UsageError);
+  EXPECT_THROW(Parse({"--answers", "a", "--end", "1", "--end", "2"}), UsageError);
+  EXPECT_THROW(Parse({"--answers", "a", "--sweep", "start=rest"}), UsageError);  // no number
+}
+
+}  // namespace
+}  // namespace batch

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "batch/study_settings.h"
 #include "batch/usage_error.h"
 #include "driver/parameter_table.h"
 #include "model/constants.h"
@@ -15,11 +16,31 @@ namespace {
 
 using textio::JsonWriter;
 
-void WriteSettings(JsonWriter& json, const StudySettings& s) {
+// What the run used: the end time and the step as the model stored them, the other numbers as
+// given or by default, a table's file, the start.
+void WriteSettings(JsonWriter& json, const StudySettings& settings, const pipesurge::Model& m) {
   json.BeginObject("settings");
-  json.Float("start_time_s", s.start_time);
-  json.Float("end_time_s", s.end_time);
-  json.Float("step_s", s.step);
+  json.Float("start_time_s", m.RunSetting[1]);
+  for (int k = 0; k < kSettingCount; ++k) {
+    const Setting setting = static_cast<Setting>(k);
+    const SettingRow& row = kSettings[k];
+    const std::optional<std::string>& given = settings.given[k];
+    if (setting == Setting::kEnd) {
+      json.Float(row.csv_column, m.RunSetting[2]);
+    } else if (setting == Setting::kStep) {
+      json.Float(row.csv_column, m.RunSetting[3]);
+    } else if (row.kind == SettingKind::kFile) {
+      if (given) {
+        json.String(row.csv_column, *given);
+      } else {
+        json.Null(row.csv_column);
+      }
+    } else if (row.kind == SettingKind::kStart) {
+      json.String(row.csv_column, given ? *given : row.default_text);
+    } else {
+      json.Double(row.csv_column, settings.Number(setting));
+    }
+  }
   json.EndObject();
 }
 
@@ -120,20 +141,16 @@ void WriteWarnings(JsonWriter& json, const study::RunFigures& f) {
 
 }  // namespace
 
-StudySettings SettingsOf(const pipesurge::Model& m) {
-  return {m.RunSetting[1], m.RunSetting[2], m.RunSetting[3]};
-}
-
 std::string RunRecordJson(const Options& options, const Answers& answers,
-                          const pipesurge::Model& model, const StudySettings& settings,
-                          const study::RunFigures& figures, std::string_view version) {
+                          const pipesurge::Model& model, const study::RunFigures& figures,
+                          std::string_view version) {
   JsonWriter json;
   json.BeginObject();
   json.String("program", kProgramName);
   json.String("version", version);
   json.String("segment_folder", options.dir.empty() ? "." : options.dir);
   WriteParameters(json, answers, model);
-  WriteSettings(json, settings);
+  WriteSettings(json, options.settings, model);
   WriteFigures(json, figures);
   WriteWarnings(json, figures);
   json.EndObject();

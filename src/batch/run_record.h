@@ -13,20 +13,11 @@
 
 namespace batch {
 
-// The settings of a study beyond the seven parameters: RUN.json's "settings" object is written
-// from this struct alone (WriteSettings in run_record.cc), so a new setting is one member here
-// and one line there.
-struct StudySettings {
-  float start_time = 0;  // s, RunSetting(1)
-  float end_time = 0;    // s, RunSetting(2)
-  float step = 0;        // s, RunSetting(3)
-};
-
-StudySettings SettingsOf(const pipesurge::Model& model);
-
-// The whole of RUN.json, with its line end.
+// The whole of RUN.json, with its line end. Its "settings" object holds every study setting of
+// the settings table (batch/study_settings.h), given or not, under its SWEEP.csv column's name:
+// a new setting there is recorded here with no change.
 std::string RunRecordJson(const Options& options, const Answers& answers,
-                          const pipesurge::Model& model, const StudySettings& settings,
-                          const study::RunFigures& figures, std::string_view version);
+                          const pipesurge::Model& model, const study::RunFigures& figures,
+                          std::string_view version);
 
 }  // namespace batch

@@ -24,6 +24,8 @@
 #include "driver/run.h"
 #include "results/result_files.h"
 #include "solver/integrate_transient.h"
+#include "solver/stable_step.h"
+#include "solver/steady_start.h"
 #include "study/envelope.h"
 #include "study/run_figures.h"
 #include "study/summary_text.h"
@@ -53,7 +55,48 @@ std::string LastComponent(std::string path) {
   return path.empty() ? "." : path;
 }
 
+// The supply table replaces the rise law: its two answers may be left out.
+bool StandsInForAnswer(const Options& options, int k) {
+  return options.settings.Given(Setting::kSupplyTable) &&
+         (k == static_cast<int>(driver::Parameter::kP100) ||
+          k == static_cast<int>(driver::Parameter::kPressureRiseTime));
+}
+
+std::string Shown(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
 }  // namespace
+
+void ApplyStudySettings(const Options& options, pipesurge::Model& m, pipesurge::ValveLaw& valve) {
+  const StudySettings& settings = options.settings;
+  const bool closure_law =
+      settings.Given(Setting::kStroke) || settings.Given(Setting::kFinalOpening) ||
+      settings.Given(Setting::kClosureShape) || settings.Given(Setting::kValveTable);
+  if (closure_law) {
+    valve.start = m.ValveClosingTime;
+    valve.stroke = settings.Number(Setting::kStroke);
+    valve.final_opening = settings.Number(Setting::kFinalOpening);
+    valve.shape = settings.Number(Setting::kClosureShape);
+    valve.table = options.valve_table;
+    const int n = m.SegmentCount;
+    if (m.FittingCount[n] >= 1) valve.open_loss = m.FittingLossCoefficient[n][m.FittingCount[n]];
+    valve.FindShutTime();
+    m.Valve = &valve;
+  }
+  if (settings.Given(Setting::kSupplyTable)) m.SupplyHistory = &options.supply_table;
+  if (settings.Given(Setting::kStep)) {
+    const double largest = solver::LargestStableStep(m);
+    if (settings.Number(Setting::kStep) > largest) {
+      throw console::Error(
+          "шаг " + *settings.given[static_cast<int>(Setting::kStep)] +
+          " с больше наибольшего устойчивого для этого трубопровода: " + Shown(largest) + " с");
+    }
+  }
+  if (settings.SteadyStart()) solver::StartFromSteadyFlow(m);
+}
 
 std::vector<std::string> ReadAnswersFile(const std::string& path) {
   std::optional<std::string> contents = console::ReadRegularFile(path, driver::kAnswersFileFormat);
@@ -82,6 +125,8 @@ Answers CollectAnswers(const Options& options) {
       answers[k] = *options.parameters[k];
     } else if (static_cast<size_t>(k) < found.size()) {
       answers[k] = found[k];
+    } else if (StandsInForAnswer(options, k)) {
+      answers[k] = std::string(1, '0');  // never read: the supply table replaces it
     } else if (!swept) {
       // Without an answers file every parameter is an option or swept (ParseOptions).
       throw console::Error(console::LocalizedFormat(
@@ -96,7 +141,15 @@ Answers CollectAnswers(const Options& options) {
 void RunOnce(const Options& options, const Answers& answers, bool show_progress) {
   auto model = std::make_unique<pipesurge::Model>();
   console::FolderFiles files(options.dir);
-  driver::PrepareQuietRun(*model, files, answers);
+  const StudySettings& settings = options.settings;
+  driver::PrepareQuietRun(*model, files, answers, [&settings](pipesurge::Model& m) {
+    if (settings.Given(Setting::kEnd))
+      m.RunSetting[2] = static_cast<float>(settings.Number(Setting::kEnd));
+    if (settings.Given(Setting::kStep))
+      m.RunSetting[3] = static_cast<float>(settings.Number(Setting::kStep));
+  });
+  pipesurge::ValveLaw valve;
+  ApplyStudySettings(options, *model, valve);
 
   std::optional<ProgressDisplay> display;
   std::optional<RunProgress> progress;
@@ -107,7 +160,13 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
   study::Envelope envelope;
   Watchers watchers(envelope, progress ? &*progress : nullptr);
   console::SetActivity(driver::kTransientActivity);
-  solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, &watchers);
+  // A longer run keeps its samples over the whole run; the documented one samples as it always has.
+  const int steps_per_sample =
+      settings.Given(Setting::kEnd) || settings.Given(Setting::kStep)
+          ? solver::StepsPerSample(model->RunSetting[1], model->RunSetting[2], model->RunSetting[3])
+          : solver::kStepsPerSample;
+  solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, &watchers,
+                             steps_per_sample);
   if (display) display->Clear();
 
   console::SetActivity(driver::kResultsActivity);
@@ -119,9 +178,7 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
   console::FileCommit commit(out);
   results::AddResultFiles(*model, commit);
   commit.Add("ENVELOPE.csv").Write(EnvelopeCsv(envelope, *model));
-  commit.Add("RUN.json")
-      .Write(
-          RunRecordJson(options, answers, *model, SettingsOf(*model), figures, PIPESURGE_VERSION));
+  commit.Add("RUN.json").Write(RunRecordJson(options, answers, *model, figures, PIPESURGE_VERSION));
   if (options.csv) {
     commit.Add("REZULT.csv").Write(RezultCsv(*model));
     commit.Add("AUDAR.csv").Write(AudarCsv(*model));
@@ -132,7 +189,7 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
   std::string shown;
   if (options.summary) {
     const RunSummary summary = Summarize(envelope, *model, figures);
-    shown = SweepRow(LastComponent(out), "ok", answers, &summary);
+    shown = SweepRow(LastComponent(out), "ok", answers, &summary, settings);
   } else if (!options.quiet) {
     shown = study::SummaryText(figures, envelope.node_count());
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/options.h"
+#include "model/model.h"
 
 namespace batch {
 
@@ -20,6 +21,13 @@ std::vector<std::string> ReadAnswersFile(const std::string& path);
 // nor an option or a sweep gives ends the run as the dialog does when its input ends: the
 // message names the file, the answers found and the question without an answer.
 Answers CollectAnswers(const Options& options);
+
+// Applies the study settings to a model prepared for the run (end time and step already set):
+// the closure law (valve, which must outlive the run, gets the open coefficient of the valve
+// fitting), the supply history, the check of the step against the line's stability bound and
+// the steady start. Throws console::Error for a step above the bound or no steady flow.
+void ApplyStudySettings(const Options& options, pipesurge::Model& model,
+                        pipesurge::ValveLaw& valve);
 
 // Writes REZULT.BAS, AUDAR.BAS, ENVELOPE.csv and RUN.json (and with --csv REZULT.csv and
 // AUDAR.csv) into the output folder (an OutputFolder) as one commit, then prints the run's

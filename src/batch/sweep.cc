@@ -48,7 +48,7 @@ std::vector<Scenario> Scenarios(const std::vector<SweepAxis>& axes) {
       for (const std::string& value : axis.values) {
         Scenario next = s;
         if (!next.folder.empty()) next.folder += ',';
-        next.folder += std::string(driver::kParameters[axis.parameter].option) + '=' + value;
+        next.folder += std::string(SweepName(axis.parameter)) + '=' + value;
         next.values.emplace_back(axis.parameter, value);
         grown.push_back(std::move(next));
       }
@@ -68,9 +68,14 @@ std::vector<std::string> ScenarioArguments(const Options& options, const Scenari
                        {std::string("--") + driver::kParameters[k].option, *options.parameters[k]});
     }
   }
+  for (int k = 0; k < kSettingCount; ++k) {
+    if (options.settings.given[k]) {
+      arguments.insert(arguments.end(),
+                       {std::string("--") + kSettings[k].option, *options.settings.given[k]});
+    }
+  }
   for (const auto& [parameter, value] : scenario.values) {
-    arguments.insert(arguments.end(),
-                     {std::string("--") + driver::kParameters[parameter].option, value});
+    arguments.insert(arguments.end(), {std::string("--") + SweepName(parameter), value});
   }
   if (options.csv) arguments.push_back("--csv");
   if (options.rating) arguments.insert(arguments.end(), {"--rating", *options.rating});
@@ -78,6 +83,14 @@ std::vector<std::string> ScenarioArguments(const Options& options, const Scenari
       arguments.end(),
       {"--out", console::JoinPath(options.out_folder(), scenario.folder), "--summary"});
   return arguments;
+}
+
+StudySettings ScenarioSettings(const Options& options, const Scenario& scenario) {
+  StudySettings settings = options.settings;
+  for (const auto& [index, value] : scenario.values) {
+    if (const int setting = SettingIndex(index); setting >= 0) settings.given[setting] = value;
+  }
+  return settings;
 }
 
 std::string FailureStatus(int wait_status, std::string_view error_output) {
@@ -130,8 +143,11 @@ int RunSweep(const Options& options, const std::string& program) {
   size_t failures = 0;
   auto row_without_results = [&](size_t k, const std::string& status) {
     Answers scenario_answers = answers;
-    for (const auto& [parameter, value] : scenarios[k].values) scenario_answers[parameter] = value;
-    return SweepRow(scenarios[k].folder, status, scenario_answers, nullptr);
+    for (const auto& [parameter, value] : scenarios[k].values) {
+      if (SettingIndex(parameter) < 0) scenario_answers[parameter] = value;
+    }
+    return SweepRow(scenarios[k].folder, status, scenario_answers, nullptr,
+                    ScenarioSettings(options, scenarios[k]));
   };
   // A run that went well printed its row; any other end is a row made here from its message.
   auto finish = [&](size_t k, const RunOutcome& outcome) {
@@ -201,7 +217,7 @@ int RunSweep(const Options& options, const std::string& program) {
   const std::string table_name = console::JoinPath(out, "SWEEP.csv");
   console::FileCommit commit(out);
   console::ReplacementFile& table = commit.Add("SWEEP.csv");
-  table.Write(SweepHeader());
+  table.Write(SweepHeader(ScenarioSettings(options, scenarios.front())));
   for (const std::optional<std::string>& row : rows) table.Write(*row);
   commit.Apply();
   if (stopped_by != 0) {

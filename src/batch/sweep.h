@@ -17,8 +17,11 @@ struct Scenario {
   // The swept parameters' names and values in the order they were given: "close=5,p100=800".
   // The values passed the number check, so the name holds only letters, digits and . + - = ,
   std::string folder;
-  std::vector<std::pair<int, std::string>> values;  // (parameter, answer text)
+  std::vector<std::pair<int, std::string>> values;  // (SweepAxis::parameter, value text)
 };
+
+// The study settings of a scenario: the sweep's own with the scenario's swept ones over them.
+StudySettings ScenarioSettings(const Options& options, const Scenario& scenario);
 
 // Every combination, the first axis changing slowest.
 std::vector<Scenario> Scenarios(const std::vector<SweepAxis>& axes);

@@ -91,10 +91,13 @@ RunSummary Summarize(const study::Envelope& envelope, const pipesurge::Model& m,
   return s;
 }
 
-std::string SweepHeader() {
+std::string SweepHeader(const StudySettings& settings) {
   std::string header = "folder,status";
   for (const driver::ParameterRow& parameter : driver::kParameters) {
     header += std::string(",") + parameter.csv_column;
+  }
+  for (int k = 0; k < kSettingCount; ++k) {
+    if (settings.given[k]) header += std::string(",") + kSettings[k].csv_column;
   }
   for (const char* column : kSweepResultColumns) header += std::string(",") + column;
   for (const char* column : kSweepWarningColumns) header += std::string(",") + column;
@@ -102,13 +105,16 @@ std::string SweepHeader() {
 }
 
 std::string SweepRow(std::string_view folder, std::string_view status, const Answers& answers,
-                     const RunSummary* summary) {
+                     const RunSummary* summary, const StudySettings& settings) {
   std::string row = textio::CsvCell(folder) + ',' + textio::CsvCell(status);
   for (const std::string& answer : answers) {
     row += ',';
     if (const std::optional<float> value = textio::StoreReal(textio::ParseAnswer(answer))) {
       row += CsvFloat(*value);
     }
+  }
+  for (const std::optional<std::string>& value : settings.given) {
+    if (value) row += ',' + textio::CsvCell(*value);
   }
   if (summary != nullptr) {
     const std::array<std::string, kSweepResultColumns.size()> results = {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "batch/options.h"
+#include "batch/study_settings.h"
 #include "model/model.h"
 #include "study/envelope.h"
 #include "study/run_figures.h"
@@ -44,8 +45,9 @@ struct RunSummary {
 RunSummary Summarize(const study::Envelope& envelope, const pipesurge::Model& model,
                      const study::RunFigures& figures);
 
-// The columns of SWEEP.csv after the folder, the status and the parameters' columns (each
-// parameter's csv_column, in the dialog's order): RunSummary in its order.
+// The columns of SWEEP.csv after the folder, the status, the parameters' columns (each
+// parameter's csv_column, in the dialog's order) and a column for each study setting given or
+// swept (its csv_column, in the settings' order): RunSummary in its order.
 inline constexpr std::array<const char*, 9> kSweepResultColumns = {
     "p1_max_kPa", "p1_min_kPa",   "p2_max_kPa",   "p2_min_kPa",  "p3_max_kPa",
     "p3_min_kPa", "node_max_kPa", "node_min_kPa", "q1_final_l_s"};
@@ -57,12 +59,13 @@ inline constexpr std::array<const char*, 6> kSweepWarningColumns = {
     "valve_open_at_end", "rating_nodes_above", "rating_margin_kPa"};
 
 // The header row of SWEEP.csv, with its line end.
-std::string SweepHeader();
+std::string SweepHeader(const StudySettings& settings = {});
 
 // One row of SWEEP.csv with its line end: the scenario's folder, "ok" or the failure message,
 // the seven parameters in the dialog's units as the dialog reads the answers (empty where an
-// answer is too large to read), and the results (empty without a summary).
+// answer is too large to read), the given study settings as typed, and the results (empty
+// without a summary).
 std::string SweepRow(std::string_view folder, std::string_view status, const Answers& answers,
-                     const RunSummary* summary);
+                     const RunSummary* summary, const StudySettings& settings = {});
 
 }  // namespace batch

@@ -38,8 +38,7 @@ void Screen::Write(std::string_view bytes) {
     const size_t count = std::min(room, bytes.size() - at);
     // Locals: every byte stored may alias the members, which would be read again each time.
     Cell* const cell = &rows_[row_ - 1][column_ - 1];
-    const unsigned char* const source =
-        reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    const unsigned char* const source = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
     const uint32_t colours = uint32_t{foreground_} << 8 | uint32_t{background_} << 16;
     // Sixteen cells at a time: the bytes widened to four bytes each, the colours put in. The
     // last block ends at the last cell and may write again cells just written, with the same

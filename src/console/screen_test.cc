@@ -75,8 +75,8 @@ TEST(ScreenTest, CellsKeepTheirBytesAndColours) {
 }
 
 TEST(ScreenTest, LongAndShortWritesPutEveryByteInItsCellAcrossTheWrap) {
-  for (const size_t length : {size_t{1}, size_t{7}, size_t{15}, size_t{16}, size_t{17},
-                              size_t{31}, size_t{70}, size_t{100}}) {
+  for (const size_t length : {size_t{1}, size_t{7}, size_t{15}, size_t{16}, size_t{17}, size_t{31},
+                              size_t{70}, size_t{100}}) {
     Screen screen;
     screen.SetColour(3, 5);
     screen.Locate(4, 50);

@@ -6,9 +6,15 @@
 namespace driver {
 
 void PrepareQuietRun(pipesurge::Model& m, console::FileSource& files,
-                     const std::array<std::string, kParameterCount>& answers) {
+                     const std::array<std::string, kParameterCount>& answers,
+                     const StoreParametersStep& adjust) {
   PrepareRun(
-      m, files, [&answers](pipesurge::Model& model) { StoreParameters(model, answers); }, nullptr);
+      m, files,
+      [&](pipesurge::Model& model) {
+        StoreParameters(model, answers);
+        if (adjust) adjust(model);
+      },
+      nullptr);
 }
 
 }  // namespace driver

@@ -8,13 +8,17 @@
 
 #include "console/file_source.h"
 #include "driver/parameter_dialog.h"
+#include "driver/run.h"
 #include "model/model.h"
 
 namespace driver {
 
 // Leaves the model as the dialog run has it just before the solver starts. Fails with
 // console::Error as that run would; names each phase for an arithmetic fault as that run does.
+// A study changes the run settings (end time, step) in adjust, which is called after the
+// parameters are stored and before the coefficients, which depend on the step, are derived.
 void PrepareQuietRun(pipesurge::Model& model, console::FileSource& files,
-                     const std::array<std::string, kParameterCount>& answers);
+                     const std::array<std::string, kParameterCount>& answers,
+                     const StoreParametersStep& adjust = nullptr);
 
 }  // namespace driver

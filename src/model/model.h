@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "model/study.h"
+
 namespace pipesurge {
 
 inline constexpr int kSegmentStorage = 302;  // segments 0..301
@@ -71,6 +73,11 @@ struct Model {
   SampleTable SampleP1{};  // Pa
   SampleTable SampleP2{};
   SampleTable SampleP3{};
+
+  // A study's closure law and supply history (study.h), owned by whoever runs the study; null
+  // in the documented run: the instant closure at ValveClosingTime and the rise law to P100.
+  const ValveLaw* Valve = nullptr;
+  const TimeTable* SupplyHistory = nullptr;
 };
 
 }  // namespace pipesurge

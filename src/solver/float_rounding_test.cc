@@ -42,10 +42,16 @@ TEST(FloatRoundingTest, OnlyNormalFloatsAreDecided) {
 
 TEST(FloatRoundingTest, AnUndecidedValueComesFromTheExtendedExpression) {
   int evaluated = 0;
-  const float decided = Stored(1.25, [&] { ++evaluated; return 7.0L; });
+  const float decided = Stored(1.25, [&] {
+    ++evaluated;
+    return 7.0L;
+  });
   EXPECT_EQ(decided, 1.25f);
   EXPECT_EQ(evaluated, 0);
-  const float undecided = Stored(WithLowBits(1.25, 0), [&] { ++evaluated; return 7.0L; });
+  const float undecided = Stored(WithLowBits(1.25, 0), [&] {
+    ++evaluated;
+    return 7.0L;
+  });
   EXPECT_EQ(undecided, 7.0f);
   EXPECT_EQ(evaluated, 1);
 }

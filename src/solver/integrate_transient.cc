@@ -21,7 +21,6 @@ using pipesurge::Model;
 
 using Increments = std::array<float, pipesurge::kSegmentStorage>;
 
-constexpr int kStepsPerSample = 100;
 constexpr int kHighestSegmentCount = pipesurge::kSegmentStorage - 1;
 // The end test allows a hundredth of a step: the model time is a float sum of steps and may fall
 // just short of the end time.
@@ -29,7 +28,19 @@ constexpr double kEndTolerance = 0.01;  // steps
 
 }  // namespace
 
-void IntegrateTransient(Model& m, float& model_time, int16_t segment_count, RunObserver* observer) {
+int StepsPerSample(float start_time, float end_time, float time_step) {
+  const double steps = std::ceil((double{end_time} - start_time) / time_step);
+  // Samples are taken at the steps 0, k, 2k, …: floor(steps/k) + 1 of them, with a sample to
+  // spare for the float sum of the sample times falling just short.
+  const double least = std::ceil(steps / (pipesurge::kMaxSamples - 2));
+  // A run of more than a billion steps' samples is no run anyone waits for; the int must hold it.
+  constexpr double kMostStepsPerSample = 1e9;
+  if (least > kMostStepsPerSample) return static_cast<int>(kMostStepsPerSample);
+  return least > kStepsPerSample ? static_cast<int>(least) : kStepsPerSample;
+}
+
+void IntegrateTransient(Model& m, float& model_time, int16_t segment_count, RunObserver* observer,
+                        int steps_per_sample) {
   const int n = segment_count;
   // The loops here run to the count handed in, those of the evaluations to SegmentCount.
   for (const int count : {n, int{m.SegmentCount}}) {
@@ -94,7 +105,7 @@ void IntegrateTransient(Model& m, float& model_time, int16_t segment_count, RunO
     if (ValveStopsFlow(m, stage_time)) m.SegmentFlow[n] = 0;
 
     if (next_sample_time <= model_time && m.SampleCount <= pipesurge::kMaxSamples - 1) {
-      next_sample_time = static_cast<float>(Ext{time_step} * kStepsPerSample + next_sample_time);
+      next_sample_time = static_cast<float>(Ext{time_step} * steps_per_sample + next_sample_time);
       const int r = ++m.SampleCount;
       m.SampleTime[r] = model_time;
       m.SampleQ1[r] = m.SegmentFlow[1];

@@ -1,6 +1,6 @@
 // The transient: every segment's flow advanced from the start time to the end time by the
 // classical four-stage Runge-Kutta scheme at a fixed step, the valve at the pipeline end closed
-// on time, the monitored points sampled every 100 steps' time.
+// on time, the monitored points sampled every 100 steps' time (a study may choose more).
 #pragma once
 
 #include <cstdint>
@@ -21,11 +21,18 @@ class RunObserver {
   virtual void AfterStep(const pipesurge::Model& /*model*/, float /*step_end_time*/) {}
 };
 
+inline constexpr int kStepsPerSample = 100;
+
+// How many steps apart a study takes the samples: 100, or the fewest whole steps that keep all
+// samples of a long run within kMaxSamples (the documented run samples every 100 steps and
+// stops sampling at the 4000th).
+int StepsPerSample(float start_time, float end_time, float time_step);
+
 // Runs from RunSetting(1) to RunSetting(2) with the step RunSetting(3); model_time (the model's
 // ModelTime) holds the final time on return. segment_count outside 1..301 is refused with
 // console::Error. An arithmetic fault ends the process with a message that names the model time
 // of the step. A headless run has no observer.
 void IntegrateTransient(pipesurge::Model& model, float& model_time, int16_t segment_count,
-                        RunObserver* observer = nullptr);
+                        RunObserver* observer = nullptr, int steps_per_sample = kStepsPerSample);
 
 }  // namespace solver

@@ -84,6 +84,16 @@ TEST(IntegrateTransientTest, SamplingStopsAt4000AndTheRunGoesOnToTheEnd) {
   EXPECT_EQ(p.m.SampleTime[0], 0.0f);  // index 0 is never written
 }
 
+TEST(IntegrateTransientTest, AStudysLongRunSpreadsItsSamplesOverTheWholeRun) {
+  EXPECT_EQ(StepsPerSample(0, static_cast<float>(10.1), static_cast<float>(0.0001)), 100);
+  Pipeline p(2, 45.0f);
+  const int steps = StepsPerSample(0, 45.0f, p.m.RunSetting[3]);
+  EXPECT_EQ(steps, 113);  // the fewest whole steps for 450000 steps in 4000 samples
+  IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, nullptr, steps);
+  EXPECT_LE(p.m.SampleCount, 4000);
+  EXPECT_GT(p.m.SampleTime[p.m.SampleCount], 44.98f);
+}
+
 TEST(IntegrateTransientTest, TheFlowThroughTheValveIsZeroFromClosingPlusAMillisecond) {
   Pipeline p(10, 0.07f, 2.0f);  // 20 m: the supply's wave reaches the valve in 15 ms
   p.m.ValveClosingTime = 0.05f;

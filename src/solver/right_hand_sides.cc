@@ -16,6 +16,7 @@ using pipesurge::Model;
 }  // namespace
 
 float SupplyPressure(const Model& m, float stage_time) {
+  if (m.SupplyHistory != nullptr) return static_cast<float>(m.SupplyHistory->At(stage_time));
   // The rise law divides by the rise time, which is 0 for an immediate jump.
   if (m.PressureRiseTime == 0) return m.P100;
   if (m.PressureRiseTime >= stage_time) {

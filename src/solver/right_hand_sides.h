@@ -8,7 +8,8 @@
 namespace solver {
 
 // The supply pressure rises linearly from 0 to P100 over PressureRiseTime and stays there; a
-// rise time of 0 is a jump to P100 at the start.
+// rise time of 0 is a jump to P100 at the start. A study's supply history (the model's
+// SupplyHistory, Pa over s) replaces the rise law.
 float SupplyPressure(const pipesurge::Model& model, float stage_time);
 
 // Reads StageFlow, SegmentResistance, mu and kws of segments 1..SegmentCount; advances

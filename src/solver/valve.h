@@ -4,8 +4,8 @@
 //
 // What the valve does at a given time is asked here and nowhere else: the friction losses take
 // its loss coefficient for each stage, the integration asks after each step whether the flow
-// still passes. A closure law (a stroke time, an opening curve) answers the same two questions
-// from the stage time.
+// still passes. A study's closure law (the model's Valve, model/study.h) answers the same two
+// questions from the stage time; the documented run has none and keeps its instant closure.
 #pragma once
 
 #include "model/extended.h"
@@ -25,6 +25,13 @@ inline constexpr double kFlowStopDelay = 0.001;
 // without fittings has no valve, and nothing changes.
 inline void SetValveLossCoefficient(pipesurge::Model& m, float stage_time) {
   const int n = m.SegmentCount;
+  if (m.Valve != nullptr) {
+    if (m.FittingCount[n] >= 1) {
+      m.FittingLossCoefficient[n][m.FittingCount[n]] =
+          static_cast<float>(m.Valve->LossCoefficient(stage_time, kShutLossCoefficient));
+    }
+    return;
+  }
   if (m.ValveClosingTime <= stage_time && m.FittingCount[n] >= 1) {
     m.FittingLossCoefficient[n][m.FittingCount[n]] = static_cast<float>(kShutLossCoefficient);
   }
@@ -34,6 +41,8 @@ inline void SetValveLossCoefficient(pipesurge::Model& m, float stage_time) {
 // its last segment to zero, with or without a fitting there to take the coefficient.
 inline bool ValveStopsFlow(const pipesurge::Model& m, float step_end_time) {
   // The sum is compared unrounded, in extended precision.
+  if (m.Valve != nullptr)
+    return pipesurge::Ext{m.Valve->shut_time} + kFlowStopDelay <= step_end_time;
   return pipesurge::Ext{m.ValveClosingTime} + kFlowStopDelay <= step_end_time;
 }
 

@@ -35,5 +35,4 @@ struct Picture {
 
 NumberText FormatPicture(Ext value, Picture picture);
 
-
 }  // namespace textio

@@ -4,8 +4,8 @@
 
 #include <cfenv>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -178,11 +178,13 @@ TEST(ThousandPicturesTest, AgreeWithTheGeneralPathForEveryKindOfFloat) {
     values.push_back(std::nextafter(values[i], -1e30f));
   }
   for (const float v : values) {
-    ASSERT_EQ(FormatThousandfold(v, "###.###").view(), FormatPicture(Ext{v} * 1000, "###.###").view())
+    ASSERT_EQ(FormatThousandfold(v, "###.###").view(),
+              FormatPicture(Ext{v} * 1000, "###.###").view())
         << std::hexfloat << v;
     ASSERT_EQ(FormatThousandth(v, "#####.#").view(), FormatPicture(Ext{v} / 1000, "#####.#").view())
         << std::hexfloat << v;
-    ASSERT_EQ(FormatThousandth(v, "#####.##").view(), FormatPicture(Ext{v} / 1000, "#####.##").view())
+    ASSERT_EQ(FormatThousandth(v, "#####.##").view(),
+              FormatPicture(Ext{v} / 1000, "#####.##").view())
         << std::hexfloat << v;
     ASSERT_EQ(FormatThousandfold(v, "######.###").view(),
               FormatPicture(Ext{v} * 1000, "######.###").view())

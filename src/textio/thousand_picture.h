@@ -20,7 +20,7 @@ namespace thousand_detail {
 struct FloatParts {
   bool negative;
   int biased_exponent;  // 0 for zeros and subnormals, 255 for infinities and NaNs
-  uint32_t mantissa;    // with the leading bit of a normal float: |value| = mantissa · 2^(e − 150)
+  uint32_t mantissa;  // with the leading bit of a normal float: |value| = mantissa · 2^(e − 150)
 };
 
 inline FloatParts SplitFloat(float value) {

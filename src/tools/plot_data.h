@@ -39,7 +39,8 @@ struct SweepRow {
   int row = 0;  // of the file
   std::string folder;
   std::string status;  // "ok" or why the scenario failed
-  std::array<Number, driver::kParameterCount> parameters;  // in the order of driver::kParameters
+  // In the order of driver::kParameters.
+  std::array<Number, driver::kParameterCount> parameters;
   bool parameters_known = true;  // false only for a failed scenario with an empty parameter
   std::optional<Number> p3_max;  // the highest valve-inlet pressure, kPa, of a scenario run ok
 };

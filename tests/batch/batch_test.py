@@ -216,9 +216,12 @@ class SingleRunTest(unittest.TestCase):
             self.assertEqual(single(parameter["value"]), single(answer), name)
             self.assertAlmostEqual(parameter["si"], float(answer) * factor,
                                    delta=abs(float(answer) * factor) * 1e-7, msg=name)
-        self.assertEqual({k: single(v) for k, v in record["settings"].items()},
-                         {"start_time_s": 0, "end_time_s": single("10.1"),
-                          "step_s": single("0.0001")})
+        self.assertEqual({k: single(v) if isinstance(v, (int, float)) else v
+                          for k, v in record["settings"].items()},
+                         {"start_time_s": 0, "stroke_s": 0, "final_opening": 0,
+                          "closure_shape": 1, "end_s": single("10.1"),
+                          "step_s": single("0.0001"), "valve_table": None,
+                          "supply_table": None, "start": "rest"})
         figures = record["figures"]
         p_max = [float(node[1]) for node in envelope[1:]]
         highest = max(range(100), key=lambda i: p_max[i])

@@ -1,0 +1,95 @@
+// The settings of a study beyond the seven dialog parameters, each written once: its option,
+// the SWEEP.csv column that records it, its unit and help line, what values it takes and its
+// default. They belong to the batch program only: the console program's run is fixed. With none
+// of them given a run is the documented one, file for file.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/study.h"
+
+namespace batch {
+
+enum class Setting {
+  kStroke,
+  kFinalOpening,
+  kClosureShape,
+  kEnd,
+  kStep,
+  kValveTable,
+  kSupplyTable,
+  kStart,
+};
+inline constexpr int kSettingCount = 8;
+
+// What a setting's value is, and so whether a sweep can take it.
+enum class SettingKind {
+  kNonNegative,  // a number ≥ 0
+  kPositive,     // a number > 0
+  kOpening,      // a number from 0 to 1
+  kFile,         // a table file
+  kStart,        // "rest" or "steady"
+};
+
+struct SettingRow {
+  const char* option;      // "stroke": --stroke, --sweep stroke=…
+  const char* csv_column;  // its column in SWEEP.csv
+  const char* unit;        // in help: "с"; "" for none
+  const char* help;
+  SettingKind kind;
+  const char* default_text;  // the documented run's value; nullptr: none (no table)
+};
+
+inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
+    {"stroke", "stroke_s", "с", "ход задвижки: от --close до полного закрытия (0 — мгновенно)",
+     SettingKind::kNonNegative, "0"},
+    {"final-opening", "final_opening", "", "открытие в конце хода, 0…1 (0 — закрыта)",
+     SettingKind::kOpening, "0"},
+    {"closure-shape", "closure_shape", "", "показатель m кривой открытия (1 − t/S)^m",
+     SettingKind::kPositive, "1"},
+    {"end", "end_s", "с", "время окончания расчёта", SettingKind::kPositive, "10.1"},
+    {"step", "step_s", "с", "шаг по времени", SettingKind::kPositive, "0.0001"},
+    {"valve-table", "valve_table", "ФАЙЛ", "открытие задвижки по времени: строки «t открытие»",
+     SettingKind::kFile, nullptr},
+    {"supply-table", "supply_table", "ФАЙЛ",
+     "давление на входе по времени: строки «t кПа» (вместо --p100 и --rise)", SettingKind::kFile,
+     nullptr},
+    {"start", "start", "rest|steady", "начало: из покоя (rest) или из стационарного режима",
+     SettingKind::kStart, "rest"},
+}};
+
+inline const SettingRow& RowOf(Setting setting) { return kSettings[static_cast<int>(setting)]; }
+
+// Whether --sweep takes the setting: the numbers do.
+inline bool Sweepable(const SettingRow& row) {
+  return row.kind != SettingKind::kFile && row.kind != SettingKind::kStart;
+}
+
+// The settings of one run as given (texts, as typed; an absent one keeps its default), and what
+// they come to. This is what a run's records read of its scenario.
+struct StudySettings {
+  std::array<std::optional<std::string>, kSettingCount> given;
+
+  bool Given(Setting s) const { return given[static_cast<int>(s)].has_value(); }
+  bool AnyGiven() const;
+  // The number of a numeric setting, its default when not given.
+  double Number(Setting s) const;
+  bool SteadyStart() const {
+    return Given(Setting::kStart) && *given[static_cast<int>(Setting::kStart)] == "steady";
+  }
+};
+
+// What is wrong with a value of the setting, or nothing (a file is only checked as text here).
+std::optional<std::string> SettingValueProblem(const SettingRow& row, std::string_view value);
+
+// A table file of rows "time value" (blanks, a tab or one comma between; empty lines and lines
+// starting with # skipped), times strictly increasing, each value within [least, most].
+// value_scale converts a value to SI. Throws UsageError naming the file, the row and the value
+// when the file is missing, no regular file, or a row is wrong.
+pipesurge::TimeTable ReadTimeTable(const std::string& path, const char* what, double least,
+                                   double most, double value_scale);
+
+}  // namespace batch
