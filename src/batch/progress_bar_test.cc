@@ -19,8 +19,7 @@ TEST(ProgressLineTest, FillsTheBarAndAlwaysHasTheSameWidth) {
   const std::pair<std::string, std::string> cases[] = {
       {ProgressLine(0, where, -1), "[....................] " + where + ", left …"},
       {ProgressLine(0.5, where, 2.4), "[##########..........] " + where + ", left ≈ 2 s"},
-      {ProgressLine(1.2, where, 3725),
-       "[####################] " + where + ", left ≈ 62 min 05 s"},
+      {ProgressLine(1.2, where, 3725), "[####################] " + where + ", left ≈ 62 min 05 s"},
       {ProgressLine(0.25, "scenarios: " + wide, 1), "[#####...............] scenarios: xxx"},
   };
   for (const auto& [line, start] : cases) {
