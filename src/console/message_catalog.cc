@@ -37,6 +37,9 @@ void UseMessageCatalogs() {
   ::bindtextdomain(kTextDomain, CatalogFolder().c_str());
   // The tools write UTF-8 whatever the locale's character set.
   ::bind_textdomain_codeset(kTextDomain, "UTF-8");
+  // The system's error texts (strerror, strsignal) are part of the shared core's messages: they
+  // stay as the console program shows them, which the C library's own catalogs would change.
+  ::bindtextdomain("libc", "/dev/null");
 }
 
 const char* Localized(const char* english) { return ::dgettext(kTextDomain, english); }

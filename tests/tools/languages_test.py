@@ -101,6 +101,16 @@ class UsageErrorTest(Scratch):
                 result = run([BATCH, "--dir", self.tmp, "--answers",
                               os.path.join(EXAMPLE, "answers.txt")], language)
                 self.assertSays(result, 1, "stderr", "trub1.bas: файл не найден")
+        # The system's error text too, as the console program shows it.
+        in_the_way = os.path.join(self.tmp, "file")
+        with open(in_the_way, "w") as f:
+            f.write("not a folder")
+        for language in (ENGLISH, RUSSIAN, {"LANG": "ru_RU.UTF-8"}):
+            with self.subTest(str(language)):
+                result = run([BATCH, "--dir", EXAMPLE, "--answers",
+                              os.path.join(EXAMPLE, "answers.txt"), "--quiet", "--out",
+                              os.path.join(in_the_way, "out")], language)
+                self.assertSays(result, 1, "stderr", "не удаётся создать папку: Not a directory\n")
 
 
 class HelpTest(unittest.TestCase):
