@@ -23,6 +23,7 @@
 #include "console/fault_trap.h"
 #include "console/fd_writer.h"
 #include "console/file_commit.h"
+#include "console/message_catalog.h"
 #include "tools/report_writer.h"
 #include "tools/texts.h"
 
@@ -33,8 +34,8 @@ std::string ThisProgram() {
   char path[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) {
-    throw console::Error(std::string("не удаётся найти собственную программу: ") +
-                         std::strerror(errno));
+    throw console::Error(
+        console::LocalizedFormat("cannot find this program's own file: %s", std::strerror(errno)));
   }
   return std::string(path, static_cast<size_t>(length));
 }
@@ -83,6 +84,7 @@ int Run(const batch::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  console::UseMessageCatalogs();
   batch::Options options;
   try {
     options = batch::ParseOptions(std::vector<std::string_view>(argv + 1, argv + argc));

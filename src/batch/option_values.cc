@@ -6,6 +6,7 @@
 
 #include "batch/usage_error.h"
 #include "console/answer_editor.h"
+#include "console/message_catalog.h"
 #include "textio/number_syntax.h"
 
 namespace batch {
@@ -106,7 +107,9 @@ std::string ToText(Decimal d) {
 
 void CheckNumber(std::string_view item, std::string_view list) {
   if (const auto problem = NumberTextProblem(item)) {
-    throw UsageError("в списке " + Quoted(list) + " значение " + Quoted(item) + ": " + *problem);
+    throw UsageError(console::LocalizedFormat("in the list %s the value %s: %s",
+                                              Quoted(list).c_str(), Quoted(item).c_str(),
+                                              problem->c_str()));
   }
 }
 
@@ -119,48 +122,59 @@ std::vector<std::string> ExpandRange(std::string_view item, std::string_view lis
     if (colon == std::string_view::npos) break;
     from = colon + 1;
   }
-  const std::string hint = "диапазон пишется начало:конец:шаг, например 4:8:0.5";
+  const std::string hint =
+      console::Localized("a range is written start:end:step, for example 4:8:0.5");
   if (parts.size() != 3) {
-    throw UsageError("в списке " + Quoted(list) + " диапазон " + Quoted(item) +
-                         " — нужны три числа через двоеточие",
+    throw UsageError(console::LocalizedFormat("in the list %s the range %s: three numbers "
+                                              "separated by colons are needed",
+                                              Quoted(list).c_str(), Quoted(item).c_str()),
                      hint);
   }
   Decimal start, stop, step;
   Decimal* const decimals[] = {&start, &stop, &step};
   for (int k = 0; k < 3; ++k) {
     if (parts[k].empty()) {
-      throw UsageError(
-          "в списке " + Quoted(list) + " диапазон " + Quoted(item) + " — пропущено число", hint);
+      throw UsageError(console::LocalizedFormat("in the list %s the range %s: a number is missing",
+                                                Quoted(list).c_str(), Quoted(item).c_str()),
+                       hint);
     }
     CheckNumber(parts[k], list);
     const std::optional<Decimal> d = ToDecimal(parts[k]);
     if (!d) {
-      throw UsageError("в диапазоне " + Quoted(item) + " число " + Quoted(parts[k]) +
-                       " слишком длинное для точного счёта");
+      throw UsageError(
+          console::LocalizedFormat("in the range %s the number %s is too long to count exactly",
+                                   Quoted(item).c_str(), Quoted(parts[k]).c_str()));
     }
     *decimals[k] = *d;
   }
   const int scale = std::max({start.scale, stop.scale, step.scale});
   if (!Rescale(start, scale) || !Rescale(stop, scale) || !Rescale(step, scale)) {
-    throw UsageError("диапазон " + Quoted(item) + " слишком длинный для точного счёта");
+    throw UsageError(console::LocalizedFormat("the range %s is too long to count exactly",
+                                              Quoted(item).c_str()));
   }
-  if (step.units == 0) throw UsageError("в диапазоне " + Quoted(item) + " шаг равен нулю", hint);
+  if (step.units == 0) {
+    throw UsageError(
+        console::LocalizedFormat("in the range %s the step is zero", Quoted(item).c_str()), hint);
+  }
   const Wide span = stop.units - start.units;
   if ((span > 0 && step.units < 0) || (span < 0 && step.units > 0)) {
-    throw UsageError("в диапазоне " + Quoted(item) + " шаг ведёт от конца прочь",
-                     "для убывающего ряда шаг отрицателен, например 8:4:-0.5");
+    throw UsageError(
+        console::LocalizedFormat("in the range %s the step leads away from the end",
+                                 Quoted(item).c_str()),
+        console::Localized("a falling series has a negative step, for example 8:4:-0.5"));
   }
   const Wide count = span / step.units + 1;
   if (count > static_cast<Wide>(kMaxListValues)) {
-    throw UsageError("диапазон " + Quoted(item) + " даёт больше " + std::to_string(kMaxListValues) +
-                     " значений");
+    throw UsageError(console::LocalizedFormat("the range %s gives more than %zu values",
+                                              Quoted(item).c_str(), kMaxListValues));
   }
   std::vector<std::string> values;
   for (Wide k = 0; k < count; ++k) {
     const std::string text = ToText({start.units + k * step.units, scale});
     if (NumberTextProblem(text)) {
-      throw UsageError("диапазон " + Quoted(item) + " даёт значение " + Quoted(text) + " длиннее " +
-                       std::to_string(textio::kMaxNumberDigits) + " цифр");
+      throw UsageError(console::LocalizedFormat(
+          "the range %s gives the value %s, longer than %d digits", Quoted(item).c_str(),
+          Quoted(text).c_str(), static_cast<int>(textio::kMaxNumberDigits)));
     }
     values.push_back(text);
   }
@@ -170,10 +184,12 @@ std::vector<std::string> ExpandRange(std::string_view item, std::string_view lis
 }  // namespace
 
 std::optional<std::string> NumberTextProblem(std::string_view text) {
-  const std::string expected = "ожидалось число, например 7.3, -5 или 1.5E-4";
-  if (text.empty()) return "пустое значение, " + expected;
+  const std::string expected =
+      console::Localized("expected a number, for example 7.3, -5 or 1.5E-4");
+  if (text.empty()) return console::Localized("empty value, ") + expected;
   if (text.size() > kMaxAnswerLength) {
-    return "длиннее " + std::to_string(kMaxAnswerLength) + " знаков";
+    return console::LocalizedFormat("longer than %d characters",
+                                    static_cast<int>(kMaxAnswerLength));
   }
   switch (textio::ReadWholeNumber(text).fault) {
     case textio::NumberFault::kNone:
@@ -181,19 +197,20 @@ std::optional<std::string> NumberTextProblem(std::string_view text) {
     case textio::NumberFault::kNotANumber:
       return expected;
     case textio::NumberFault::kExponentWithoutDigits:
-      return "у порядка нет цифр, " + expected;
+      return console::Localized("the exponent has no digits, ") + expected;
     case textio::NumberFault::kTooManyDigits:
     case textio::NumberFault::kOutOfRange:
       break;
   }
   // The answer syntax gives 0 for these, which the text does not say.
-  return "не читается как ответ диалога: больше " + std::to_string(textio::kMaxNumberDigits) +
-         " цифр или порядок вне ±306";
+  return console::LocalizedFormat(
+      "cannot be read as a dialog answer: more than %d digits or an exponent beyond ±306",
+      static_cast<int>(textio::kMaxNumberDigits));
 }
 
 std::vector<std::string> ExpandValueList(std::string_view list) {
-  const std::string hint = "пример: close=5,7.3 или close=4:8:0.5";
-  if (list.empty()) throw UsageError("пустой список значений", hint);
+  const std::string hint = console::Localized("example: close=5,7.3 or close=4:8:0.5");
+  if (list.empty()) throw UsageError(console::Localized("empty list of values"), hint);
   std::vector<std::string> values;
   std::set<std::string, std::less<>> seen;
   for (size_t from = 0;;) {
@@ -201,7 +218,8 @@ std::vector<std::string> ExpandValueList(std::string_view list) {
     const std::string_view item =
         list.substr(from, comma == std::string_view::npos ? comma : comma - from);
     if (item.empty()) {
-      throw UsageError("в списке " + Quoted(list) + " пустое значение", hint);
+      throw UsageError(
+          console::LocalizedFormat("in the list %s an empty value", Quoted(list).c_str()), hint);
     }
     std::vector<std::string> expanded;
     if (item.find(':') != std::string_view::npos) {
@@ -212,12 +230,12 @@ std::vector<std::string> ExpandValueList(std::string_view list) {
     }
     for (std::string& value : expanded) {
       if (!seen.insert(value).second) {
-        throw UsageError("в списке " + Quoted(list) + " значение " + Quoted(value) +
-                         " встречается дважды");
+        throw UsageError(console::LocalizedFormat("in the list %s the value %s comes twice",
+                                                  Quoted(list).c_str(), Quoted(value).c_str()));
       }
       if (values.size() == kMaxListValues) {
-        throw UsageError("в списке " + Quoted(list) + " больше " + std::to_string(kMaxListValues) +
-                         " значений");
+        throw UsageError(console::LocalizedFormat("in the list %s more than %zu values",
+                                                  Quoted(list).c_str(), kMaxListValues));
       }
       values.push_back(std::move(value));
     }

@@ -53,19 +53,19 @@ TEST(ValueListTest, SpellsOutListsAndRangesInExactDecimals) {
 
 TEST(ValueListTest, RefusesWhatCannotBeAListWithAHint) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "пустой список"},
-      {"5,,6", "пустое значение"},
-      {"5,", "пустое значение"},
+      {"", "empty list"},
+      {"5,,6", "empty value"},
+      {"5,", "empty value"},
       {"5s", "«5s»"},
-      {"1:2", "три числа"},
-      {"1:2:3:4", "три числа"},
-      {"1::1", "пропущено"},
-      {"1:3:0", "шаг равен нулю"},
-      {"3:1:1", "шаг"},
+      {"1:2", "three numbers"},
+      {"1:2:3:4", "three numbers"},
+      {"1::1", "missing"},
+      {"1:3:0", "step is zero"},
+      {"3:1:1", "step"},
       {"1:3:x", "«x»"},
-      {"1,1", "дважды"},
-      {"1:3:1,2", "«2» встречается дважды"},
-      {"0:100000:1", "больше 10000"},
+      {"1,1", "twice"},
+      {"1:3:1,2", "«2» comes twice"},
+      {"0:100000:1", "more than 10000"},
   };
   for (const auto& [list, part] : cases) {
     try {

@@ -6,6 +6,7 @@
 
 #include "batch/option_values.h"
 #include "batch/usage_error.h"
+#include "console/message_catalog.h"
 #include "study/texts.h"
 #include "textio/number_syntax.h"
 #include "tools/texts.h"
@@ -39,17 +40,21 @@ std::string ParameterNames() {
   return names;
 }
 
-// "  --density кг/м³     плотность жидкости", a line per parameter, the names in column 23.
+// "  --density kg/m³     liquid density", a line per parameter, the names in column 23.
 std::string ParameterHelp() {
   constexpr size_t kNameColumn = 22;
   std::string lines;
   for (const driver::ParameterRow& p : kParameters) {
-    std::string line = std::string("  --") + p.option + " " + p.unit;
+    std::string line = std::string("  --") + p.option + " " + console::Localized(p.tool_unit);
     const size_t width = CharacterCount(line);
     line += std::string(width < kNameColumn ? kNameColumn - width : 1, ' ');
-    lines += line + p.name + "\n";
+    lines += line + console::Localized(p.tool_name) + "\n";
   }
   return lines;
+}
+
+UsageError TwiceGiven(std::string_view name) {
+  return UsageError(console::LocalizedFormat("%s is given twice", Quoted(name).c_str()));
 }
 
 // "  --stroke с          ход задвижки …", a line per study setting, as ParameterHelp.
@@ -92,7 +97,7 @@ int FindSwept(std::string_view name) {
 std::optional<std::string> SweptValueProblem(int index, std::string_view value) {
   if (const int s = SettingIndex(index); s >= 0) return SettingValueProblem(kSettings[s], value);
   if (const auto problem = driver::AnswerProblem(static_cast<driver::Parameter>(index), value)) {
-    return *problem + ", расчёт невозможен";
+    return *problem + console::Localized(", no run is possible");
   }
   return std::nullopt;
 }
@@ -129,14 +134,16 @@ class ArgumentReader {
     } else if (at_ < arguments_.size()) {
       value = arguments_[at_++];
     } else {
-      throw UsageError("у " + Quoted(name_) + " нет значения");
+      throw UsageError(console::LocalizedFormat("%s has no value", Quoted(name_).c_str()));
     }
-    if (value.empty()) throw UsageError("у " + Quoted(name_) + " пустое значение");
+    if (value.empty())
+      throw UsageError(console::LocalizedFormat("%s has an empty value", Quoted(name_).c_str()));
     return value;
   }
 
   void NoValue() const {
-    if (attached_) throw UsageError(Quoted(name_) + " не принимает значения");
+    if (attached_)
+      throw UsageError(console::LocalizedFormat("%s takes no value", Quoted(name_).c_str()));
   }
 
  private:
@@ -148,7 +155,7 @@ class ArgumentReader {
 
 template <typename T>
 void SetOnce(std::optional<T>& slot, std::string_view value, std::string_view name) {
-  if (slot) throw UsageError(Quoted(name) + " задан дважды");
+  if (slot) throw TwiceGiven(name);
   slot = T(value);
 }
 
@@ -156,24 +163,28 @@ int ParseJobs(std::string_view text) {
   int jobs = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
   if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > kMaxJobs) {
-    throw UsageError("число одновременных расчётов " + Quoted(text) +
-                     " — ожидалось целое от 1 до " + std::to_string(kMaxJobs));
+    throw UsageError(console::LocalizedFormat(
+        "number of simultaneous runs %s: expected a whole number from 1 to %d",
+        Quoted(text).c_str(), kMaxJobs));
   }
   return jobs;
 }
 
 SweepAxis ParseSweep(std::string_view text) {
-  const std::string hint = "пример: --sweep close=5,7.3 или --sweep close=4:8:0.5";
+  const std::string hint =
+      console::Localized("example: --sweep close=5,7.3 or --sweep close=4:8:0.5");
   const size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
-    throw UsageError("--sweep " + Quoted(text) + ": ожидалось ИМЯ=СПИСОК", hint);
+    throw UsageError(
+        console::LocalizedFormat("--sweep %s: expected NAME=LIST", Quoted(text).c_str()), hint);
   }
   SweepAxis axis;
   axis.parameter = FindSwept(text.substr(0, equals));
   if (axis.parameter < 0) {
     throw UsageError(
-        "--sweep " + Quoted(text) + ": неизвестный параметр " + Quoted(text.substr(0, equals)),
-        "можно: " + ParameterNames());
+        console::LocalizedFormat("--sweep %s: unknown parameter %s", Quoted(text).c_str(),
+                                 Quoted(text.substr(0, equals)).c_str()),
+        console::LocalizedFormat("possible: %s", ParameterNames().c_str()));
   }
   try {
     axis.values = ExpandValueList(text.substr(equals + 1));
@@ -182,7 +193,8 @@ SweepAxis ParseSweep(std::string_view text) {
   }
   for (const std::string& value : axis.values) {
     if (const auto problem = SweptValueProblem(axis.parameter, value)) {
-      throw UsageError("--sweep " + Quoted(text) + ": значение " + Quoted(value) + ": " + *problem);
+      throw UsageError(console::LocalizedFormat("--sweep %s: value %s: %s", Quoted(text).c_str(),
+                                                Quoted(value).c_str(), problem->c_str()));
     }
   }
   return axis;
@@ -241,12 +253,14 @@ void CheckComplete(const Options& options) {
     const int setting = SettingIndex(axis.parameter);
     if (setting < 0 ? options.parameters[axis.parameter].has_value()
                     : options.settings.given[setting].has_value()) {
-      throw UsageError(Quoted(name) + " задан и как --" + name + ", и в --sweep");
+      throw UsageError(console::LocalizedFormat("%s is given both as --%s and in --sweep",
+                                                Quoted(name).c_str(), name));
     }
     for (const SweepAxis& other : options.sweep) {
       if (&other != &axis && other.parameter == axis.parameter) {
-        throw UsageError(Quoted(name) + " перебирается в двух --sweep",
-                         "значения одного параметра пишутся одним списком: close=5,6,7");
+        throw UsageError(
+            console::LocalizedFormat("%s is swept in two --sweep", Quoted(name).c_str()),
+            console::Localized("the values of one parameter are written as one list: close=5,6,7"));
       }
     }
   }
@@ -254,15 +268,18 @@ void CheckComplete(const Options& options) {
   for (const SweepAxis& axis : options.sweep) {
     scenarios *= axis.values.size();
     if (scenarios > kMaxScenarios) {
-      throw UsageError("серия больше " + std::to_string(kMaxScenarios) + " сценариев",
-                       "большое исследование удобнее разложить по машинам (README, Studies)");
+      throw UsageError(
+          console::LocalizedFormat("a sweep of more than %zu scenarios", kMaxScenarios),
+          console::Localized(
+              "a large study is better spread over several machines (README, Studies)"));
     }
   }
   if (options.summary && !options.sweep.empty()) {
-    throw UsageError("--summary относится к одному расчёту", "сводка серии пишется в SWEEP.csv");
+    throw UsageError(console::Localized("--summary belongs to a single run"),
+                     console::Localized("the summary of a sweep goes into SWEEP.csv"));
   }
   if (options.quiet && options.summary) {
-    throw UsageError(study::texts::kQuietWithSummary);
+    throw UsageError(console::Localized(study::texts::kQuietWithSummary));
   }
   if (options.answers_file) return;
   std::string missing;
@@ -279,8 +296,9 @@ void CheckComplete(const Options& options) {
     missing += std::string("--") + kParameters[k].option;
   }
   if (!missing.empty()) {
-    throw UsageError("не заданы " + missing,
-                     "задайте их или возьмите ответы из файла: --answers ФАЙЛ");
+    throw UsageError(
+        console::LocalizedFormat("not given: %s", missing.c_str()),
+        console::Localized("give them, or take the answers from a file: --answers FILE"));
   }
 }
 
@@ -312,7 +330,7 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
     } else if (name == "--csv" || name == "--summary") {
       reader.NoValue();
       bool& flag = name == "--csv" ? options.csv : options.summary;
-      if (flag) throw UsageError(Quoted(name) + " задан дважды");
+      if (flag) throw TwiceGiven(name);
       flag = true;
     } else if (name == "--rating") {
       const std::string_view value = reader.Value();
@@ -322,15 +340,15 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       SetOnce(options.rating, value, name);
       if (!(*RatingPascals(options) > 0)) {
         throw UsageError(Quoted(name) + " " + Quoted(value) + ": " +
-                         study::texts::kRatingNotPositive);
+                         console::Localized(study::texts::kRatingNotPositive));
       }
     } else if (name == "--report") {
       reader.NoValue();
-      if (options.report) throw UsageError(Quoted(name) + " задан дважды");
+      if (options.report) throw TwiceGiven(name);
       options.report = true;
     } else if (name == "--quiet") {
       reader.NoValue();
-      if (options.quiet) throw UsageError(Quoted(name) + " задан дважды");
+      if (options.quiet) throw TwiceGiven(name);
       options.quiet = true;
     } else if (name == "--sweep") {
       options.sweep.push_back(ParseSweep(reader.Value()));
@@ -344,8 +362,9 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
         throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + *problem);
       }
       if (const auto problem = driver::AnswerProblem(static_cast<driver::Parameter>(k), value)) {
-        throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + *problem +
-                         ", расчёт невозможен");
+        throw UsageError(console::LocalizedFormat("%s %s: %s, no run is possible",
+                                                  Quoted(name).c_str(), Quoted(value).c_str(),
+                                                  problem->c_str()));
       }
       SetOnce(options.parameters[k], value, name);
     } else if (name.starts_with("--") && FindSetting(name.substr(2)) >= 0) {
@@ -356,11 +375,13 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       }
       SetOnce(options.settings.given[k], value, name);
     } else if (name.starts_with("-") && name.size() > 1) {
-      throw UsageError("неизвестный параметр " + Quoted(name));
+      throw UsageError(console::LocalizedFormat("unknown option %s", Quoted(name).c_str()));
     } else {
-      throw UsageError("лишний аргумент " + Quoted(name),
-                       "все значения задаются параметрами: --dir ПАПКА, --close 5 …; справка: " +
-                           std::string(kProgramName) + " --help");
+      throw UsageError(
+          console::LocalizedFormat("unexpected argument %s", Quoted(name).c_str()),
+          console::LocalizedFormat(
+              "every value is given by an option: --dir FOLDER, --close 5 …; help: %s --help",
+              kProgramName));
     }
   }
   if (dir) options.dir = *dir;
@@ -380,61 +401,68 @@ const char* SweepName(int index) {
 }
 
 std::string HelpText() {
-  std::string text =
-      R"(pipesurge-batch — расчёт гидравлического удара в трубопроводе без экрана и диалога:
-те же файлы отрезков, те же семь параметров и те же таблицы результатов, что у pipesurge,
-для одного расчёта или серии расчётов.
-
-Использование:
-  pipesurge-batch [--dir ПАПКА] [--answers ФАЙЛ] [ПАРАМЕТРЫ] [--out ПАПКА] [--csv]
-  pipesurge-batch ... --sweep ИМЯ=СПИСОК [--sweep ИМЯ=СПИСОК ...] [-j N]
-
-Исходные данные:
-  --dir ПАПКА         файлы отрезков trub1.bas … trub100.bas (по умолчанию текущая папка)
-  --answers ФАЙЛ      семь ответов диалога по одному в строке, как их читает pipesurge
-)";
+  using console::Localized;
+  std::string text = Localized(
+      "pipesurge-batch — a water hammer run of the pipeline without the screen and the dialog:\n"
+      "the same segment files, the same seven parameters and the same result tables as\n"
+      "pipesurge, for one run or a sweep of runs.\n"
+      "\n"
+      "Usage:\n"
+      "  pipesurge-batch [--dir FOLDER] [--answers FILE] [PARAMETERS] [--out FOLDER] [--csv]\n"
+      "  pipesurge-batch ... --sweep NAME=LIST [--sweep NAME=LIST ...] [-j N]\n"
+      "\n"
+      "Input:\n"
+      "  --dir FOLDER        segment files trub1.bas … trub100.bas (by default the current "
+      "folder)\n"
+      "  --answers FILE      the dialog's seven answers one per line, as pipesurge reads them\n");
   text += ParameterHelp();
-  text += R"(                      Параметр заменяет ответ из файла; без --answers нужны все семь.
-
-Сценарии исследования (только здесь; без них расчёт тот же, что у pipesurge):
-)";
+  text += Localized(
+      "                      An option replaces the answer from the file; without --answers all\n"
+      "                      seven are needed.\n"
+      "\n"
+      "Study scenarios (here only; without them the run is that of pipesurge):\n");
   text += SettingHelp();
-  text += R"(                      Шаг больше допустимого для трубопровода отвергается с указанием
-                      наибольшего допустимого. Файл таблицы: строка — время и значение
-                      через пробел, линейно между строками, после последней — как в ней.
-
-Результаты (в папку --out, по умолчанию в папку файлов отрезков):
-  REZULT.BAS, AUDAR.BAS  байт в байт те же, что пишет pipesurge
-  ENVELOPE.csv           по каждому узлу наибольшее и наименьшее давление с моментами
-                         времени, наибольший и наименьший расход отрезка
-)";
-  text += study::texts::kRunRecordHelp;
-  text += R"(  --out ПАПКА         папка результатов (создаётся, если её нет)
-  --csv               ещё REZULT.csv и AUDAR.csv: те же таблицы через запятую
-  --summary           строку SWEEP.csv этого расчёта — в стандартный вывод
-)";
-  text += study::texts::kRatingHelp;
-  text += study::texts::kQuietHelp;
+  text += Localized(
+      "                      A step larger than the pipeline allows is refused, naming the\n"
+      "                      largest allowed. A table file: a line is a time and a value\n"
+      "                      separated by a blank, linear between lines, after the last as in\n"
+      "                      the last.\n"
+      "\n"
+      "Results (into the --out folder, by default the segment files' folder):\n"
+      "  REZULT.BAS, AUDAR.BAS  byte for byte the ones pipesurge writes\n"
+      "  ENVELOPE.csv           for each node the highest and the lowest pressure with their\n"
+      "                         times, the highest and the lowest flow of the segment\n");
+  text += Localized(study::texts::kRunRecordHelp);
+  text += Localized(
+      "  --out FOLDER        the results' folder (created if it does not exist)\n"
+      "  --csv               also REZULT.csv and AUDAR.csv: the same tables, comma separated\n"
+      "  --summary           this run's line of SWEEP.csv on standard output\n");
+  text += Localized(study::texts::kRatingHelp);
+  text += Localized(study::texts::kQuietHelp);
   text += tools::texts::kReportHelp;
-  text += R"(
-Серии расчётов:
-  --sweep ИМЯ=СПИСОК  перебрать значения параметра; ИМЯ — параметр без «--»:
-                      )";
+  text += Localized(
+      "\n"
+      "Sweeps:\n"
+      "  --sweep NAME=LIST   go through values of a parameter; NAME is the option without "
+      "«--»:\n"
+      "                      ");
   text += ParameterNames();
-  text += R"(;
-                      СПИСОК: 5,6,7.3 или начало:конец:шаг (4:8:0.5), или то и другое
-                      через запятую. Несколько --sweep дают все сочетания.
-                      Каждый сценарий пишет в свою подпапку --out (close=5,p100=800),
-                      сводка всех сценариев — SWEEP.csv в папке --out.
-  -j N, --jobs N      не больше N расчётов одновременно (по умолчанию — по числу процессоров)
-
-  --help              эта справка
-  --version           версия
-
-Пока идёт расчёт, в стандартный поток ошибок выводится строка хода расчёта (только если это
-терминал). Код завершения: 0 — расчёт выполнен; 1 — ошибка расчёта (сообщение то же, что у
-pipesurge; в серии — хотя бы один сценарий не рассчитан); 2 — ошибка в командной строке.
-)";
+  text += Localized(
+      ";\n"
+      "                      LIST: 5,6,7.3 or start:end:step (4:8:0.5), or both, comma\n"
+      "                      separated. Several --sweep give every combination.\n"
+      "                      Each scenario writes into its own subfolder of --out\n"
+      "                      (close=5,p100=800); the summary of all of them is SWEEP.csv in\n"
+      "                      the --out folder.\n"
+      "  -j N, --jobs N      at most N runs at a time (by default as many as processors)\n"
+      "\n"
+      "  --help              this help\n"
+      "  --version           the version\n"
+      "\n"
+      "While a run goes on, a progress line is shown on standard error (only if it is a\n"
+      "terminal). Exit status: 0 — the run is done; 1 — the run failed (with the message\n"
+      "pipesurge gives; in a sweep, at least one scenario failed); 2 — a mistake on the\n"
+      "command line.\n");
   return text;
 }
 

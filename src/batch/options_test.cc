@@ -56,32 +56,35 @@ TEST(OptionsTest, HelpAndVersionWinOverWhateverFollows) {
   EXPECT_EQ(Parse({"--version", "x"}).action, Options::Action::kVersion);
 }
 
+// Without bound catalogs the texts are the English of the sources; what the shared core says of
+// an answer stays as the console program says it.
 TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhat) {
   const std::vector<std::pair<std::vector<std::string_view>, const char*>> cases = {
-      {{"--bogus"}, "неизвестный параметр «--bogus»"},
-      {{"-x"}, "неизвестный параметр «-x»"},
-      {{"--answers", "a", "--p100"}, "у «--p100» нет значения"},
-      {{"--answers"}, "у «--answers» нет значения"},
-      {{"--answers", "a", "--dir="}, "пустое значение"},
-      {{"--answers", "a", "--csv=yes"}, "не принимает значения"},
-      {{"--answers", "a", "--close", "5", "--close", "6"}, "«--close» задан дважды"},
+      {{"--bogus"}, "unknown option «--bogus»"},
+      {{"-x"}, "unknown option «-x»"},
+      {{"--answers", "a", "--p100"}, "«--p100» has no value"},
+      {{"--answers"}, "«--answers» has no value"},
+      {{"--answers", "a", "--dir="}, "has an empty value"},
+      {{"--answers", "a", "--csv=yes"}, "takes no value"},
+      {{"--answers", "a", "--close", "5", "--close", "6"}, "«--close» is given twice"},
       {{"--answers", "a", "--close", "5s"}, "«5s»"},
-      {{"--answers", "a", "line"}, "лишний аргумент «line»"},
-      {{"--answers", "a", "-j", "0"}, "от 1 до"},
+      {{"--answers", "a", "line"}, "unexpected argument «line»"},
+      {{"--answers", "a", "-j", "0"}, "from 1 to"},
       {{"--answers", "a", "-j", "two"}, "«two»"},
-      {{"--answers", "a", "--sweep", "close"}, "ИМЯ=СПИСОК"},
-      {{"--answers", "a", "--sweep", "close="}, "пустой список"},
-      {{"--answers", "a", "--sweep", "bogus=1"}, "неизвестный параметр «bogus»"},
-      {{"--answers", "a", "--close", "5", "--sweep", "close=6"}, "и в --sweep"},
-      {{"--answers", "a", "--sweep", "close=5", "--sweep", "close=6"}, "в двух --sweep"},
-      {{"--answers", "a", "--sweep", "close=1:100:1", "--sweep", "rise=1:101:1"}, "больше 10000"},
+      {{"--answers", "a", "--sweep", "close"}, "NAME=LIST"},
+      {{"--answers", "a", "--sweep", "close="}, "empty list"},
+      {{"--answers", "a", "--sweep", "bogus=1"}, "unknown parameter «bogus»"},
+      {{"--answers", "a", "--close", "5", "--sweep", "close=6"}, "and in --sweep"},
+      {{"--answers", "a", "--sweep", "close=5", "--sweep", "close=6"}, "in two --sweep"},
+      {{"--answers", "a", "--sweep", "close=1:100:1", "--sweep", "rise=1:101:1"},
+       "more than 10000"},
       {{"--answers", "a", "--summary", "--sweep", "close=5"}, "--summary"},
-      {{"--p100", "800", "--sweep", "close=5,6"}, "не заданы --rise, --p200, --density"},
+      {{"--p100", "800", "--sweep", "close=5,6"}, "not given: --rise, --p200, --density"},
       {{"--answers", "a", "--modulus", "0"},
-       "«--modulus» «0»: модуль упругости равен нулю, расчёт невозможен"},
+       "«--modulus» «0»: модуль упругости равен нулю, no run is possible"},
       {{"--answers", "a", "--viscosity=-1E-3"}, "вязкость жидкости отрицательна"},
       {{"--answers", "a", "--sweep", "density=1000,-1"},
-       "значение «-1»: плотность жидкости отрицательна, расчёт невозможен"},
+       "value «-1»: плотность жидкости отрицательна, no run is possible"},
   };
   for (const auto& [arguments, part] : cases) {
     try {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "console/fatal_signals.h"
+#include "console/message_catalog.h"
 
 namespace batch {
 namespace {
@@ -30,13 +31,14 @@ void BlankShownLine() {
 }
 
 std::string TimeLeft(double seconds) {
-  if (seconds < 0) return "осталось …";
+  if (seconds < 0) return console::Localized("left …");
   const long whole = std::lround(seconds);
   char text[64];
   if (whole < 60) {
-    std::snprintf(text, sizeof text, "осталось ≈ %ld с", whole);
+    std::snprintf(text, sizeof text, console::Localized("left ≈ %ld s"), whole);
   } else {
-    std::snprintf(text, sizeof text, "осталось ≈ %ld мин %02ld с", whole / 60, whole % 60);
+    std::snprintf(text, sizeof text, console::Localized("left ≈ %ld min %02ld s"), whole / 60,
+                  whole % 60);
   }
   return text;
 }
@@ -112,7 +114,8 @@ void RunProgress::AfterStep(const pipesurge::Model&, float t) {
   // A clock reading per step would cost more than the step's bookkeeping.
   if (++steps_ % 128 != 0) return;
   char where[64];
-  std::snprintf(where, sizeof where, "время модели %.2f из %.2f с", double{t}, end_);
+  std::snprintf(where, sizeof where, console::Localized("model time %.2f of %.2f s"), double{t},
+                end_);
   display_.Show((t - start_) / (end_ - start_), where);
 }
 

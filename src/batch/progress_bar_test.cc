@@ -14,14 +14,13 @@ int Columns(const std::string& utf8) {
 
 // A line one column too wide wraps on the terminal, and each redraw then starts a new line.
 TEST(ProgressLineTest, FillsTheBarAndAlwaysHasTheSameWidth) {
-  const std::string where = "время модели 4.52 из 10.10 с";
+  const std::string where = "model time 4.52 of 10.10 s";
   const std::string wide(80, 'x');
   const std::pair<std::string, std::string> cases[] = {
-      {ProgressLine(0, where, -1), "[....................] " + where + ", осталось …"},
-      {ProgressLine(0.5, where, 2.4), "[##########..........] " + where + ", осталось ≈ 2 с"},
-      {ProgressLine(1.2, where, 3725),
-       "[####################] " + where + ", осталось ≈ 62 мин 05 с"},
-      {ProgressLine(0.25, "сценарии: " + wide, 1), "[#####...............] сценарии: xxx"},
+      {ProgressLine(0, where, -1), "[....................] " + where + ", left …"},
+      {ProgressLine(0.5, where, 2.4), "[##########..........] " + where + ", left ≈ 2 s"},
+      {ProgressLine(1.2, where, 3725), "[####################] " + where + ", left ≈ 62 min 05 s"},
+      {ProgressLine(0.25, "scenarios: " + wide, 1), "[#####...............] scenarios: xxx"},
   };
   for (const auto& [line, start] : cases) {
     EXPECT_THAT(line, testing::StartsWith(start));

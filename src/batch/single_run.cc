@@ -17,6 +17,7 @@
 #include "console/fault_trap.h"
 #include "console/file_commit.h"
 #include "console/file_source.h"
+#include "console/message_catalog.h"
 #include "console/paths.h"
 #include "console/piped_keyboard.h"
 #include "driver/quiet_run.h"
@@ -99,7 +100,8 @@ void ApplyStudySettings(const Options& options, pipesurge::Model& m, pipesurge::
 
 std::vector<std::string> ReadAnswersFile(const std::string& path) {
   std::optional<std::string> contents = console::ReadRegularFile(path, driver::kAnswersFileFormat);
-  if (!contents) throw console::Error(path + ": файл ответов не найден");
+  if (!contents)
+    throw console::Error(console::LocalizedFormat("%s: answers file not found", path.c_str()));
   // The console program's reading of piped answers, so that a line gives the same answer text.
   console::PipedKeyboard keys(std::move(*contents));
   std::vector<std::string> answers;
@@ -127,10 +129,10 @@ Answers CollectAnswers(const Options& options) {
       answers[k] = std::string(1, '0');  // never read: the supply table replaces it
     } else if (!swept) {
       // Without an answers file every parameter is an option or swept (ParseOptions).
-      throw console::Error(
-          *options.answers_file + ": в файле ответов только " + std::to_string(found.size()) +
-          " из " + std::to_string(driver::kParameterCount) + " ответов, нет ответа на вопрос " +
-          std::to_string(k + 1) + " (" + driver::kParameters[k].name + ")");
+      throw console::Error(console::LocalizedFormat(
+          "%s: the answers file holds only %zu of %d answers, no answer to question %d (%s)",
+          options.answers_file->c_str(), found.size(), driver::kParameterCount, k + 1,
+          console::Localized(driver::kParameters[k].tool_name)));
     }
   }
   return answers;
@@ -195,8 +197,9 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
   if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||
       std::fflush(stdout) != 0) {
     const console::Error failure(
-        std::string(options.summary ? "стандартный вывод закрыт: строка сводки не выведена ("
-                                    : study::texts::kSummaryNotShown) +
+        std::string(options.summary ? console::Localized(
+                                          "standard output closed: the summary line is not shown (")
+                                    : console::Localized(study::texts::kSummaryNotShown)) +
         std::strerror(errno) + ")");
     throw console::FailureAfterCommit(failure, console::ShownFolder(out));
   }

@@ -21,6 +21,7 @@
 #include "console/error.h"
 #include "console/fatal_signals.h"
 #include "console/file_commit.h"
+#include "console/message_catalog.h"
 #include "console/paths.h"
 #include "textio/csv.h"
 
@@ -28,6 +29,7 @@ namespace batch {
 namespace {
 
 constexpr int kTickMilliseconds = 100;
+// The status column of SWEEP.csv is the same in every language, like the rest of the file.
 constexpr char kNotRun[] = "не выполнен";
 
 void PrintLine(const std::string& text) {
@@ -133,7 +135,7 @@ int RunSweep(const Options& options, const std::string& program) {
   auto show_progress = [&] {
     if (!display) return;
     const std::string where =
-        "сценарии: готово " + std::to_string(done) + " из " + std::to_string(scenarios.size());
+        console::LocalizedFormat("scenarios: %zu of %zu done", done, scenarios.size());
     display->Show(static_cast<double>(done) / static_cast<double>(scenarios.size()), where);
   };
 
@@ -219,14 +221,14 @@ int RunSweep(const Options& options, const std::string& program) {
   for (const std::optional<std::string>& row : rows) table.Write(*row);
   commit.Apply();
   if (stopped_by != 0) {
-    PrintLine("серия прервана: выполнено сценариев " + std::to_string(done) + " из " +
-              std::to_string(scenarios.size()) + ", остальные отмечены «" + kNotRun + "» в " +
-              table_name);
+    PrintLine(console::LocalizedFormat(
+        "sweep interrupted: %zu of %zu scenarios done, the others are marked «%s» in %s", done,
+        scenarios.size(), kNotRun, table_name.c_str()));
     return 128 + stopped_by;
   }
   if (failures == 0) return 0;
-  PrintLine("сценариев с ошибкой: " + std::to_string(failures) + " из " +
-            std::to_string(scenarios.size()) + " (их строки в " + table_name + ")");
+  PrintLine(console::LocalizedFormat("scenarios that failed: %zu of %zu (their rows in %s)",
+                                     failures, scenarios.size(), table_name.c_str()));
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/cp866.h"
+#include "console/message_catalog.h"
 
 namespace batch {
 
@@ -16,7 +17,8 @@ class UsageError : public std::runtime_error {
  public:
   // Both are made printable, as console::Error does with its message.
   explicit UsageError(std::string_view message,
-                      std::string_view hint = std::string("справка: ") + kProgramName + " --help")
+                      std::string_view hint = console::LocalizedFormat("help: %s --help",
+                                                                       kProgramName))
       : std::runtime_error(console::PrintableText(message)), hint_(console::PrintableText(hint)) {}
   const std::string& hint() const { return hint_; }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/message_catalog.h"
 #include "model/model.h"
 #include "textio/cp866_text.h"
 
@@ -36,7 +37,7 @@ enum class Validity {
 enum class Gender { kMasculine, kFeminine, kNeuter };
 
 struct ParameterRow {
-  const char* name;  // in messages, help and pictures: "плотность жидкости"
+  const char* name;  // in the console program's messages: "плотность жидкости"
   Gender gender;
   int dialog_row;           // the prompt starts at column 4 of this row
   std::string_view prompt;  // CP866, exactly as shown; the dialog adds "? "
@@ -49,6 +50,9 @@ struct ParameterRow {
   const char* option;              // "density": --density, --sweep density=…
   const char* csv_column;          // its column in SWEEP.csv
   Validity validity;
+  // The tools' help and pictures, in English and looked up in the user's language there.
+  const char* tool_name;  // "liquid density"
+  const char* tool_unit;  // "kg/m³"
 };
 
 using textio::operator""_cp866;
@@ -57,23 +61,30 @@ using textio::operator""_cp866;
 inline constexpr std::array<ParameterRow, kParameterCount> kParameters = {{
     {"давление на входе P100", Gender::kNeuter, 2,
      "Укажите давление на входе в тpубопpовод P100 (кПа)=  "_cp866, "кПа", 1000, 1,
-     &pipesurge::Model::P100, "p100", "p100_kPa", Validity::kAny},
+     &pipesurge::Model::P100, "p100", "p100_kPa", Validity::kAny,
+     console::Translatable("inlet pressure P100"), console::Translatable("kPa")},
     {"время нарастания давления", Gender::kNeuter, 3,
      "Укажите вpемя наpастания давления (сек) ="_cp866, "с", 1, 1,
-     &pipesurge::Model::PressureRiseTime, "rise", "rise_s", Validity::kAny},
+     &pipesurge::Model::PressureRiseTime, "rise", "rise_s", Validity::kAny,
+     console::Translatable("pressure rise time"), console::Translatable("s")},
     {"давление на выходе P200", Gender::kNeuter, 4,
      "Укажите давление на выходе из тpубопpовода P200 (кПа)="_cp866, "кПа", 1000, 1,
-     &pipesurge::Model::P200, "p200", "p200_kPa", Validity::kAny},
+     &pipesurge::Model::P200, "p200", "p200_kPa", Validity::kAny,
+     console::Translatable("outlet pressure P200"), console::Translatable("kPa")},
     {"время закрытия задвижки", Gender::kNeuter, 5,
      "Укажите вpемя закpытия задвижки в конце тpубопpовода"_cp866, "с", 1, 1,
-     &pipesurge::Model::ValveClosingTime, "close", "close_s", Validity::kAny},
+     &pipesurge::Model::ValveClosingTime, "close", "close_s", Validity::kAny,
+     console::Translatable("valve closing time"), console::Translatable("s")},
     {"плотность жидкости", Gender::kFeminine, 7, "Укажите плотность жидкости (кг/м куб)= "_cp866,
-     "кг/м³", 1, 1, &pipesurge::Model::Density, "density", "density_kg_m3", Validity::kPositive},
+     "кг/м³", 1, 1, &pipesurge::Model::Density, "density", "density_kg_m3", Validity::kPositive,
+     console::Translatable("liquid density"), console::Translatable("kg/m³")},
     {"кинематическая вязкость жидкости", Gender::kFeminine, 8,
      "Укажите кинематич коэфф-т вязкости (ст)="_cp866, "Ст", 1, 10000,
-     &pipesurge::Model::KinematicViscosity, "viscosity", "viscosity_St", Validity::kPositive},
+     &pipesurge::Model::KinematicViscosity, "viscosity", "viscosity_St", Validity::kPositive,
+     console::Translatable("kinematic viscosity"), console::Translatable("St")},
     {"модуль упругости", Gender::kMasculine, 9, "Укажите модуль упpугости (МПа)"_cp866, "МПа",
-     1000000, 1, &pipesurge::Model::ElasticModulus, "modulus", "modulus_MPa", Validity::kPositive},
+     1000000, 1, &pipesurge::Model::ElasticModulus, "modulus", "modulus_MPa", Validity::kPositive,
+     console::Translatable("modulus of elasticity"), console::Translatable("MPa")},
 }};
 
 inline const ParameterRow& RowOf(Parameter parameter) {

@@ -57,7 +57,7 @@ TEST(RunFiguresTest, AHillAboveTheGradeLineReachesTheFloorAtOnce) {
   EXPECT_FALSE(f.valve_open_at_end);
   EXPECT_EQ(f.WarningCount(), 1);
   const std::string text = SummaryText(f, 20);
-  EXPECT_EQ(text.rfind("ВНИМАНИЕ: давление упало до -95.7 кПа", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("WARNING: pressure fell to -95.7 kPa", 0), 0u) << text;
 }
 
 TEST(RunFiguresTest, AGentleRunWarnsOfNothingAndMeasuresTheLine) {
@@ -76,7 +76,7 @@ TEST(RunFiguresTest, AGentleRunWarnsOfNothingAndMeasuresTheLine) {
   EXPECT_GT(f.closing->flow, 0);
   EXPECT_NEAR(f.closing->velocity, f.closing->flow / (0.2 * 0.2 * 3.14 / 4),
               1e-6 * f.closing->velocity);
-  EXPECT_EQ(SummaryText(f, 10).find("ВНИМАНИЕ"), std::string::npos);
+  EXPECT_EQ(SummaryText(f, 10).find("WARNING"), std::string::npos);
 }
 
 TEST(RunFiguresTest, TheSurgeAtTheValveIsJoukowskysWithTheModelsImpedance) {
@@ -114,7 +114,7 @@ TEST(RunFiguresTest, AValveClosedAfterTheRunOrFromTheStart) {
   EXPECT_TRUE(f.valve_open_at_end);
   EXPECT_FALSE(f.closing);
   EXPECT_EQ(f.WarningCount(), 1);
-  EXPECT_NE(SummaryText(f, 3).find("ВНИМАНИЕ: задвижка не закрыта"), std::string::npos);
+  EXPECT_NE(SummaryText(f, 3).find("WARNING: the valve is not closed"), std::string::npos);
 
   Pipeline shut(3, 0.01f);
   shut.m.ValveClosingTime = -1;
@@ -155,14 +155,14 @@ TEST(RunFiguresTest, TheRatingNamesEveryNodeAboveItAndTheMargin) {
   EXPECT_EQ(over.rating->margin, -112500);
   EXPECT_EQ(over.highest.node, 3);
   EXPECT_EQ(over.highest.chainage, 60);
-  EXPECT_NE(SummaryText(over, 4).find("в 2 узл.: 2–3; превышение 112.5 кПа"), std::string::npos)
+  EXPECT_NE(SummaryText(over, 4).find("at 2 nodes: 2–3; excess 112.5 kPa"), std::string::npos)
       << SummaryText(over, 4);
 
   const RunFigures under = ComputeRunFigures(hand.p.m, hand.envelope, 2.5e6);
   EXPECT_TRUE(under.rating->nodes_above.empty());
   EXPECT_EQ(under.rating->margin, 787500);
   EXPECT_EQ(under.WarningCount(), 0);
-  EXPECT_NE(SummaryText(under, 4).find("запас до номинального давления 2500.0 кПа: 787.5 кПа"),
+  EXPECT_NE(SummaryText(under, 4).find("margin to the rating of 2500.0 kPa: 787.5 kPa"),
             std::string::npos);
 }
 

@@ -1,47 +1,61 @@
 // Every text that the study's figures and warnings show a user, in one place: the run summary
 // on standard output, the warnings, the --rating and --quiet options (their help and their
-// messages). printf formats; the numbers are filled in by summary_text.cc and options.cc.
+// messages), in English; shown through console::Localized. printf formats; the numbers are
+// filled in by summary_text.cc and options.cc.
 #pragma once
+
+#include "console/message_catalog.h"
 
 namespace study::texts {
 
 // Warnings, first in the summary.
-inline constexpr char kWarning[] = "ВНИМАНИЕ: ";
-inline constexpr char kFloorReached[] =
-    "давление упало до %.1f кПа (кипение, разрыв сплошности потока) в %d узл. из %d: узлы %s, "
-    "%.1f … %.1f м от входа, с %.4f по %.4f с";
-inline constexpr char kNode1BelowFloor[] =
-    "давление в узле 1 (у входа) ниже %.1f кПа: %.1f кПа в %.4f с — ниже, чем жидкость "
-    "выдерживает, расчёт там недостоверен";
-inline constexpr char kValveOpenAtEnd[] =
-    "задвижка не закрыта за время расчёта: время закрытия %g с, расчёт кончается в %.4f с";
-inline constexpr char kRatingExceeded[] =
-    "давление выше номинального %.1f кПа в %d узл.: %s; превышение %.1f кПа";
+inline constexpr const char* kWarning = console::Translatable("WARNING: ");
+inline constexpr const char* kFloorReached = console::Translatable(
+    "pressure fell to %.1f kPa (boiling, the flow column separates) at %d nodes of "
+    "%d: nodes %s, %.1f … %.1f m from the inlet, from %.4f to %.4f s");
+inline constexpr const char* kNode1BelowFloor = console::Translatable(
+    "pressure at node 1 (at the inlet) below %.1f kPa: %.1f kPa at %.4f s — lower "
+    "than the liquid can bear, the run is not valid there");
+inline constexpr const char* kValveOpenAtEnd = console::Translatable(
+    "the valve is not closed within the run: closing time %g s, the run ends at %.4f "
+    "s");
+inline constexpr const char* kRatingExceeded =
+    console::Translatable("pressure above the rating of %.1f kPa at %d nodes: %s; excess %.1f kPa");
 
 // The figures.
-inline constexpr char kHighest[] = "наибольшее давление %.1f кПа: узел %d, %.1f м от входа, %.4f с";
-inline constexpr char kLowest[] = "наименьшее давление %.1f кПа: узел %d, %.1f м от входа, %.4f с";
-inline constexpr char kSurge[] =
-    "скачок давления у задвижки %.1f кПа, по Жуковскому ρ·a·Δv = %.1f кПа (Δv = %.3f м/с)";
-inline constexpr char kNoClosing[] = "задвижка закрыта с начала расчёта: скачка при закрытии нет";
-inline constexpr char kWave[] = "скорость волны a = %.1f м/с, длина L = %.1f м, 2L/a = %.4f с";
-inline constexpr char kRatingMargin[] = "запас до номинального давления %.1f кПа: %.1f кПа";
+inline constexpr const char* kHighest =
+    console::Translatable("highest pressure %.1f kPa: node %d, %.1f m from the inlet, %.4f s");
+inline constexpr const char* kLowest =
+    console::Translatable("lowest pressure %.1f kPa: node %d, %.1f m from the inlet, %.4f s");
+inline constexpr const char* kSurge = console::Translatable(
+    "pressure step at the valve %.1f kPa, Joukowsky's ρ·a·Δv = %.1f kPa (Δv = %.3f "
+    "m/s)");
+inline constexpr const char* kNoClosing =
+    console::Translatable("the valve is closed from the start of the run: no surge from a closing");
+inline constexpr const char* kWave =
+    console::Translatable("wave speed a = %.1f m/s, length L = %.1f m, 2L/a = %.4f s");
+inline constexpr const char* kRatingMargin =
+    console::Translatable("margin to the rating of %.1f kPa: %.1f kPa");
 
 // When standard output fails after the files are in place; the reason follows, then ")".
-inline constexpr char kSummaryNotShown[] = "стандартный вывод закрыт: итоги расчёта не выведены (";
+inline constexpr const char* kSummaryNotShown =
+    console::Translatable("standard output closed: the run's summary is not shown (");
 
 // The options.
-inline constexpr char kRunRecordHelp[] =
-    "                         и где узел лежит: расстояние от входа, отметка, напоры\n"
-    "  RUN.json               исходные данные, итоги и предупреждения расчёта\n"
-    "  Итоги и предупреждения выводятся в стандартный вывод.\n";
-inline constexpr char kRatingHelp[] =
-    "  --rating кПа        номинальное давление трубы: узлы выше него — предупреждение,\n"
-    "                      запас в SWEEP.csv и RUN.json\n";
-inline constexpr char kQuietHelp[] =
-    "  --quiet             не выводить итоги расчёта в стандартный вывод\n";
-inline constexpr char kRatingNotPositive[] = "номинальное давление должно быть больше нуля";
-inline constexpr char kQuietWithSummary[] =
-    "--quiet и --summary вместе: --summary и так выводит только строку SWEEP.csv";
+inline constexpr const char* kRunRecordHelp = console::Translatable(
+    "                         and where the node lies: distance from the inlet, "
+    "elevation, heads\n"
+    "  RUN.json               the run's input, figures and warnings\n"
+    "  The figures and warnings go to standard output.\n");
+inline constexpr const char* kRatingHelp = console::Translatable(
+    "  --rating kPa        the pipe's pressure rating: nodes above it are a warning, "
+    "the\n"
+    "                      margin goes into SWEEP.csv and RUN.json\n");
+inline constexpr const char* kQuietHelp = console::Translatable(
+    "  --quiet             do not write the run's summary on standard output\n");
+inline constexpr const char* kRatingNotPositive =
+    console::Translatable("the pressure rating must be greater than zero");
+inline constexpr const char* kQuietWithSummary = console::Translatable(
+    "--quiet and --summary together: --summary writes only the SWEEP.csv line anyway");
 
 }  // namespace study::texts

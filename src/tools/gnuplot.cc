@@ -10,6 +10,7 @@
 #include "console/child_process.h"
 #include "console/error.h"
 #include "console/file_commit.h"
+#include "console/message_catalog.h"
 #include "console/paths.h"
 
 namespace tools {
@@ -18,9 +19,9 @@ namespace {
 using console::JoinPath;
 
 constexpr char kGnuplot[] = "gnuplot";
-constexpr char kPackageHint[] =
-    "gnuplot не найден: установите его (Debian: apt-get install gnuplot-nox) или добавьте его "
-    "папку в PATH";
+constexpr const char* kPackageHint = console::Translatable(
+    "gnuplot not found: install it (Debian: apt-get install gnuplot-nox) or add its folder to "
+    "PATH");
 
 void RemoveParts(const std::string& folder, const Script& script) {
   for (const std::string& picture : script.pictures) {
@@ -55,20 +56,23 @@ void DrawPictures(const std::string& folder, const Script& script, const char* s
   const Outcome outcome = RunGnuplot(folder, script_name);
   if (outcome.start_error == ENOENT) {
     RemoveParts(folder, script);
-    throw console::Error(kPackageHint);
+    throw console::Error(console::Localized(kPackageHint));
   }
   if (outcome.start_error != 0) {
     RemoveParts(folder, script);
-    throw console::Error(std::string("не удаётся запустить gnuplot: ") +
-                         std::strerror(outcome.start_error));
+    throw console::Error(
+        console::LocalizedFormat("cannot start gnuplot: %s", std::strerror(outcome.start_error)));
   }
   if (!WIFEXITED(outcome.status) || WEXITSTATUS(outcome.status) != 0) {
     RemoveParts(folder, script);
-    const std::string how = WIFEXITED(outcome.status)
-                                ? "с кодом " + std::to_string(WEXITSTATUS(outcome.status))
-                                : "по сигналу " + std::to_string(WTERMSIG(outcome.status));
-    throw console::Error("gnuplot завершился " + how + " на сценарии " +
-                         JoinPath(folder, script_name) + "; рисунки не записаны");
+    const std::string how =
+        WIFEXITED(outcome.status)
+            ? console::LocalizedFormat("with status %d", WEXITSTATUS(outcome.status))
+            : console::LocalizedFormat("by signal %d", WTERMSIG(outcome.status));
+    throw console::Error(
+        console::LocalizedFormat("gnuplot ended %s on the script %s; no picture "
+                                 "is written",
+                                 how.c_str(), JoinPath(folder, script_name).c_str()));
   }
   for (const std::string& picture : script.pictures) {
     const std::string part = JoinPath(folder, picture + ".part");
@@ -76,8 +80,8 @@ void DrawPictures(const std::string& folder, const Script& script, const char* s
     if (std::rename(part.c_str(), final_name.c_str()) != 0) {
       const int error = errno;
       RemoveParts(folder, script);
-      throw console::Error(final_name + ": gnuplot не записал рисунок (" + std::strerror(error) +
-                           ")");
+      throw console::Error(console::LocalizedFormat("%s: gnuplot did not write the picture (%s)",
+                                                    final_name.c_str(), std::strerror(error)));
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include "console/error.h"
 #include "console/file_source.h"
+#include "console/message_catalog.h"
 #include "console/paths.h"
 #include "driver/segment_loader.h"
 
@@ -61,9 +62,9 @@ Pipeline ReadSegmentFolder(const std::string& folder) {
     const std::string name = driver::SegmentFileName(n);
     std::optional<std::string> contents = disk.ReadFile(name, driver::kSegmentFileFormat);
     if (!contents) {
-      throw console::Error(JoinPath(folder, name) +
-                           ": файл не найден (в папке нужны файлы trub1.bas … trub" +
-                           std::to_string(kSegments) + ".bas)");
+      throw console::Error(console::LocalizedFormat(
+          "%s: file not found (the folder needs the files trub1.bas … trub%d.bas)",
+          JoinPath(folder, name).c_str(), kSegments));
     }
     files[name] = std::move(*contents);
   }

@@ -145,7 +145,7 @@ TEST(SegmentTableTest, RefusesABadCellNamingItsRowAndColumn) {
     const char* message;
   } cases[] = {
       {0, "3", "строка 3, столбец A (segment): ожидался номер отрезка 2"},
-      {1, "\"кавычка\", запятая", "строка 3, столбец B (title): двойная кавычка"},
+      {1, "\"кавычка\", запятая", "строка 3, столбец B (title): a double quote"},
       {1, "★", "строка 3, столбец B (title): символ «★» (позиция 1) не записывается"},
       {2, "", "строка 3, столбец C (title_number): ячейка пуста, нужно число"},
       {3, "6",
@@ -234,7 +234,7 @@ TEST(SegmentTableTest, ReadingAFolderNamesTheFolderInTheLoadersMessages) {
     ReadSegmentFolder("/nonexistent/pipeline");
     FAIL();
   } catch (const console::Error& error) {
-    EXPECT_THAT(error.what(), HasSubstr("/nonexistent/pipeline/trub1.bas: файл не найден"));
+    EXPECT_THAT(error.what(), HasSubstr("/nonexistent/pipeline/trub1.bas: file not found"));
   }
 }
 

@@ -157,10 +157,10 @@ TEST_F(PlotDataTest, ASweepOfTwoParametersDrawsACurvePerValueOfTheShorterOne) {
   std::vector<std::string> left_out;
   const Script script = SweepScript(rows, "SWEEP.csv", PictureFormat::kPng, left_out);
   EXPECT_EQ(left_out, (std::vector<std::string>{"g", "e"}));
-  EXPECT_THAT(script.text, HasSubstr("set xlabel 'время закрытия задвижки, с'"));
+  EXPECT_THAT(script.text, HasSubstr("set xlabel 'valve closing time, s'"));
   EXPECT_THAT(script.text, HasSubstr("$curve1 << EOD\n5 2500\n6 2400\n7 2300\nEOD"));
   EXPECT_THAT(script.text, HasSubstr("$curve2 << EOD\n5 3500\n7 3300\nEOD"));
-  EXPECT_THAT(script.text, HasSubstr("title 'давление на входе P100 = 800 кПа'"));
+  EXPECT_THAT(script.text, HasSubstr("title 'inlet pressure P100 = 800 kPa'"));
   EXPECT_EQ(script.pictures, std::vector<std::string>{"sweep.png"});
 
   const std::vector<SweepRow> three =

@@ -13,6 +13,7 @@
 #include "console/error.h"
 #include "console/fd_writer.h"
 #include "console/file_commit.h"
+#include "console/message_catalog.h"
 #include "console/paths.h"
 #include "tools/gnuplot.h"
 #include "tools/plot_data.h"
@@ -26,21 +27,22 @@ using console::JoinPath;
 
 constexpr char kProgram[] = "pipesurge-plot";
 
-constexpr char kUsage[] =
-    "Использование:\n"
-    "  pipesurge-plot [--format png|svg|pdf] [--close СЕКУНДЫ] [--out ПАПКА] ПАПКА_РАСЧЁТА\n"
-    "  pipesurge-plot --sweep [--format png|svg|pdf] [--out ПАПКА] ПАПКА_СЕРИИ\n"
+constexpr const char* kUsage = console::Translatable(
+    "Usage:\n"
+    "  pipesurge-plot [--format png|svg|pdf] [--close SECONDS] [--out FOLDER] RUN_FOLDER\n"
+    "  pipesurge-plot --sweep [--format png|svg|pdf] [--out FOLDER] SWEEP_FOLDER\n"
     "\n"
-    "Рисует результаты расчёта из ПАПКИ_РАСЧЁТА (REZULT.BAS, AUDAR.BAS и, если есть,\n"
-    "ENVELOPE.csv): flows — расходы Q1, Q2, Q3 по времени, pressures — давления P1, P2, P3 по\n"
-    "времени, profile — давление вдоль трубопровода в конце расчёта (с полосой огибающей).\n"
-    "Время закрытия задвижки отмечается по четвёртому ответу answers.txt в той же папке или по\n"
-    "--close. С --sweep рисует sweep — наибольшее давление перед задвижкой по сценариям из\n"
-    "SWEEP.csv против меняющегося параметра (при двух параметрах — кривая на каждое значение\n"
-    "второго).\n"
+    "Draws the results of a run in RUN_FOLDER (REZULT.BAS, AUDAR.BAS and, if there,\n"
+    "ENVELOPE.csv): flows — the flows Q1, Q2, Q3 over time, pressures — the pressures P1, P2, P3\n"
+    "over time, profile — the pressure along the pipeline at the end of the run (with the\n"
+    "envelope band). The valve's closing time is marked from the fourth answer of answers.txt\n"
+    "in the same folder or from --close. With --sweep it draws sweep — the highest pressure in\n"
+    "front of the valve for the scenarios of SWEEP.csv against the parameter that varies (with\n"
+    "two parameters, a curve for each value of the second).\n"
     "\n"
-    "Рисунки (PNG 1000x600, если не задан --format) и сценарий gnuplot (plot.gp или sweep.gp)\n"
-    "записываются в папку расчёта или в --out. Нужен gnuplot (Debian: пакет gnuplot-nox).\n";
+    "The pictures (PNG 1000x600 unless --format is given) and the gnuplot script (plot.gp or\n"
+    "sweep.gp) are written into the run's folder or into --out. gnuplot is needed (Debian:\n"
+    "package gnuplot-nox).\n");
 
 struct Options {
   bool sweep = false;
@@ -52,8 +54,8 @@ struct Options {
 };
 
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s (справка: %s --help)\n", kProgram,
-               console::PrintableText(problem).c_str(), kProgram);
+  std::fprintf(stderr, "%s: %s (%s)\n", kProgram, console::PrintableText(problem).c_str(),
+               console::LocalizedFormat("help: %s --help", kProgram).c_str());
   return 2;
 }
 
@@ -75,7 +77,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     };
     if (argument == "--help" || argument == "-h") {
       return console::ReportFailures(kProgram, [] {
-        console::PrintInformation(std::string(kUsage) + tools::texts::kPlotUsageMore, "справку");
+        console::PrintInformation(
+            std::string(console::Localized(kUsage)) + tools::texts::kPlotUsageMore, "справку");
         return 0;
       });
     } else if (argument == "--pressures") {
@@ -84,7 +87,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       options.sweep = true;
     } else if (argument == "--format") {
       const std::optional<std::string> format = take_value();
-      if (!format) return UsageError("после --format нужен формат: png, svg или pdf");
+      if (!format)
+        return UsageError(console::Localized("--format needs a format: png, svg or pdf"));
       if (*format == "png") {
         options.format = tools::PictureFormat::kPng;
       } else if (*format == "svg") {
@@ -92,28 +96,36 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       } else if (*format == "pdf") {
         options.format = tools::PictureFormat::kPdf;
       } else {
-        return UsageError("неизвестный формат «" + *format + "»: png, svg или pdf");
+        return UsageError(
+            console::LocalizedFormat("unknown format «%s»: png, svg or pdf", format->c_str()));
       }
     } else if (argument == "--close") {
       const std::optional<std::string> seconds = take_value();
-      if (!seconds) return UsageError("после --close нужно время закрытия задвижки, с");
+      if (!seconds) {
+        return UsageError(console::Localized("--close needs the valve's closing time, s"));
+      }
       options.closing_time = tools::ParseDecimal(*seconds);
-      if (!options.closing_time) return UsageError("--close: не число «" + *seconds + "»");
+      if (!options.closing_time) {
+        return UsageError(console::LocalizedFormat("--close: not a number «%s»", seconds->c_str()));
+      }
     } else if (argument == "--out") {
       options.out = take_value();
-      if (!options.out || options.out->empty()) return UsageError("после --out нужна папка");
+      if (!options.out || options.out->empty()) {
+        return UsageError(console::Localized("--out needs a folder"));
+      }
     } else if (argument.starts_with("-") && argument != "-") {
-      return UsageError("неизвестный параметр " + argument);
+      return UsageError(console::LocalizedFormat("unknown option %s", argument.c_str()));
     } else {
       folders.push_back(argv[i]);
     }
   }
   if (folders.size() != 1) {
-    return UsageError(folders.empty() ? "не указана папка с результатами"
-                                      : "указано больше одной папки");
+    return UsageError(folders.empty() ? console::Localized("no results folder given")
+                                      : console::Localized("more than one folder given"));
   }
   if (options.sweep && options.closing_time) {
-    return UsageError("--close не относится к --sweep: время закрытия — параметр сценариев");
+    return UsageError(console::Localized(
+        "--close does not go with --sweep: the closing time is a parameter of the scenarios"));
   }
   options.folder = folders[0];
   return std::nullopt;
@@ -131,7 +143,8 @@ void Report(const std::string& out, const tools::Script& script, const char* scr
     pictures += ' ';
     pictures += JoinPath(out, picture);
   }
-  std::printf("Рисунки:%s; сценарий gnuplot: %s\n", console::PrintableText(pictures).c_str(),
+  std::printf(console::Localized("Pictures:%s; gnuplot script: %s\n"),
+              console::PrintableText(pictures).c_str(),
               console::PrintableText(JoinPath(out, script_name)).c_str());
 }
 
@@ -158,14 +171,15 @@ void DrawSweep(const Options& options) {
   if (!left_out.empty()) {
     std::string folders;
     for (const std::string& folder : left_out) folders += (folders.empty() ? "" : ", ") + folder;
-    std::fprintf(stderr, "%s: сценарии без результата не нарисованы: %s\n", kProgram,
-                 console::PrintableText(folders).c_str());
+    std::fprintf(stderr, console::Localized("%s: scenarios without a result are not drawn: %s\n"),
+                 kProgram, console::PrintableText(folders).c_str());
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  console::UseMessageCatalogs();
   Options options;
   if (const std::optional<int> status = ParseOptions(argc, argv, options)) return *status;
   return console::ReportFailures(kProgram, [&] {

@@ -8,10 +8,14 @@
 #include <map>
 
 #include "console/error.h"
+#include "console/message_catalog.h"
 #include "model/constants.h"
 #include "tools/texts.h"
 
 namespace tools {
+
+using console::Localized;
+using console::LocalizedFormat;
 namespace {
 
 std::string Format(double value) {
@@ -206,7 +210,8 @@ const char* Extension(PictureFormat format) {
 
 std::string GnuplotString(const std::string& text) {
   if (text.find_first_of("\r\n") != std::string::npos) {
-    throw console::Error("текст с переводом строки нельзя передать gnuplot: «" + text + "»");
+    throw console::Error(console::LocalizedFormat(
+        "a text with a line break cannot be passed to gnuplot: «%s»", text.c_str()));
   }
   std::string quoted = "'";
   for (char c : text) {
@@ -236,7 +241,7 @@ Script RunScript(const RunData& data, PictureFormat format) {
   s += Block("profile", profile);
   if (data.envelope) s += Block("envelope", Texts(*data.envelope));
 
-  s += "set xlabel 'Время, с'\n";
+  s += "set xlabel " + GnuplotString(Localized("Time, s")) + "\n";
   s += "set autoscale xfix\n";
   if (data.closing_time) {
     s += "closing = " + Format(*data.closing_time) + "\n";
@@ -251,31 +256,43 @@ Script RunScript(const RunData& data, PictureFormat format) {
   // The closing line is named in the key, where no curve can hide the name.
   std::string closing_entry;
   if (data.closing_time) {
-    closing_entry = ", \\\n     NaN with lines dashtype 2 lw 1.5 lc rgb '#b00000' title " +
-                    std::string(data.stroke > 0 ? "sprintf(" + GnuplotString(texts::kStrokeEntry) +
-                                                      ", closing, shut)"
-                                                : "sprintf('закрытие задвижки, %g с', closing)");
+    closing_entry =
+        ", \\\n     NaN with lines dashtype 2 lw 1.5 lc rgb '#b00000' title sprintf(" +
+        (data.stroke > 0 ? GnuplotString(texts::kStrokeEntry) + ", closing, shut)"
+                         : GnuplotString(Localized("valve closing, %g s")) + ", closing)");
   }
   s += "\n# Flows.\n";
   script.pictures.push_back("flows." + extension);
   s += Output(script.pictures.back());
-  s += "set title 'Расходы на входе, в середине и в конце трубопровода'\n";
-  s += "set ylabel 'Расход, л/с'\n";
-  s += Range("y", Column(data.audar, {1, 2, 3}), 0.06);
-  s += "plot " + Line("audar", "1:2", "Q1: отрезок " + first, "#1f5fa8") + ", \\\n     " +
-       Line("audar", "1:3", "Q2: отрезок " + mid, "#2a9d3a") + ", \\\n     " +
-       Line("audar", "1:4", "Q3: отрезок " + last + " (с задвижкой)", "#d06000") + closing_entry +
+  s += "set title " +
+       GnuplotString(Localized("Flows at the inlet, the middle and the end of the pipeline")) +
        "\n";
+  s += "set ylabel " + GnuplotString(Localized("Flow, l/s")) + "\n";
+  s += Range("y", Column(data.audar, {1, 2, 3}), 0.06);
+  s += "plot " + Line("audar", "1:2", LocalizedFormat("Q1: segment %s", first.c_str()), "#1f5fa8") +
+       ", \\\n     " +
+       Line("audar", "1:3", LocalizedFormat("Q2: segment %s", mid.c_str()), "#2a9d3a") +
+       ", \\\n     " +
+       Line("audar", "1:4", LocalizedFormat("Q3: segment %s (with the valve)", last.c_str()),
+            "#d06000") +
+       closing_entry + "\n";
 
   s += "\n# Pressures.\n";
   script.pictures.push_back("pressures." + extension);
   s += Output(script.pictures.back());
-  s += "set title 'Давления на входе, в середине и в конце трубопровода'\n";
-  s += "set ylabel 'Давление, кПа'\n";
+  s += "set title " +
+       GnuplotString(Localized("Pressures at the inlet, the middle and the end of the pipeline")) +
+       "\n";
+  s += "set ylabel " + GnuplotString(Localized("Pressure, kPa")) + "\n";
   s += Range("y", Column(data.audar, {4, 5, 6}), 0.06);
-  s += "plot " + Line("audar", "1:5", "P1: выход отрезка " + first, "#1f5fa8") + ", \\\n     " +
-       Line("audar", "1:6", "P2: выход отрезка " + mid, "#2a9d3a") + ", \\\n     " +
-       Line("audar", "1:7", "P3: вход отрезка " + last + " (перед задвижкой)", "#d06000") +
+  s += "plot " +
+       Line("audar", "1:5", LocalizedFormat("P1: outlet of segment %s", first.c_str()), "#1f5fa8") +
+       ", \\\n     " +
+       Line("audar", "1:6", LocalizedFormat("P2: outlet of segment %s", mid.c_str()), "#2a9d3a") +
+       ", \\\n     " +
+       Line("audar", "1:7",
+            LocalizedFormat("P3: inlet of segment %s (in front of the valve)", last.c_str()),
+            "#d06000") +
        closing_entry + "\n";
   if (data.closing_time) s += "unset arrow 1\nunset arrow 2\n";
 
@@ -287,9 +304,13 @@ Script RunScript(const RunData& data, PictureFormat format) {
   s += "\n# Pressure along the pipeline.\n";
   script.pictures.push_back("profile." + extension);
   s += Output(script.pictures.back());
-  s += "set title 'Давление вдоль трубопровода в конце расчёта'\n";
-  s += "set xlabel 'Узел: 0 — вход отрезка 1, i — выход отрезка i, последний — за задвижкой'\n";
-  s += "set ylabel 'Давление, кПа'\n";
+  s += "set title " +
+       GnuplotString(Localized("Pressure along the pipeline at the end of the run")) + "\n";
+  s += "set xlabel " +
+       GnuplotString(Localized(
+           "Node: 0 — inlet of segment 1, i — outlet of segment i, the last — behind the valve")) +
+       "\n";
+  s += "set ylabel " + GnuplotString(Localized("Pressure, kPa")) + "\n";
   s += "set xrange [0:" + last + "]\n";
   std::vector<double> pressures = {data.rezult[0][2].value};
   for (const NumberRow& row : data.rezult) pressures.push_back(row[3].value);
@@ -303,12 +324,12 @@ Script RunScript(const RunData& data, PictureFormat format) {
   s += "plot ";
   if (data.envelope) {
     s += "$envelope using 1:4:2 with filledcurves fc rgb '#c9d9ef' fs solid 1.0 title " +
-         GnuplotString("огибающая: наименьшее и наибольшее за расчёт") + ", \\\n     " +
-         "$envelope using 1:2 with lines lw 1 lc rgb '#6f8fbf' notitle, \\\n     " +
+         GnuplotString(Localized("envelope: the lowest and the highest of the run")) +
+         ", \\\n     " + "$envelope using 1:2 with lines lw 1 lc rgb '#6f8fbf' notitle, \\\n     " +
          "$envelope using 1:4 with lines lw 1 lc rgb '#6f8fbf' notitle, \\\n     ";
   }
   s += "$profile using 1:2 with linespoints lw 2 pt 7 ps 0.5 lc rgb '#1f3f78' title " +
-       GnuplotString("в конце расчёта") + "\n";
+       GnuplotString(Localized("at the end of the run")) + "\n";
   s += "set output\n";
   return script;
 }
@@ -389,21 +410,24 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
     std::string title = "notitle";
     if (curve_parameter) {
       const driver::ParameterRow& p = driver::kParameters[*curve_parameter];
-      title = "title " +
-              GnuplotString(std::string(p.name) + " = " +
-                            members.front()->parameters[*curve_parameter].text + " " + p.unit);
+      title = "title " + GnuplotString(std::string(Localized(p.tool_name)) + " = " +
+                                       members.front()->parameters[*curve_parameter].text + " " +
+                                       Localized(p.tool_unit));
     }
     plots.push_back("$" + block + " using 1:2 with linespoints lw 2 pt 7 ps 1 lc rgb '" +
                     colours[(index - 1) % 6] + "' " + title);
   }
   script.pictures.push_back(std::string("sweep.") + Extension(format));
   s += Output(script.pictures.back());
-  s += "set title 'Наибольшее давление перед задвижкой (вход последнего отрезка) за расчёт'\n";
-  s +=
-      "set xlabel " +
-      GnuplotString(std::string(driver::kParameters[x].name) + ", " + driver::kParameters[x].unit) +
-      "\n";
-  s += "set ylabel 'Давление, кПа'\n";
+  s += "set title " +
+       GnuplotString(Localized(
+           "Highest pressure in front of the valve (inlet of the last segment) in the run")) +
+       "\n";
+  s += "set xlabel " +
+       GnuplotString(std::string(Localized(driver::kParameters[x].tool_name)) + ", " +
+                     Localized(driver::kParameters[x].tool_unit)) +
+       "\n";
+  s += "set ylabel " + GnuplotString(Localized("Pressure, kPa")) + "\n";
   std::vector<double> xs;
   std::vector<double> ys;
   for (const SweepRow* row : known) {

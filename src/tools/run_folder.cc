@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "console/error.h"
+#include "console/message_catalog.h"
 #include "console/paths.h"
 #include "model/constants.h"
 #include "tools/texts.h"
@@ -30,9 +31,9 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
   if (Wanted(envelope, complete)) {
     data.envelope = ReadEnvelope(envelope);
     if (data.envelope->size() != data.rezult.size()) {
-      throw console::Error(envelope + ": " + std::to_string(data.envelope->size()) +
-                           texts::kNodesButRezult + std::to_string(data.rezult.size()) +
-                           texts::kSegmentsOtherRun);
+      throw console::Error(console::LocalizedFormat(
+          "%s: %zu nodes, but REZULT.BAS has %zu segments: files of different runs?",
+          envelope.c_str(), data.envelope->size(), data.rezult.size()));
     }
   }
   const std::string record = JoinPath(folder, kRunRecordName);

@@ -7,6 +7,7 @@
 #include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_commit.h"
+#include "console/message_catalog.h"
 #include "console/paths.h"
 #include "driver/segment_loader.h"
 #include "textio/field_reader.h"
@@ -48,14 +49,15 @@ std::string TitleField(std::string_view title) {
 
 std::optional<std::string> SegmentTitleProblem(std::string_view title) {
   if (title.size() > textio::FieldReader::kMaxFieldLength) {
-    return "заголовок длиннее 255 байт: программа прочитает только первые 255";
+    return console::Localized("title longer than 255 bytes: the program reads only the first 255");
   }
   if (title.find(kEndOfFileMark) != std::string_view::npos) {
-    return "символ «→» (байт 0x1A) обрывает файл отрезка";
+    return console::Localized("the character «→» (byte 0x1A) cuts the segment file short");
   }
   if (title.find('"') != std::string_view::npos && (NeedsQuotes(title) || title.front() == '"')) {
-    return "двойная кавычка в заголовке, который начинается с кавычки или пробела либо содержит "
-           "запятую или перевод строки: такой заголовок нельзя записать в файл отрезка";
+    return console::Localized(
+        "a double quote in a title that begins with a quote or a blank or holds a comma or a line "
+        "break: such a title cannot be written into a segment file");
   }
   return std::nullopt;
 }
@@ -97,10 +99,12 @@ std::map<std::string, std::string> SegmentFileTexts(const Pipeline& pipeline) {
   try {
     same = SamePipeline(LoadSegmentTexts(texts), pipeline);
   } catch (const console::Error& error) {
-    throw console::Error(std::string("внутренняя ошибка, файлы не записаны: ") + error.what());
+    throw console::Error(
+        console::LocalizedFormat("internal error, no file written: %s", error.what()));
   }
   if (!same) {
-    throw console::Error("внутренняя ошибка, файлы не записаны: новые файлы читаются иначе");
+    throw console::Error(
+        console::Localized("internal error, no file written: the new files read back differently"));
   }
   return texts;
 }
@@ -109,8 +113,9 @@ void CommitSegmentFiles(const std::string& folder,
                         const std::map<std::string, std::string>& texts) {
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error) && std::filesystem::exists(folder, error)) {
-    throw console::Error(folder + ": это не папка: файлы trub1.bas … trub" +
-                         std::to_string(kSegments) + ".bas пишутся в папку");
+    throw console::Error(console::LocalizedFormat(
+        "%s: not a folder: the files trub1.bas … trub%d.bas are written into a folder",
+        folder.c_str(), kSegments));
   }
   console::MakeFolders(folder);
   console::FileCommit commit(folder);

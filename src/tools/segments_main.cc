@@ -11,6 +11,7 @@
 #include "console/fd_writer.h"
 #include "console/file_commit.h"
 #include "console/file_source.h"
+#include "console/message_catalog.h"
 #include "console/paths.h"
 #include "tools/pipeline.h"
 #include "tools/pipeline_csv.h"
@@ -24,22 +25,22 @@ constexpr char kProgram[] = "pipesurge-segments";
 // A table of 100 rows of 35 cells is some 20 KB.
 constexpr console::FileFormat kTableFormat{"файл таблицы", 1 << 20};
 
-constexpr char kUsage[] =
-    "Использование:\n"
-    "  pipesurge-segments to-csv ПАПКА ФАЙЛ.csv    файлы trub1.bas … trub100.bas из ПАПКИ -> "
-    "таблица\n"
-    "  pipesurge-segments from-csv ФАЙЛ.csv ПАПКА  таблица -> файлы trub1.bas … trub100.bas в "
-    "ПАПКЕ\n"
+constexpr const char* kUsage = console::Translatable(
+    "Usage:\n"
+    "  pipesurge-segments to-csv FOLDER FILE.csv    files trub1.bas … trub100.bas in FOLDER -> "
+    "table\n"
+    "  pipesurge-segments from-csv FILE.csv FOLDER  table -> files trub1.bas … trub100.bas in "
+    "FOLDER\n"
     "\n"
-    "Таблица: UTF-8, строка заголовка, по строке на отрезок (segment, title, title_number,\n"
-    "fitting_count, piece_count, reference_piece, по три столбца на каждый из 5 участков трубы,\n"
-    "по два на каждое из 5 местных сопротивлений, отметки и начальные давления). Каждое значение\n"
-    "проверяется, как его проверяет программа при загрузке; ошибка называет строку и столбец.\n"
-    "Файлы отрезков пишутся в CP866 с CR LF, по группе полей на строку.\n";
+    "Table: UTF-8, a header line, a line per segment (segment, title, title_number,\n"
+    "fitting_count, piece_count, reference_piece, three columns for each of 5 pipe pieces,\n"
+    "two for each of 5 fittings, the elevations and the initial pressures). Each value is\n"
+    "checked as the program checks it when it loads the files; an error names the row and the\n"
+    "column. Segment files are written in CP866 with CR LF, a group of fields per line.\n");
 
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s (справка: %s --help)\n", kProgram,
-               console::PrintableText(problem).c_str(), kProgram);
+  std::fprintf(stderr, "%s: %s (%s)\n", kProgram, console::PrintableText(problem).c_str(),
+               console::LocalizedFormat("help: %s --help", kProgram).c_str());
   return 2;
 }
 
@@ -51,7 +52,7 @@ void ToCsv(const std::string& folder, const std::string& file_name) {
   console::FileCommit commit(table_folder);
   commit.Add(table.filename().string()).Write(csv);
   commit.Apply();
-  std::printf("%d отрезков из %s записаны в %s\n", tools::kSegments,
+  std::printf(console::Localized("%d segments from %s written to %s\n"), tools::kSegments,
               console::PrintableText(folder).c_str(), console::PrintableText(file_name).c_str());
 }
 
@@ -63,7 +64,8 @@ void FromCsv(const std::string& file_name, const std::string& folder) {
     lock.emplace(console::ClaimFolder(folder, kProgram));
   }
   std::optional<std::string> text = console::ReadRegularFile(file_name, kTableFormat);
-  if (!text) throw console::Error(file_name + ": файл не найден");
+  if (!text)
+    throw console::Error(console::LocalizedFormat("%s: file not found", file_name.c_str()));
   const tools::Pipeline pipeline = tools::PipelineFromCsv(*text, file_name);
   if (!lock) {
     // A new folder once the table is good; a file in its place is refused as the files are written.
@@ -73,27 +75,31 @@ void FromCsv(const std::string& file_name, const std::string& folder) {
     }
   }
   tools::WriteSegmentFolder(pipeline, folder);
-  std::printf("%d файлов отрезков из %s записаны в %s\n", tools::kSegments,
+  std::printf(console::Localized("%d segment files from %s written to %s\n"), tools::kSegments,
               console::PrintableText(file_name).c_str(), console::PrintableText(folder).c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  console::UseMessageCatalogs();
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     return console::ReportFailures(kProgram, [] {
-      console::PrintInformation(kUsage, "справку");
+      console::PrintInformation(console::Localized(kUsage), "справку");
       return 0;
     });
   }
-  if (argc < 2) return UsageError("не указана команда: to-csv или from-csv");
+  if (argc < 2) return UsageError(console::Localized("no command given: to-csv or from-csv"));
   const std::string command = argv[1];
   if (command != "to-csv" && command != "from-csv") {
-    return UsageError("неизвестная команда «" + command + "»: to-csv или from-csv");
+    return UsageError(
+        console::LocalizedFormat("unknown command «%s»: to-csv or from-csv", command.c_str()));
   }
   if (argc != 4) {
-    return UsageError(command == "to-csv" ? "to-csv нужны папка с файлами отрезков и файл таблицы"
-                                          : "from-csv нужны файл таблицы и папка для файлов");
+    return UsageError(
+        command == "to-csv"
+            ? console::Localized("to-csv needs the segment files' folder and the table file")
+            : console::Localized("from-csv needs the table file and the folder for the files"));
   }
   return console::ReportFailures(kProgram, [&] {
     if (command == "to-csv") {

@@ -1,0 +1,29 @@
+// The tools' own texts in the user's language. The sources hold them in English, which needs no
+// catalog and is what a user gets in any language without one; other languages come from GNU
+// gettext catalogs, chosen by LANGUAGE, LC_ALL, LC_MESSAGES and LANG as gettext chooses.
+// The shared core's messages (segment files, answers, result files, commits) are the console
+// program's documented texts: they are not looked up here and stay as they are in every program.
+#pragma once
+
+#include <string>
+
+namespace console {
+
+inline constexpr char kTextDomain[] = "pipesurge-tools";
+
+// Binds this program's texts to their catalogs: $PIPESURGE_LOCALEDIR if set, else the folder
+// "locale" beside the program (the build tree), else ../share/locale from it (an installation).
+// Only the message category follows the environment, so numbers keep their decimal point.
+void UseMessageCatalogs();
+
+// Marks a text for the catalog where it is defined (a constant); Localized looks it up where it
+// is shown.
+constexpr const char* Translatable(const char* english) { return english; }
+
+// The text in the user's language; before UseMessageCatalogs (in the unit tests) the English.
+const char* Localized(const char* english) __attribute__((format_arg(1)));
+
+// Localized(format), filled in as printf does; a translation may reorder the fields (%2$s).
+std::string LocalizedFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace console

@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""The tools speak the user's language: the same usage error, help line, gnuplot hint and picture
+label in English and in Russian, as gettext chooses them from LANGUAGE, LC_ALL, LC_MESSAGES and
+LANG; English in the C locale and in a language without a catalog; the installed programs find
+their catalogs; the shared core's messages stay the console program's Russian.
+
+languages_test.py BATCH PLOT SEGMENTS EXAMPLE_FOLDER BUILD_FOLDER"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BATCH = PLOT = SEGMENTS = EXAMPLE = BUILD = None
+
+LOCALE_VARIABLES = ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")
+RUSSIAN = {"LANGUAGE": "ru", "LC_ALL": "C.UTF-8"}
+ENGLISH = {"LANG": "C"}
+
+
+def environment(language, **extra):
+    env = {k: v for k, v in os.environ.items() if k not in LOCALE_VARIABLES}
+    env.pop("PIPESURGE_LOCALEDIR", None)
+    env.update(language)
+    env.update(extra)
+    return env
+
+
+def run(args, language, **extra):
+    return subprocess.run(args, capture_output=True, timeout=120, env=environment(language, **extra))
+
+
+def installed_locales():
+    try:
+        listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout
+    except FileNotFoundError:
+        return set()
+    return {name.lower().replace("utf-8", "utf8") for name in listed.split()}
+
+
+class Scratch(unittest.TestCase):
+    def setUp(self):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        self.tmp = tmp.name
+
+    def assertSays(self, result, status, stream, text):
+        output = (result.stdout if stream == "stdout" else result.stderr).decode()
+        self.assertEqual(result.returncode, status, result.stderr.decode())
+        self.assertIn(text, output)
+
+
+class UsageErrorTest(Scratch):
+    ENGLISH_TEXT = "pipesurge-batch: unknown option «--bogus» (help: pipesurge-batch --help)\n"
+    RUSSIAN_TEXT = "pipesurge-batch: неизвестный параметр «--bogus» (справка: pipesurge-batch --help)\n"
+
+    def test_the_language_is_chosen_as_gettext_chooses_it(self):
+        locales = installed_locales()
+        cases = [
+            ("C locale", ENGLISH, self.ENGLISH_TEXT),
+            ("no locale variable at all", {}, self.ENGLISH_TEXT),
+            ("LANGUAGE=ru in C.UTF-8", RUSSIAN, self.RUSSIAN_TEXT),
+            # gettext ignores LANGUAGE in the plain C locale, as POSIX wants.
+            ("LANGUAGE=ru in C", {"LANGUAGE": "ru", "LC_ALL": "C"}, self.ENGLISH_TEXT),
+            ("a language without a catalog", {"LANGUAGE": "de", "LC_ALL": "C.UTF-8"},
+             self.ENGLISH_TEXT),
+            ("LANGUAGE=de:ru falls to the next", {"LANGUAGE": "de:ru", "LC_ALL": "C.UTF-8"},
+             self.RUSSIAN_TEXT),
+        ]
+        if "ru_ru.utf8" in locales:
+            cases += [
+                ("LANG=ru_RU.UTF-8", {"LANG": "ru_RU.UTF-8"}, self.RUSSIAN_TEXT),
+                ("LC_MESSAGES over LANG", {"LANG": "C.UTF-8", "LC_MESSAGES": "ru_RU.UTF-8"},
+                 self.RUSSIAN_TEXT),
+                ("LC_ALL over LC_MESSAGES", {"LC_ALL": "C", "LC_MESSAGES": "ru_RU.UTF-8"},
+                 self.ENGLISH_TEXT),
+                ("LANGUAGE over LANG", {"LANG": "ru_RU.UTF-8", "LANGUAGE": "en"},
+                 self.ENGLISH_TEXT),
+            ]
+        else:
+            print("ru_RU.UTF-8 is not generated (localedef -i ru_RU -f UTF-8 ru_RU.UTF-8): "
+                  "the cases by LANG and LC_MESSAGES are left out, LANGUAGE=ru covers Russian",
+                  file=sys.stderr)
+        for name, language, expected in cases:
+            with self.subTest(name):
+                result = run([BATCH, "--bogus"], language)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.decode(), expected)
+
+    def test_a_locale_with_another_codeset_still_gets_utf8(self):
+        if "ru_ru.koi8r" not in installed_locales():
+            self.skipTest("ru_RU.KOI8-R is not generated")
+        result = run([BATCH, "--bogus"], {"LANG": "ru_RU.KOI8-R"})
+        self.assertEqual(result.stderr.decode(), self.RUSSIAN_TEXT)
+
+    def test_the_shared_core_keeps_the_console_programs_texts(self):
+        for language in (ENGLISH, RUSSIAN):
+            with self.subTest(str(language)):
+                result = run([BATCH, "--dir", self.tmp, "--answers",
+                              os.path.join(EXAMPLE, "answers.txt")], language)
+                self.assertSays(result, 1, "stderr", "trub1.bas: файл не найден")
+        # The system's error text too, as the console program shows it.
+        in_the_way = os.path.join(self.tmp, "file")
+        with open(in_the_way, "w") as f:
+            f.write("not a folder")
+        for language in (ENGLISH, RUSSIAN, {"LANG": "ru_RU.UTF-8"}):
+            with self.subTest(str(language)):
+                result = run([BATCH, "--dir", EXAMPLE, "--answers",
+                              os.path.join(EXAMPLE, "answers.txt"), "--quiet", "--out",
+                              os.path.join(in_the_way, "out")], language)
+                self.assertSays(result, 1, "stderr", "не удаётся создать папку: Not a directory\n")
+
+
+class HelpTest(unittest.TestCase):
+    def test_each_tool_gives_its_help_in_both_languages(self):
+        cases = [
+            (BATCH, "Usage:\n  pipesurge-batch [--dir FOLDER]",
+             "Использование:\n  pipesurge-batch [--dir ПАПКА]"),
+            (BATCH, "  --density kg/m³     liquid density\n",
+             "  --density кг/м³     плотность жидкости\n"),
+            (BATCH, "  --quiet             do not write", "  --quiet             не выводить"),
+            (SEGMENTS, "Usage:\n  pipesurge-segments to-csv FOLDER FILE.csv",
+             "Использование:\n  pipesurge-segments to-csv ПАПКА ФАЙЛ.csv"),
+            (PLOT, "Usage:\n  pipesurge-plot [--format png|svg|pdf] [--close SECONDS]",
+             "Использование:\n  pipesurge-plot [--format png|svg|pdf] [--close СЕКУНДЫ]"),
+        ]
+        for program, english, russian in cases:
+            for language, expected in ((ENGLISH, english), (RUSSIAN, russian)):
+                with self.subTest(f"{os.path.basename(program)} {language}"):
+                    result = run([program, "--help"], language)
+                    self.assertEqual(result.returncode, 0, result.stderr.decode())
+                    self.assertIn(expected, result.stdout.decode())
+
+
+class PlotTest(Scratch):
+    @classmethod
+    def setUpClass(cls):
+        cls.run_tmp = tempfile.TemporaryDirectory()
+        cls.run_folder = os.path.join(cls.run_tmp.name, "run")
+        result = run([BATCH, "--dir", EXAMPLE, "--answers", os.path.join(EXAMPLE, "answers.txt"),
+                      "--out", cls.run_folder, "--quiet"], ENGLISH)
+        if result.returncode != 0:
+            raise AssertionError(result.stderr.decode())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.run_tmp.cleanup()
+
+    def test_the_gnuplot_hint_in_both_languages(self):
+        empty_path = os.path.join(self.tmp, "bin")
+        os.mkdir(empty_path)
+        cases = [
+            (ENGLISH, "pipesurge-plot: gnuplot not found: install it (Debian: apt-get install "
+                      "gnuplot-nox) or add its folder to PATH\n"),
+            (RUSSIAN, "pipesurge-plot: gnuplot не найден: установите его (Debian: apt-get "
+                      "install gnuplot-nox) или добавьте его папку в PATH\n"),
+        ]
+        for language, expected in cases:
+            with self.subTest(str(language)):
+                result = run([PLOT, "--out", os.path.join(self.tmp, "pictures"), self.run_folder],
+                             language, PATH=empty_path)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode(), expected)
+
+    def test_the_picture_labels_in_both_languages(self):
+        if shutil.which("gnuplot") is None:
+            self.skipTest("gnuplot is not installed")
+        cases = [
+            (ENGLISH, ["set xlabel 'Time, s'", "set ylabel 'Pressure, kPa'",
+                       "title 'Q3: segment 100 (with the valve)'",
+                       "sprintf('valve closing, %g s', closing)"], "Pictures:"),
+            (RUSSIAN, ["set xlabel 'Время, с'", "set ylabel 'Давление, кПа'",
+                       "title 'Q3: отрезок 100 (с задвижкой)'",
+                       "sprintf('закрытие задвижки, %g с', closing)"], "Рисунки:"),
+        ]
+        for language, labels, report in cases:
+            with self.subTest(str(language)):
+                out = os.path.join(self.tmp, language.get("LANGUAGE", "en"))
+                result = run([PLOT, "--close", "7.3", "--out", out, self.run_folder], language)
+                self.assertSays(result, 0, "stdout", report)
+                with open(os.path.join(out, "plot.gp"), encoding="utf-8") as f:
+                    script = f.read()
+                for label in labels:
+                    self.assertIn(label, script)
+
+
+class InstalledTest(Scratch):
+    def test_installed_programs_find_their_catalogs_and_the_override_wins(self):
+        prefix = os.path.join(self.tmp, "prefix")
+        result = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
+                                capture_output=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        installed = os.path.join(prefix, "bin", "pipesurge-batch")
+        self.assertTrue(os.path.exists(
+            os.path.join(prefix, "share", "locale", "ru", "LC_MESSAGES", "pipesurge-tools.mo")))
+        result = run([installed, "--bogus"], RUSSIAN)
+        self.assertEqual(result.stderr.decode(), UsageErrorTest.RUSSIAN_TEXT)
+        result = run([installed, "--bogus"], RUSSIAN, PIPESURGE_LOCALEDIR=self.tmp)
+        self.assertEqual(result.stderr.decode(), UsageErrorTest.ENGLISH_TEXT)
+
+
+if __name__ == "__main__":
+    BATCH, PLOT, SEGMENTS, EXAMPLE, BUILD = sys.argv[1:6]
+    unittest.main(argv=sys.argv[:1] + sys.argv[6:])
