@@ -49,7 +49,7 @@ TEST(PlotScriptTest, TheEnvelopeRunsAlongTheChainageWithTheLinesOfTheRecord) {
         "using 8:($9 + 2500000 * 0.0001019367992)",
         // The floor's segment, from node 1 to node 2, shaded the picture's height.
         "$floor << EOD\n20 ", "\n40 ", "$floor using 1:2:3 with filledcurves"},
-       {"в конце расчёта"}},
+       {"$profile using"}},
       {"pressures without a rating or a floor",
        true,
        true,
@@ -83,7 +83,7 @@ TEST(PlotScriptTest, AnEnvelopeWithoutChainagesIsDrawnByNodeAsBefore) {
   RunData data = ThreeNodes();
   for (NumberRow& row : *data.envelope) row.resize(7);
   const Script script = RunScript(data, PictureFormat::kPng);
-  EXPECT_THAT(script.text, HasSubstr("в конце расчёта"));
+  EXPECT_THAT(script.text, HasSubstr("$profile using 1:2"));
   EXPECT_THAT(script.text, Not(HasSubstr(texts::kChainageAxis)));
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "console/message_catalog.h"
 #include "study/summary_text.h"
 #include "study/texts.h"
 #include "tools/html_text.h"
@@ -92,7 +93,7 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
   for (size_t start = 0; start < summary.size();) {
     const size_t end = summary.find('\n', start);
     const std::string line = summary.substr(start, end - start);
-    if (line.starts_with(study::texts::kWarning)) {
+    if (line.starts_with(console::Localized(study::texts::kWarning))) {
       warnings.push_back(line);
     } else {
       figures.push_back(line);

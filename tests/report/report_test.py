@@ -22,7 +22,7 @@ import zlib
 
 BATCH = REPORT = EXAMPLE = None
 TIMEOUT = 600  # the sanitizer build runs several times slower
-WARNING = "ВНИМАНИЕ: "
+WARNINGS = ("WARNING: ", "ВНИМАНИЕ: ")  # as the locale of the test chooses
 
 
 def run(*command, check=True):
@@ -133,7 +133,7 @@ class ReportTest(unittest.TestCase):
             rows = list(csv.DictReader(f))
         highest = max(rows, key=lambda row: float(row["p_max_kPa"]))["p_max_kPa"]
         self.assertIn(f">{highest}<", dom.stdout)
-        warnings = [line for line in self.printed.splitlines() if line.startswith(WARNING)]
+        warnings = [line for line in self.printed.splitlines() if line.startswith(WARNINGS)]
         self.assertEqual(len(warnings), 2, self.printed)  # the floor and the rating
         for warning in warnings:
             self.assertIn(html.escape(warning, quote=False), dom.stdout)
