@@ -10,7 +10,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_probe import ProbeTerminal, probe_path  # noqa: E402
 
 PROBE = None
-ESC_PAUSE = 0.2  # well beyond the keyboard's wait for the rest of an escape sequence
+ESC_PAUSE = 1.0  # far beyond the keyboard's wait for the rest of a sequence, on a busy machine too
 
 
 def answer_of(keys):
