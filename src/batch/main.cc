@@ -16,6 +16,7 @@
 #include "batch/output_folder.h"
 #include "batch/progress_bar.h"
 #include "batch/single_run.h"
+#include "batch/slurm_sweep.h"
 #include "batch/sweep.h"
 #include "batch/usage_error.h"
 #include "console/error.h"
@@ -57,7 +58,8 @@ void WriteReportAfterCommit(const batch::Options& options) {
   }
 }
 
-int Run(const batch::Options& options) {
+// `arguments`: the command line, which a sweep on Slurm records for --gather.
+int Run(const batch::Options& options, const std::vector<std::string>& arguments) {
   // Before anything is read or computed: the output folder is this run's alone, and a commit
   // that a crashed run left in it or in the segment folder is put right.
   const batch::OutputFolder out(options.out_folder());
@@ -65,7 +67,11 @@ int Run(const batch::Options& options) {
     console::SettleFolderForReading(options.dir, batch::kProgramName);
   }
   int status = 0;
-  if (!options.sweep.empty()) {
+  if (options.action == batch::Options::Action::kGather) {
+    status = batch::GatherSweep(options);
+  } else if (!options.sweep.empty() && options.scheduler == batch::Scheduler::kSlurm) {
+    status = batch::RunSlurmSweep(options, ThisProgram(), arguments);
+  } else if (!options.sweep.empty()) {
     status = batch::RunSweep(options, ThisProgram());
   } else {
     const bool progress = ::isatty(STDERR_FILENO);
@@ -86,8 +92,10 @@ int Run(const batch::Options& options) {
 int main(int argc, char** argv) {
   console::UseMessageCatalogs();
   batch::Options options;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
   try {
-    options = batch::ParseOptions(std::vector<std::string_view>(argv + 1, argv + argc));
+    options =
+        batch::ParseOptions(std::vector<std::string_view>(arguments.begin(), arguments.end()));
   } catch (const batch::UsageError& error) {
     std::fprintf(stderr, "%s: %s (%s)\n", batch::kProgramName, error.what(), error.hint().c_str());
     return 2;
@@ -104,9 +112,16 @@ int main(int argc, char** argv) {
                                   "версию");
         return 0;
       });
+    case batch::Options::Action::kGather:
+      console::InstallFatalSignalHandler();
+      return console::ReportFailures(batch::kProgramName, [&] {
+        batch::Options sweep = batch::SubmittedSweep(options.gather_folder);
+        sweep.report = options.report;
+        return Run(sweep, {});
+      });
     case batch::Options::Action::kRun:
       break;
   }
   console::InstallFatalSignalHandler();
-  return console::ReportFailures(batch::kProgramName, [&] { return Run(options); });
+  return console::ReportFailures(batch::kProgramName, [&] { return Run(options, arguments); });
 }

@@ -18,6 +18,7 @@ namespace {
 using driver::kParameters;
 
 constexpr int kMaxJobs = 1024;
+constexpr int kMaxRetries = 100;
 
 std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
 
@@ -159,15 +160,67 @@ void SetOnce(std::optional<T>& slot, std::string_view value, std::string_view na
   slot = T(value);
 }
 
+std::optional<int> WholeNumber(std::string_view text, int least, int most) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < least || number > most) {
+    return std::nullopt;
+  }
+  return number;
+}
+
 int ParseJobs(std::string_view text) {
-  int jobs = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-  if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > kMaxJobs) {
+  const std::optional<int> jobs = WholeNumber(text, 1, kMaxJobs);
+  if (!jobs) {
     throw UsageError(console::LocalizedFormat(
         "number of simultaneous runs %s: expected a whole number from 1 to %d",
         Quoted(text).c_str(), kMaxJobs));
   }
-  return jobs;
+  return *jobs;
+}
+
+int ParseCount(std::string_view name, std::string_view text, int least, int most) {
+  const std::optional<int> count = WholeNumber(text, least, most);
+  if (!count) {
+    throw UsageError(console::LocalizedFormat("%s %s: expected a whole number from %d to %d",
+                                              Quoted(name).c_str(), Quoted(text).c_str(), least,
+                                              most));
+  }
+  return *count;
+}
+
+// A value that goes into the job script's directives, which end at a line end.
+std::string OneLine(std::string_view name, std::string_view value) {
+  if (value.find_first_of("\n\r") != std::string_view::npos || value.find('\0') != value.npos) {
+    throw UsageError(
+        console::LocalizedFormat("%s: the value must be one line", Quoted(name).c_str()));
+  }
+  return std::string(value);
+}
+
+// The options of a sweep on Slurm go with --scheduler slurm and a sweep, and the local ones not.
+void CheckScheduler(const Options& options, const std::vector<std::string_view>& slurm_given,
+                    bool jobs_given) {
+  if (options.scheduler == Scheduler::kLocal) {
+    if (!slurm_given.empty()) {
+      throw UsageError(console::LocalizedFormat("%s belongs to --scheduler slurm",
+                                                Quoted(slurm_given.front()).c_str()));
+    }
+    return;
+  }
+  if (options.sweep.empty()) {
+    throw UsageError(console::Localized("--scheduler slurm runs a sweep: --sweep is missing"));
+  }
+  if (jobs_given) {
+    throw UsageError(console::Localized("-j belongs to the local scheduler"),
+                     console::Localized("on Slurm: --array-limit N"));
+  }
+  if (options.slurm.no_wait && (options.slurm.retry > 0 || options.report)) {
+    throw UsageError(
+        console::LocalizedFormat("--no-wait does not wait for the tasks: %s needs them done",
+                                 options.report ? "--report" : "--retry"),
+        console::LocalizedFormat("later: %s --gather FOLDER --report", kProgramName));
+  }
 }
 
 SweepAxis ParseSweep(std::string_view text) {
@@ -308,9 +361,18 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
   Options options;
   std::optional<std::string> dir;
   std::optional<std::string> jobs;
+  std::optional<std::string> scheduler, array_limit, retry;
+  std::optional<std::string> gather;
+  std::vector<std::string_view> slurm_given;  // the Slurm options given, for a check at the end
+  std::vector<std::string_view> given;        // every option, for --gather
   ArgumentReader reader(arguments);
   while (reader.Next()) {
     const std::string_view name = reader.name();
+    given.push_back(name);
+    const bool slurm_option = name == "--partition" || name == "--time" ||
+                              name == "--array-limit" || name == "--sbatch-arg" ||
+                              name == "--no-wait" || name == "--retry";
+    if (slurm_option) slurm_given.push_back(name);
     if (name == "--help" || name == "-h") {
       reader.NoValue();
       options.action = Options::Action::kHelp;
@@ -352,6 +414,33 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       options.quiet = true;
     } else if (name == "--sweep") {
       options.sweep.push_back(ParseSweep(reader.Value()));
+    } else if (name == "--scheduler") {
+      SetOnce(scheduler, reader.Value(), name);
+      if (*scheduler == "slurm") {
+        options.scheduler = Scheduler::kSlurm;
+      } else if (*scheduler != "local") {
+        throw UsageError(console::LocalizedFormat("--scheduler %s: expected local or slurm",
+                                                  Quoted(*scheduler).c_str()));
+      }
+    } else if (name == "--partition") {
+      SetOnce(options.slurm.partition, OneLine(name, reader.Value()), name);
+    } else if (name == "--time") {
+      SetOnce(options.slurm.time_limit, OneLine(name, reader.Value()), name);
+    } else if (name == "--array-limit") {
+      SetOnce(array_limit, reader.Value(), name);
+      options.slurm.array_limit =
+          ParseCount(name, *array_limit, 1, static_cast<int>(kMaxScenarios));
+    } else if (name == "--sbatch-arg") {
+      options.slurm.sbatch_arguments.push_back(OneLine(name, reader.Value()));
+    } else if (name == "--no-wait") {
+      reader.NoValue();
+      if (options.slurm.no_wait) throw TwiceGiven(name);
+      options.slurm.no_wait = true;
+    } else if (name == "--retry") {
+      SetOnce(retry, reader.Value(), name);
+      options.slurm.retry = ParseCount(name, *retry, 0, kMaxRetries);
+    } else if (name == "--gather") {
+      SetOnce(gather, reader.Value(), name);
     } else if (name == "-j" || name == "--jobs") {
       SetOnce(jobs, reader.Value(), name);
       options.jobs = ParseJobs(*jobs);
@@ -384,8 +473,22 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
               kProgramName));
     }
   }
+  if (gather) {
+    for (const std::string_view name : given) {
+      if (name != "--gather" && name != "--report") {
+        throw UsageError(
+            console::LocalizedFormat("--gather takes no %s: the sweep's options are those it "
+                                     "was submitted with",
+                                     Quoted(name).c_str()));
+      }
+    }
+    options.action = Options::Action::kGather;
+    options.gather_folder = *gather;
+    return options;
+  }
   if (dir) options.dir = *dir;
   CheckComplete(options);
+  CheckScheduler(options, slurm_given, jobs.has_value());
   CheckSettings(options);
   return options;
 }

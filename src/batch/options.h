@@ -31,8 +31,22 @@ inline int SettingIndex(int index) {
   return index >= driver::kParameterCount ? index - driver::kParameterCount : -1;
 }
 
+// Where a sweep's scenarios run: child processes of this program, or the tasks of an array job
+// of a Slurm cluster.
+enum class Scheduler { kLocal, kSlurm };
+
+// What a sweep on Slurm asks of the cluster, as given.
+struct SlurmRequest {
+  std::optional<std::string> partition;
+  std::optional<std::string> time_limit;  // in any of Slurm's forms: 30, 1:00:00, 1-12
+  int array_limit = 0;                    // tasks running at a time; 0: as many as Slurm can
+  std::vector<std::string> sbatch_arguments;
+  bool no_wait = false;  // submit, print the job id, end
+  int retry = 0;         // times a task that Slurm lost is submitted again
+};
+
 struct Options {
-  enum class Action { kRun, kHelp, kVersion };
+  enum class Action { kRun, kHelp, kVersion, kGather };
   Action action = Action::kRun;
   std::string dir;  // segment files; "" is the current folder
   std::optional<std::string> answers_file;
@@ -50,6 +64,9 @@ struct Options {
   std::optional<std::string> rating;
   bool quiet = false;
   bool report = false;  // REPORT.html after the run or the sweep
+  Scheduler scheduler = Scheduler::kLocal;
+  SlurmRequest slurm;
+  std::string gather_folder;  // Action::kGather: the folder of a sweep submitted to Slurm
 
   const std::string& out_folder() const { return out ? *out : dir; }
 };
@@ -59,7 +76,7 @@ struct Options {
 // (given or swept) that the dialog run would refuse as meaningless (driver::AnswerProblem), a
 // study setting's bad value, settings that exclude each other, and a table file that is missing
 // or wrong (it is read here, naming the file, row and value). --help and --version win over
-// whatever follows them.
+// whatever follows them. --gather FOLDER takes only --report beside it.
 Options ParseOptions(const std::vector<std::string_view>& arguments);
 
 // The pipe's pressure class in Pa, when given.

@@ -1,6 +1,7 @@
 // Running a sweep.
 #include "batch/sweep.h"
 
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -14,8 +15,7 @@
 
 #include "batch/progress_bar.h"
 #include "batch/scenario_pool.h"
-#include "batch/single_run.h"
-#include "batch/tables.h"
+#include "batch/sweep_rows.h"
 #include "batch/usage_error.h"
 #include "console/cp866.h"
 #include "console/error.h"
@@ -29,13 +29,6 @@ namespace batch {
 namespace {
 
 constexpr int kTickMilliseconds = 100;
-// The status column of SWEEP.csv is the same in every language, like the rest of the file.
-constexpr char kNotRun[] = "не выполнен";
-
-void PrintLine(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", kProgramName, console::PrintableText(text).c_str());
-  std::fflush(stderr);
-}
 
 }  // namespace
 
@@ -58,7 +51,7 @@ std::vector<Scenario> Scenarios(const std::vector<SweepAxis>& axes) {
   return scenarios;
 }
 
-std::vector<std::string> ScenarioArguments(const Options& options, const Scenario& scenario) {
+std::vector<std::string> SweepRunArguments(const Options& options) {
   std::vector<std::string> arguments;
   if (!options.dir.empty()) arguments.insert(arguments.end(), {"--dir", options.dir});
   if (options.answers_file) arguments.insert(arguments.end(), {"--answers", *options.answers_file});
@@ -74,14 +67,27 @@ std::vector<std::string> ScenarioArguments(const Options& options, const Scenari
                        {std::string("--") + kSettings[k].option, *options.settings.given[k]});
     }
   }
+  if (options.csv) arguments.push_back("--csv");
+  if (options.rating) arguments.insert(arguments.end(), {"--rating", *options.rating});
+  return arguments;
+}
+
+std::vector<std::string> ScenarioOwnArguments(const Options& options, const Scenario& scenario) {
+  std::vector<std::string> arguments;
   for (const auto& [parameter, value] : scenario.values) {
     arguments.insert(arguments.end(), {std::string("--") + SweepName(parameter), value});
   }
-  if (options.csv) arguments.push_back("--csv");
-  if (options.rating) arguments.insert(arguments.end(), {"--rating", *options.rating});
   arguments.insert(
       arguments.end(),
       {"--out", console::JoinPath(options.out_folder(), scenario.folder), "--summary"});
+  return arguments;
+}
+
+std::vector<std::string> ScenarioArguments(const Options& options, const Scenario& scenario) {
+  std::vector<std::string> arguments = SweepRunArguments(options);
+  for (std::string& argument : ScenarioOwnArguments(options, scenario)) {
+    arguments.push_back(std::move(argument));
+  }
   return arguments;
 }
 
@@ -122,114 +128,72 @@ int AvailableProcessors() {
 }
 
 int RunSweep(const Options& options, const std::string& program) {
-  const Answers answers = CollectAnswers(options);
-  const std::vector<Scenario> scenarios = Scenarios(options.sweep);
-  const std::string& out = options.out_folder();
+  SweepRows rows(options);
+  const size_t count = rows.scenarios().size();
   const size_t jobs =
-      std::min(static_cast<size_t>(options.jobs > 0 ? options.jobs : AvailableProcessors()),
-               scenarios.size());
+      std::min(static_cast<size_t>(options.jobs > 0 ? options.jobs : AvailableProcessors()), count);
 
   std::optional<ProgressDisplay> display;
   if (::isatty(STDERR_FILENO)) display.emplace(STDERR_FILENO);
-  size_t done = 0;
   auto show_progress = [&] {
     if (!display) return;
     const std::string where =
-        console::LocalizedFormat("scenarios: %zu of %zu done", done, scenarios.size());
-    display->Show(static_cast<double>(done) / static_cast<double>(scenarios.size()), where);
-  };
-
-  std::vector<std::optional<std::string>> rows(scenarios.size());
-  size_t failures = 0;
-  auto row_without_results = [&](size_t k, const std::string& status) {
-    Answers scenario_answers = answers;
-    for (const auto& [parameter, value] : scenarios[k].values) {
-      if (SettingIndex(parameter) < 0) scenario_answers[parameter] = value;
-    }
-    return SweepRow(scenarios[k].folder, status, scenario_answers, nullptr,
-                    ScenarioSettings(options, scenarios[k]));
-  };
-  // A run that went well printed its row; any other end is a row made here from its message.
-  auto finish = [&](size_t k, const RunOutcome& outcome) {
-    ++done;
-    const Scenario& scenario = scenarios[k];
-    const std::string& output = outcome.output;
-    const bool ok = outcome.start_error == 0 && WIFEXITED(outcome.wait_status) &&
-                    WEXITSTATUS(outcome.wait_status) == 0;
-    const bool one_row = !output.empty() && output.find('\n') == output.size() - 1 &&
-                         output.starts_with(textio::CsvCell(scenario.folder) + ",ok,");
-    if (ok && one_row) {
-      rows[k] = output;
-      return;
-    }
-    std::string failure =
-        outcome.start_error != 0
-            ? "не удаётся запустить расчёт: " + std::string(std::strerror(outcome.start_error))
-        : ok ? "расчёт не вывел строку сводки"
-             : FailureStatus(outcome.wait_status, outcome.error_output);
-    rows[k] = row_without_results(k, failure);
-    ++failures;
-    if (display) display->Clear();
-    PrintLine(scenario.folder + ": " + failure);
+        console::LocalizedFormat("scenarios: %zu of %zu done", rows.done(), count);
+    display->Show(static_cast<double>(rows.done()) / static_cast<double>(count), where);
   };
 
   // The signals that end a run are held for the whole sweep and read here instead, so that an
   // interrupted sweep can end its runs and still write the rows of those that were done.
   const console::FatalSignalsHeld held;
-  const sigset_t fatal = console::FatalSignalSet();
-  const int signals = ::signalfd(-1, &fatal, SFD_CLOEXEC);
-  if (signals < 0) throw console::Error(std::string("signalfd: ") + std::strerror(errno));
-  struct CloseAtEnd {
-    int fd;
-    ~CloseAtEnd() { ::close(fd); }
-  } close_signals{signals};
+  const SignalReader signals;
 
   ScenarioPool pool(jobs);
-  pool.StopWhenReadable(signals);
+  pool.StopWhenReadable(signals.fd());
   if (display) pool.TickEvery(kTickMilliseconds, show_progress);
   show_progress();
   const bool all_ran = pool.Run(
-      scenarios.size(),
+      count,
       [&](size_t k) {
         console::ChildCommand command;
         command.program = program;
         command.arguments = {kProgramName};
-        for (std::string& argument : ScenarioArguments(options, scenarios[k])) {
+        for (std::string& argument : ScenarioArguments(options, rows.scenarios()[k])) {
           command.arguments.push_back(std::move(argument));
         }
         return command;
       },
-      finish);
+      [&](size_t k, const RunOutcome& outcome) {
+        rows.Finished(k, outcome, display ? &*display : nullptr);
+      });
   if (display) display->Clear();
 
   int stopped_by = 0;
   if (!all_ran) {
-    signalfd_siginfo caught{};
-    if (::read(signals, &caught, sizeof caught) == sizeof caught) {
-      stopped_by = static_cast<int>(caught.ssi_signo);
-    }
-    if (stopped_by == 0) stopped_by = SIGTERM;
-    for (size_t k = 0; k < rows.size(); ++k) {
-      if (!rows[k]) rows[k] = row_without_results(k, kNotRun);
-    }
+    stopped_by = signals.Caught();
+    rows.MarkNotRun();
   }
+  return rows.Commit(stopped_by);
+}
 
-  const std::string table_name = console::JoinPath(out, "SWEEP.csv");
-  console::FileCommit commit(out);
-  console::ReplacementFile& table = commit.Add("SWEEP.csv");
-  table.Write(SweepHeader(ScenarioSettings(options, scenarios.front())));
-  for (const std::optional<std::string>& row : rows) table.Write(*row);
-  commit.Apply();
-  if (stopped_by != 0) {
-    PrintLine(console::LocalizedFormat(
-        "sweep interrupted: %zu of %zu scenarios done, the others are marked «%s» in %s", done,
-        scenarios.size(), kNotRun, table_name.c_str()));
-    return 128 + stopped_by;
+SignalReader::SignalReader() {
+  const sigset_t fatal = console::FatalSignalSet();
+  fd_ = ::signalfd(-1, &fatal, SFD_CLOEXEC);
+  if (fd_ < 0) throw console::Error(std::string("signalfd: ") + std::strerror(errno));
+}
+
+SignalReader::~SignalReader() { ::close(fd_); }
+
+bool SignalReader::Pending() const {
+  pollfd p{fd_, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
+int SignalReader::Caught() const {
+  signalfd_siginfo caught{};
+  if (::read(fd_, &caught, sizeof caught) == sizeof caught) {
+    return static_cast<int>(caught.ssi_signo);
   }
-  if (failures == 0) return 0;
-  PrintLine(console::LocalizedFormat("scenarios that failed: %zu of %zu (their rows in %s)",
-                                     failures, scenarios.size(), table_name.c_str()));
-  return 1;
+  return SIGTERM;
 }
 
 }  // namespace batch

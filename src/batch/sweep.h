@@ -27,8 +27,11 @@ StudySettings ScenarioSettings(const Options& options, const Scenario& scenario)
 std::vector<Scenario> Scenarios(const std::vector<SweepAxis>& axes);
 
 // The command line (without the program) of the run of one scenario: the options of the sweep
-// that concern one run, the scenario's values, its own output folder, and --summary.
+// that concern one run (SweepRunArguments, the same for every scenario), then the scenario's own
+// (its values, its own output folder, and --summary).
 std::vector<std::string> ScenarioArguments(const Options& options, const Scenario& scenario);
+std::vector<std::string> SweepRunArguments(const Options& options);
+std::vector<std::string> ScenarioOwnArguments(const Options& options, const Scenario& scenario);
 
 // The status column of a run that did not end well: its message as it printed it (without the
 // program's name), or how it ended when it printed none.
@@ -44,5 +47,23 @@ int AvailableProcessors();
 // still going, writes the rows of those that were done and marks the rest as not run, says so,
 // and returns 128 + the signal's number.
 int RunSweep(const Options& options, const std::string& program);
+
+// The fatal signals, while they are held (console::FatalSignalsHeld), read from a descriptor
+// instead: a sweep that is told to stop still writes its rows.
+class SignalReader {
+ public:
+  // Throws console::Error when the descriptor cannot be made.
+  SignalReader();
+  ~SignalReader();
+  SignalReader(const SignalReader&) = delete;
+  SignalReader& operator=(const SignalReader&) = delete;
+  int fd() const { return fd_; }
+  bool Pending() const;
+  // The number of the signal that came (SIGTERM if none can be read).
+  int Caught() const;
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace batch

@@ -16,6 +16,9 @@ struct ChildCommand {
   bool search_path = false;
   std::string folder;           // where it runs; "" for this process's folder
   bool capture_output = false;  // its standard output and error on pipes, else this process's
+  // A process group of its own: a Ctrl+C at the terminal does not reach it, so that this process
+  // decides what becomes of the work the child was doing (a job being submitted).
+  bool own_process_group = false;
 };
 
 struct Child {

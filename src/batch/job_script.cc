@@ -1,0 +1,114 @@
+// The job script of a sweep on Slurm.
+#include "batch/job_script.h"
+
+#include "console/paths.h"
+
+namespace batch {
+namespace {
+
+std::string Words(const std::vector<std::string>& arguments) {
+  std::string words;
+  for (const std::string& argument : arguments) {
+    if (!words.empty()) words += ' ';
+    words += ShellQuoted(argument);
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string ShellQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string DirectiveQuoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string PatternQuoted(std::string_view path) {
+  std::string quoted;
+  for (const char c : path) {
+    quoted += c;
+    if (c == '%') quoted += '%';
+  }
+  return quoted;
+}
+
+std::string ArraySpec(const std::vector<size_t>& tasks, int limit) {
+  std::string spec;
+  for (size_t k = 0; k < tasks.size();) {
+    size_t last = k;
+    while (last + 1 < tasks.size() && tasks[last + 1] == tasks[last] + 1) ++last;
+    if (!spec.empty()) spec += ',';
+    spec += std::to_string(tasks[k]);
+    if (last > k) spec += '-' + std::to_string(tasks[last]);
+    k = last + 1;
+  }
+  if (limit > 0) spec += '%' + std::to_string(limit);
+  return spec;
+}
+
+std::string TaskFile(const std::string& task_folder, size_t task, std::string_view suffix) {
+  return console::JoinPath(task_folder, std::to_string(task) + std::string(suffix));
+}
+
+std::string JobScript(const JobScriptInput& input) {
+  std::vector<size_t> every(input.scenario_arguments.size());
+  for (size_t k = 0; k < every.size(); ++k) every[k] = k;
+  const std::string logs = input.task_folder.starts_with('/')
+                               ? input.task_folder
+                               : console::JoinPath(input.working_folder, input.task_folder);
+  auto directive = [](std::string_view option, std::string_view value) {
+    return "#SBATCH " + std::string(option) + "=" + DirectiveQuoted(value) + "\n";
+  };
+
+  std::string script =
+      "#!/bin/bash\n"
+      "# A sweep of pipesurge-batch: one task of this array job per scenario, each the run of\n"
+      "# its scenario into its own folder. A task leaves its SWEEP.csv row, its messages and\n"
+      "# last its exit status in the task folder; pipesurge-batch --gather makes SWEEP.csv of\n"
+      "# them. Submitted by hand: sbatch THIS_FILE (the paths hold from --chdir on).\n";
+  script += directive("--job-name", "pipesurge-sweep");
+  script += directive("--array", ArraySpec(every, input.request.array_limit));
+  script += directive("--ntasks", "1");
+  script += directive("--chdir", input.working_folder);
+  script += directive("--output", PatternQuoted(logs) + "/slurm-%A_%a.log");
+  if (input.request.partition) script += directive("--partition", *input.request.partition);
+  if (input.request.time_limit) script += directive("--time", *input.request.time_limit);
+  for (const std::string& argument : input.request.sbatch_arguments) {
+    script += "#SBATCH " + DirectiveQuoted(argument) + "\n";
+  }
+  script += "\nprogram=" + ShellQuoted(input.program) + "\n";
+  script += "tasks=" + ShellQuoted(input.task_folder) + "\n";
+  script += "sweep=(" + Words(input.sweep_arguments) + ")\n";
+  script += "case \"$SLURM_ARRAY_TASK_ID\" in\n";
+  for (size_t k = 0; k < input.scenario_arguments.size(); ++k) {
+    script +=
+        "  " + std::to_string(k) + ") scenario=(" + Words(input.scenario_arguments[k]) + ") ;;\n";
+  }
+  script +=
+      "  *) echo \"no scenario $SLURM_ARRAY_TASK_ID in this sweep\" >&2; exit 2 ;;\n"
+      "esac\n"
+      "task=\"$tasks/$SLURM_ARRAY_TASK_ID\"\n"
+      "rm -f \"$task.status\"\n"
+      "\"$program\" \"${sweep[@]}\" \"${scenario[@]}\" >\"$task.row\" 2>\"$task.err\"\n"
+      "status=$?\n"
+      "# The run's end is recorded: the task did its part, whatever the run's status.\n"
+      "echo \"$status\" >\"$task.status.new\" && mv -f \"$task.status.new\" \"$task.status\"\n";
+  return script;
+}
+
+}  // namespace batch

@@ -1,0 +1,430 @@
+// A sweep on a Slurm cluster.
+#include "batch/slurm_sweep.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "batch/job_script.h"
+#include "batch/progress_bar.h"
+#include "batch/slurm_queue.h"
+#include "batch/sweep.h"
+#include "batch/sweep_rows.h"
+#include "batch/usage_error.h"
+#include "console/error.h"
+#include "console/fatal_signals.h"
+#include "console/file_commit.h"
+#include "console/file_source.h"
+#include "console/message_catalog.h"
+#include "console/paths.h"
+#include "textio/json.h"
+#include "tools/json_value.h"
+
+namespace batch {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the task folder is looked at (cheap) and the queue asked (a call to the controller).
+constexpr int kFilePollMilliseconds = 200;
+constexpr auto kQueuePoll = std::chrono::seconds(1);
+// A task's files reach this machine a while after the task ended on its node when the folder is
+// on a network file system: a task that left the queue is taken as lost only after this.
+constexpr auto kFilesGrace = std::chrono::seconds(5);
+// How long an interrupted sweep waits for its cancelled job to leave the queue.
+constexpr auto kCancelWait = std::chrono::seconds(60);
+
+// Every state but COMPLETED: the tasks that completed left their status file, and the listing of
+// a long sweep stays short.
+constexpr char kListedStates[] =
+    "PENDING,RUNNING,CONFIGURING,COMPLETING,SUSPENDED,STOPPED,REQUEUED,REQUEUE_HOLD,"
+    "REQUEUE_FED,RESIZING,SIGNALING,STAGE_OUT,SPECIAL_EXIT,RESV_DEL_HOLD,BOOT_FAIL,CANCELLED,"
+    "DEADLINE,FAILED,NODE_FAIL,OUT_OF_MEMORY,PREEMPTED,REVOKED,TIMEOUT";
+
+const console::FileFormat kTaskRowFormat{"строка сводки задачи серии", kMaxCapturedOutput};
+const console::FileFormat kTaskMessagesFormat{"сообщения задачи серии", 16 << 20};
+const console::FileFormat kTaskStatusFormat{"код завершения задачи серии", 64};
+const console::FileFormat kRecordFormat{"запись серии", 16 << 20};
+
+std::string CurrentFolder() {
+  char path[PATH_MAX];
+  if (::getcwd(path, sizeof path) == nullptr) {
+    throw console::Error(std::string("getcwd: ") + std::strerror(errno));
+  }
+  return path;
+}
+
+std::string RealPath(const std::string& path) {
+  char real[PATH_MAX];
+  if (::realpath(path.empty() ? "." : path.c_str(), real) == nullptr) {
+    throw console::Error(path + ": " + std::strerror(errno));
+  }
+  return real;
+}
+
+// The end of a task's run as its files tell it, once its status file is there.
+std::optional<RunOutcome> TaskOutcome(const std::string& tasks, size_t k) {
+  const std::optional<std::string> status =
+      console::ReadRegularFile(TaskFile(tasks, k, ".status"), kTaskStatusFormat);
+  if (!status) return std::nullopt;
+  int code = 0;
+  const auto [end, error] = std::from_chars(status->data(), status->data() + status->size(), code);
+  if (error != std::errc() || code < 0 || code > 255) code = 255;
+  RunOutcome outcome;
+  outcome.wait_status = code << 8;  // as waitpid gives an exit status
+  outcome.output =
+      console::ReadRegularFile(TaskFile(tasks, k, ".row"), kTaskRowFormat).value_or(std::string());
+  outcome.error_output = console::ReadRegularFile(TaskFile(tasks, k, ".err"), kTaskMessagesFormat)
+                             .value_or(std::string());
+  return outcome;
+}
+
+// Removes what is in the task folder (an earlier sweep's files), and the folder with `remove`.
+void ClearTaskFolder(const std::string& tasks, bool remove) {
+  if (DIR* folder = ::opendir(tasks.c_str())) {
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") ::unlink(console::JoinPath(tasks, name).c_str());
+    }
+    ::closedir(folder);
+  }
+  if (remove) ::rmdir(tasks.c_str());
+}
+
+void PrepareTaskFolder(const std::string& tasks) {
+  ClearTaskFolder(tasks, false);
+  if (::mkdir(tasks.c_str(), 0777) != 0 && errno != EEXIST) {
+    throw console::Error(tasks + ": " + std::strerror(errno));
+  }
+}
+
+std::string RecordJson(const std::string& working, const std::vector<std::string>& arguments) {
+  textio::JsonWriter json;
+  json.BeginObject();
+  json.String("working_folder", working);
+  json.BeginArray("arguments");
+  for (const std::string& argument : arguments) json.String({}, argument);
+  json.EndArray();
+  json.EndObject();
+  return json.Text();
+}
+
+// Submits the script (for the given tasks only, when there are some) and returns the job id.
+std::string Submit(const std::string& script, const std::string& array) {
+  std::vector<std::string> command = {"sbatch", "--parsable"};
+  if (!array.empty()) command.push_back("--array=" + array);
+  command.push_back(script);
+  const RunOutcome outcome = RunSlurmCommand(command);
+  if (!SlurmSucceeded(outcome)) {
+    if (outcome.start_error != 0) throw console::Error(SlurmFailure("sbatch", outcome));
+    throw console::Error(console::LocalizedFormat("Slurm refused the sweep's job: %s",
+                                                  SlurmFailure("sbatch", outcome).c_str()));
+  }
+  const std::optional<std::string> job = ParsableJobId(outcome.output);
+  if (!job) {
+    throw console::Error(console::LocalizedFormat("sbatch gave no job id: %s",
+                                                  SlurmFailure("sbatch", outcome).c_str()));
+  }
+  return *job;
+}
+
+bool JobUnknown(const RunOutcome& outcome) {
+  return outcome.start_error == 0 &&
+         outcome.error_output.find("Invalid job id") != std::string::npos;
+}
+
+// The task's states in the queue; nothing when the queue cannot tell now (Slurm busy, a listing
+// too long to read). A job that Slurm no longer knows has no task in it.
+std::optional<std::map<size_t, std::string>> QueueStates(const std::string& job,
+                                                         const char* states) {
+  std::vector<std::string> command = {"squeue", "--noheader", "--jobs=" + job, "--format=%K|%T"};
+  if (states != nullptr) command.push_back(std::string("--states=") + states);
+  const RunOutcome outcome = RunSlurmCommand(command);
+  if (JobUnknown(outcome)) return std::map<size_t, std::string>();
+  if (!SlurmSucceeded(outcome) || outcome.output.size() >= kMaxCapturedOutput) return std::nullopt;
+  return ParseQueueStates(outcome.output);
+}
+
+// The status column of a task that Slurm ended before its run did (or never started).
+std::string LostStatus(const std::string& job, size_t k, const std::string& state) {
+  const std::string task = "задача Slurm " + job + "_" + std::to_string(k);
+  if (state.empty()) return task + " ушла из очереди, не оставив результата";
+  return task + ": " + state;
+}
+
+class SlurmSweep {
+ public:
+  SlurmSweep(const Options& options, SweepRows& rows, const SignalReader& signals)
+      : rows_(rows),
+        signals_(signals),
+        tasks_(console::JoinPath(options.out_folder(), kTaskFolderName)) {
+    if (::isatty(STDERR_FILENO)) display_.emplace(STDERR_FILENO);
+  }
+
+  // Follows the job until each of `tasks` ended; false when a signal came first. The tasks that
+  // Slurm lost are in lost() then.
+  bool Follow(const std::string& job, const std::vector<size_t>& tasks) {
+    struct Watch {
+      size_t task;
+      std::string state;
+      std::optional<Clock::time_point> ended_since;
+    };
+    std::vector<Watch> open;
+    for (const size_t k : tasks) open.push_back({k, {}, {}});
+    lost_.clear();
+    Clock::time_point next_query = Clock::now();
+    while (true) {
+      if (signals_.Pending()) return false;
+      for (auto it = open.begin(); it != open.end();) {
+        if (const std::optional<RunOutcome> outcome = TaskOutcome(tasks_, it->task)) {
+          rows_.Finished(it->task, *outcome, Display());
+          it = open.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      if (open.empty()) break;
+      const Clock::time_point now = Clock::now();
+      if (now >= next_query) {
+        next_query = now + kQueuePoll;
+        if (const auto states = QueueStates(job, kListedStates)) {
+          running_ = pending_ = 0;
+          for (Watch& watch : open) {
+            const auto found = states->find(watch.task);
+            watch.state = found == states->end() ? std::string() : found->second;
+            if (watch.state.empty() || FinalState(watch.state)) {
+              if (!watch.ended_since) watch.ended_since = now;
+            } else {
+              watch.ended_since.reset();
+              ++(watch.state == "RUNNING" || watch.state == "COMPLETING" ? running_ : pending_);
+            }
+          }
+        }
+      }
+      for (auto it = open.begin(); it != open.end();) {
+        if (it->ended_since && now - *it->ended_since >= kFilesGrace) {
+          lost_[it->task] = LostStatus(job, it->task, it->state);
+          it = open.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      ShowProgress();
+      pollfd p{signals_.fd(), POLLIN, 0};
+      ::poll(&p, 1, kFilePollMilliseconds);
+    }
+    running_ = pending_ = 0;
+    ShowProgress();
+    return true;
+  }
+
+  // After a signal: cancels the job, waits for it to leave the queue, takes the rows of the runs
+  // that ended meanwhile.
+  void Cancel(const std::string& job, const std::vector<size_t>& tasks) {
+    if (display_) display_->Clear();
+    const RunOutcome cancelled = RunSlurmCommand({"scancel", job});
+    if (!SlurmSucceeded(cancelled)) PrintSweepLine(SlurmFailure("scancel", cancelled));
+    const Clock::time_point deadline = Clock::now() + kCancelWait;
+    while (true) {
+      const auto states = QueueStates(job, nullptr);
+      if (states && states->empty()) break;
+      if (Clock::now() >= deadline) {
+        PrintSweepLine(console::LocalizedFormat("job %s is still in Slurm's queue after scancel",
+                                                job.c_str()));
+        break;
+      }
+      ::usleep(kFilePollMilliseconds * 1000);
+    }
+    for (const size_t k : tasks) {
+      if (rows_.has_row(k)) continue;
+      if (const std::optional<RunOutcome> outcome = TaskOutcome(tasks_, k)) {
+        if (SlurmSucceeded(*outcome)) rows_.Finished(k, *outcome, Display());
+      }
+    }
+  }
+
+  const std::map<size_t, std::string>& lost() const { return lost_; }
+  ProgressDisplay* Display() { return display_ ? &*display_ : nullptr; }
+
+ private:
+  void ShowProgress() {
+    if (!display_) return;
+    const size_t count = rows_.scenarios().size();
+    const std::string where = console::LocalizedFormat(
+        "tasks: %zu done, %zu running, %zu pending, %zu failed of %zu", rows_.done(), running_,
+        pending_, rows_.failures() + lost_.size(), count);
+    display_->Show(static_cast<double>(rows_.done() + lost_.size()) / static_cast<double>(count),
+                   where);
+  }
+
+  SweepRows& rows_;
+  const SignalReader& signals_;
+  std::string tasks_;
+  std::optional<ProgressDisplay> display_;
+  std::map<size_t, std::string> lost_;
+  size_t running_ = 0, pending_ = 0;
+};
+
+}  // namespace
+
+int RunSlurmSweep(const Options& options, const std::string& program,
+                  const std::vector<std::string>& arguments) {
+  SweepRows rows(options);
+  const size_t count = rows.scenarios().size();
+  const std::string& out = options.out_folder();
+  const std::string tasks = console::JoinPath(out, kTaskFolderName);
+  const std::string working = CurrentFolder();
+  JobScriptInput input{program, working, tasks, options.slurm, SweepRunArguments(options), {}};
+  for (const Scenario& scenario : rows.scenarios()) {
+    input.scenario_arguments.push_back(ScenarioOwnArguments(options, scenario));
+  }
+  const std::string script = console::JoinPath(out, kJobScriptName);
+
+  // From here on a signal is read, not obeyed, so that no job is left behind in the queue.
+  const console::FatalSignalsHeld held;
+  const SignalReader signals;
+  PrepareTaskFolder(tasks);
+  {
+    console::FileCommit commit(out);
+    commit.Add(kJobScriptName).Write(JobScript(input));
+    commit.Add(kSweepRecordName).Write(RecordJson(working, arguments));
+    commit.Apply();
+  }
+  std::string job;
+  try {
+    job = Submit(script, {});
+  } catch (...) {
+    ::unlink(script.c_str());
+    ::unlink(console::JoinPath(out, kSweepRecordName).c_str());
+    ClearTaskFolder(tasks, true);
+    throw;
+  }
+  if (options.slurm.no_wait && !signals.Pending()) {
+    std::printf("%s\n", job.c_str());
+    std::fflush(stdout);
+    return 0;
+  }
+
+  SlurmSweep sweep(options, rows, signals);
+  std::vector<size_t> todo(count);
+  for (size_t k = 0; k < count; ++k) todo[k] = k;
+  int stopped_by = 0;
+  for (int round = 0;; ++round) {
+    if (!sweep.Follow(job, todo)) {
+      stopped_by = signals.Caught();
+      sweep.Cancel(job, todo);
+      break;
+    }
+    if (sweep.lost().empty() || round == options.slurm.retry) break;
+    todo.clear();
+    for (const auto& [k, status] : sweep.lost()) todo.push_back(k);
+    if (sweep.Display()) sweep.Display()->Clear();
+    PrintSweepLine(
+        console::LocalizedFormat("%zu tasks that Slurm lost are submitted again (retry %d of %d)",
+                                 todo.size(), round + 1, options.slurm.retry));
+    try {
+      job = Submit(script, ArraySpec(todo, options.slurm.array_limit));
+    } catch (const console::Error& refused) {
+      PrintSweepLine(refused.what());
+      break;
+    }
+  }
+  if (sweep.Display()) sweep.Display()->Clear();
+  if (stopped_by == 0) {
+    for (const auto& [k, status] : sweep.lost()) rows.Failed(k, status);
+  }
+  rows.MarkNotRun();
+  return rows.Commit(stopped_by);
+}
+
+Options SubmittedSweep(const std::string& folder) {
+  const std::string path = console::JoinPath(folder, kSweepRecordName);
+  const std::optional<std::string> contents = console::ReadRegularFile(path, kRecordFormat);
+  if (!contents) {
+    throw console::Error(console::LocalizedFormat(
+        "%s: no sweep was submitted to Slurm into this folder (%s is missing)",
+        console::ShownFolder(folder).c_str(), kSweepRecordName));
+  }
+  const tools::JsonValue record = tools::ParseJson(*contents, path);
+  auto damaged = [&path](const char* what) {
+    return console::Error(
+        console::LocalizedFormat("%s: not a record of a sweep: %s", path.c_str(), what));
+  };
+  using Kind = tools::JsonValue::Kind;
+  const auto working = record.members.find("working_folder");
+  const auto arguments = record.members.find("arguments");
+  if (record.kind != Kind::kObject || working == record.members.end() ||
+      working->second.kind != Kind::kString) {
+    throw damaged("working_folder");
+  }
+  if (arguments == record.members.end() || arguments->second.kind != Kind::kArray) {
+    throw damaged("arguments");
+  }
+  std::vector<std::string_view> given;
+  for (const tools::JsonValue& argument : arguments->second.items) {
+    if (argument.kind != Kind::kString) throw damaged("arguments");
+    given.push_back(argument.text);
+  }
+  const std::string here = RealPath(folder);
+  if (::chdir(working->second.text.c_str()) != 0) {
+    throw console::Error(console::LocalizedFormat("%s: the folder the sweep was started in, %s: %s",
+                                                  path.c_str(), working->second.text.c_str(),
+                                                  std::strerror(errno)));
+  }
+  Options options;
+  try {
+    options = ParseOptions(given);
+  } catch (const UsageError& error) {
+    throw console::Error(console::LocalizedFormat("%s: the sweep's options no longer hold: %s",
+                                                  path.c_str(), error.what()));
+  }
+  if (options.action != Options::Action::kRun || options.sweep.empty()) {
+    throw damaged("arguments");
+  }
+  if (RealPath(options.out_folder()) != here) {
+    throw console::Error(console::LocalizedFormat("%s: the sweep was submitted into %s",
+                                                  path.c_str(), options.out_folder().c_str()));
+  }
+  options.action = Options::Action::kGather;
+  return options;
+}
+
+int GatherSweep(const Options& options) {
+  SweepRows rows(options);
+  const std::string tasks = console::JoinPath(options.out_folder(), kTaskFolderName);
+  constexpr size_t kNamedAtMost = 10;
+  std::string missing;
+  size_t missing_count = 0;
+  for (size_t k = 0; k < rows.scenarios().size(); ++k) {
+    if (const std::optional<RunOutcome> outcome = TaskOutcome(tasks, k)) {
+      rows.Finished(k, *outcome);
+    } else if (++missing_count <= kNamedAtMost) {
+      missing += (missing.empty() ? "" : ", ") + rows.scenarios()[k].folder;
+    } else if (missing_count == kNamedAtMost + 1) {
+      missing += ", …";
+    }
+  }
+  rows.MarkNotRun();
+  int status = rows.Commit(0);
+  if (missing_count > 0) {
+    PrintSweepLine(
+        console::LocalizedFormat("scenarios without a result: %zu of %zu (%s), marked «%s» in %s",
+                                 missing_count, rows.scenarios().size(), missing.c_str(), kNotRun,
+                                 console::JoinPath(options.out_folder(), "SWEEP.csv").c_str()));
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace batch

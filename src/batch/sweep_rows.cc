@@ -1,0 +1,95 @@
+// The rows of a sweep and its end.
+#include "batch/sweep_rows.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "batch/progress_bar.h"
+#include "batch/single_run.h"
+#include "batch/tables.h"
+#include "batch/usage_error.h"
+#include "console/cp866.h"
+#include "console/file_commit.h"
+#include "console/message_catalog.h"
+#include "console/paths.h"
+#include "textio/csv.h"
+
+namespace batch {
+
+void PrintSweepLine(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", kProgramName, console::PrintableText(text).c_str());
+  std::fflush(stderr);
+}
+
+SweepRows::SweepRows(const Options& options)
+    : options_(options),
+      answers_(CollectAnswers(options)),
+      scenarios_(Scenarios(options.sweep)),
+      rows_(scenarios_.size()) {}
+
+std::string SweepRows::RowWithoutResults(size_t k, const std::string& status) const {
+  Answers scenario_answers = answers_;
+  for (const auto& [parameter, value] : scenarios_[k].values) {
+    if (SettingIndex(parameter) < 0) scenario_answers[parameter] = value;
+  }
+  return SweepRow(scenarios_[k].folder, status, scenario_answers, nullptr,
+                  ScenarioSettings(options_, scenarios_[k]));
+}
+
+void SweepRows::Finished(size_t k, const RunOutcome& outcome, ProgressDisplay* display) {
+  const Scenario& scenario = scenarios_[k];
+  const std::string& output = outcome.output;
+  const bool ok = outcome.start_error == 0 && WIFEXITED(outcome.wait_status) &&
+                  WEXITSTATUS(outcome.wait_status) == 0;
+  const bool one_row = !output.empty() && output.find('\n') == output.size() - 1 &&
+                       output.starts_with(textio::CsvCell(scenario.folder) + ",ok,");
+  if (ok && one_row) {
+    ++done_;
+    rows_[k] = output;
+    return;
+  }
+  Failed(k,
+         outcome.start_error != 0
+             ? "не удаётся запустить расчёт: " + std::string(std::strerror(outcome.start_error))
+         : ok ? "расчёт не вывел строку сводки"
+              : FailureStatus(outcome.wait_status, outcome.error_output),
+         display);
+}
+
+void SweepRows::Failed(size_t k, const std::string& status, ProgressDisplay* display) {
+  ++done_;
+  ++failures_;
+  rows_[k] = RowWithoutResults(k, status);
+  if (display) display->Clear();
+  PrintSweepLine(scenarios_[k].folder + ": " + status);
+}
+
+void SweepRows::MarkNotRun() {
+  for (size_t k = 0; k < rows_.size(); ++k) {
+    if (!rows_[k]) rows_[k] = RowWithoutResults(k, kNotRun);
+  }
+}
+
+int SweepRows::Commit(int stopped_by) {
+  const std::string& out = options_.out_folder();
+  const std::string table_name = console::JoinPath(out, "SWEEP.csv");
+  console::FileCommit commit(out);
+  console::ReplacementFile& table = commit.Add("SWEEP.csv");
+  table.Write(SweepHeader(ScenarioSettings(options_, scenarios_.front())));
+  for (const std::optional<std::string>& row : rows_) table.Write(*row);
+  commit.Apply();
+  if (stopped_by != 0) {
+    PrintSweepLine(console::LocalizedFormat(
+        "sweep interrupted: %zu of %zu scenarios done, the others are marked «%s» in %s", done_,
+        scenarios_.size(), kNotRun, table_name.c_str()));
+    return 128 + stopped_by;
+  }
+  if (failures_ == 0) return 0;
+  PrintSweepLine(console::LocalizedFormat("scenarios that failed: %zu of %zu (their rows in %s)",
+                                          failures_, scenarios_.size(), table_name.c_str()));
+  return 1;
+}
+
+}  // namespace batch
