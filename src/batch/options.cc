@@ -566,6 +566,24 @@ std::string HelpText() {
       "terminal). Exit status: 0 — the run is done; 1 — the run failed (with the message\n"
       "pipesurge gives; in a sweep, at least one scenario failed); 2 — a mistake on the\n"
       "command line.\n");
+  text += Localized(
+      "\n"
+      "Sweeps on a Slurm cluster:\n"
+      "  --scheduler slurm   the sweep as one Slurm array job, a task per scenario (by default\n"
+      "                      local: runs on this machine); the output folder, the segment\n"
+      "                      files, the tables and this program on a file system that every\n"
+      "                      node sees\n"
+      "  --partition NAME    the tasks' partition\n"
+      "  --time LIMIT        a task's time limit as sbatch takes it (30, 1:00:00)\n"
+      "  --array-limit N     at most N tasks running at a time\n"
+      "  --sbatch-arg ARG    one more option for sbatch (may be given several times)\n"
+      "  --retry N           submit the tasks that Slurm lost (cancelled, time limit, node\n"
+      "                      failure) again, up to N times\n"
+      "  --no-wait           submit, print the job id and end; SWEEP.csv later by --gather\n"
+      "  --gather FOLDER     SWEEP.csv (with --report the report too) of what the tasks of the\n"
+      "                      sweep submitted into FOLDER left; names the scenarios missing\n"
+      "                      The job script SWEEP.sbatch stays beside SWEEP.csv: it may be\n"
+      "                      changed and submitted by hand (sbatch), then gathered.\n");
   return text;
 }
 

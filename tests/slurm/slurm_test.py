@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""pipesurge-batch --scheduler slurm on a real single-node Slurm cluster (tests/slurm/cluster
+starts it and points SLURM_CONF at it): the same SWEEP.csv and result files as the local sweep,
+a cancelled task named in its row and completed by --retry, --no-wait then --gather, Ctrl+C
+while waiting, and the refusals when Slurm is missing or refuses the job.
+
+Usage: cluster slurm_test.py PIPESURGE_BATCH EXAMPLE_FOLDER"""
+
+import csv
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BATCH = EXAMPLE = None
+TIMEOUT = 600  # a run under the sanitizers takes several times as long
+SLURM = ["--scheduler", "slurm"]
+
+
+def answers():
+    return ["--dir", EXAMPLE, "--answers", os.path.join(EXAMPLE, "answers.txt")]
+
+
+def batch(*arguments, env=None):
+    return subprocess.run([BATCH, *arguments], capture_output=True, timeout=TIMEOUT, env=env)
+
+
+def listing(folder):
+    """Every file under the folder by its relative path, with its contents."""
+    files = {}
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(parent, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, folder)] = f.read()
+    return files
+
+
+def rows(folder):
+    with open(os.path.join(folder, "SWEEP.csv"), encoding="utf-8", newline="") as f:
+        return list(csv.reader(f))[1:]
+
+
+def queue(*arguments):
+    """squeue's lines for this cluster (SLURM_CONF is set by the cluster script)."""
+    result = subprocess.run(["squeue", "--noheader", *arguments], capture_output=True,
+                            text=True, timeout=60, check=True)
+    return [line.strip() for line in result.stdout.splitlines() if line.strip()]
+
+
+def wait_for(condition, what, seconds=120):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"waited in vain for {what}")
+        time.sleep(0.05)
+
+
+def running_task(index):
+    """The job id once task `index` of the only job in the queue runs."""
+    lines = [line.split("|") for line in queue("--format=%F|%K|%T")]
+    for job, task, state in lines:
+        if task == str(index) and state == "RUNNING":
+            return job
+    return None
+
+
+class SlurmSweepTest(unittest.TestCase):
+    def setUp(self):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        self.tmp = tmp.name
+        self.assertEqual(queue(), [], "the cluster's queue is empty before a test")
+
+    def path(self, name):
+        return os.path.join(self.tmp, name)
+
+    def test_a_3x3_sweep_is_the_local_sweep_byte_for_byte(self):
+        # A folder name that a shell would split, expand or end at the quote; a modulus whose
+        # runs fail, so that failed rows are compared too; a directive with blanks and quotes.
+        sweep = [*answers(), "--sweep", "close=4,5,6", "--sweep", "modulus=1E38,2030,2500",
+                 "--csv"]
+        local = batch(*sweep, "-j", "4", "--out", self.path("local"))
+        here = self.path("it's a $HOME `study`")
+        comment = 'study "3x3" #1'
+        slurm = batch(*sweep, *SLURM, "--array-limit", "4", "--sbatch-arg",
+                      f"--comment={comment}", "--out", here)
+        self.assertEqual(local.returncode, 1, local.stderr.decode())
+        self.assertEqual(slurm.returncode, 1, slurm.stderr.decode())
+        self.assertEqual(sorted(slurm.stderr.decode().splitlines()[:-1]),
+                         sorted(local.stderr.decode().splitlines()[:-1]))
+        self.assertEqual(slurm.stdout, b"")
+
+        local_files, slurm_files = listing(self.path("local")), listing(here)
+        for name, contents in local_files.items():
+            self.assertEqual(slurm_files.get(name), contents, name)
+        extra = sorted(set(slurm_files) - set(local_files))
+        self.assertIn("SWEEP.sbatch", extra)
+        self.assertTrue(all(name.startswith("SWEEP.") for name in extra), extra)
+        self.assertEqual(sum(row[1] == "ok" for row in rows(here)), 6)
+        self.assertIn(comment, queue("--states=all", "--format=%k"))
+
+    def test_a_cancelled_task_is_named_in_its_row_and_retry_completes_it(self):
+        for retry in [[], ["--retry", "1"]]:
+            with self.subTest(retry=retry):
+                out = self.path(f"study{len(retry)}")
+                process = subprocess.Popen(
+                    [BATCH, *answers(), "--sweep", "close=4,5,6", "--end", "20", *SLURM,
+                     "--array-limit", "1", *retry, "--out", out],
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                job = None
+
+                def second_runs():
+                    nonlocal job
+                    job = running_task(1)
+                    return job is not None
+                wait_for(second_runs, "the second task to run")
+                subprocess.run(["scancel", f"{job}_1"], check=True, timeout=60)
+                stdout, stderr = process.communicate(timeout=TIMEOUT)
+                statuses = [row[1] for row in rows(out)]
+                if retry:
+                    self.assertEqual(process.returncode, 0, stderr.decode())
+                    self.assertEqual(statuses, ["ok", "ok", "ok"])
+                    self.assertIn("(1)", stderr.decode())
+                    self.assertTrue(os.path.exists(os.path.join(out, "close=5", "REZULT.BAS")))
+                else:
+                    self.assertEqual(process.returncode, 1, stderr.decode())
+                    self.assertEqual(statuses,
+                                     ["ok", f"задача Slurm {job}_1: CANCELLED", "ok"])
+                    self.assertFalse(os.path.exists(os.path.join(out, "close=5")))
+                    self.assertIn(f"close=5: задача Slurm {job}_1: CANCELLED", stderr.decode())
+
+    def test_no_wait_then_gather(self):
+        sweep = [*answers(), "--sweep", "close=4,5", "--sweep", "p100=700,800"]
+        local = batch(*sweep, "-j", "4", "--out", self.path("local"))
+        self.assertEqual(local.returncode, 0, local.stderr.decode())
+        out = self.path("later")
+        submitted = batch(*sweep, *SLURM, "--array-limit", "1", "--no-wait", "--out", out)
+        self.assertEqual(submitted.returncode, 0, submitted.stderr.decode())
+        job = submitted.stdout.decode().strip()
+        self.assertRegex(job, r"^\d+$")
+        self.assertEqual(submitted.stderr, b"")
+        self.assertFalse(os.path.exists(os.path.join(out, "SWEEP.csv")))
+
+        # Gathered while the tasks run, from another folder: what is there, the rest named.
+        early = subprocess.run([BATCH, "--gather", out], capture_output=True, timeout=TIMEOUT,
+                               cwd="/")
+        self.assertEqual(early.returncode, 1, early.stderr.decode())
+        self.assertRegex(early.stderr.decode(), r"p100=800\).*«не выполнен»")
+        self.assertIn("не выполнен", [row[1] for row in rows(out)])
+
+        wait_for(lambda: not queue(f"--jobs={job}"), "the job to end")
+        gathered = batch("--gather", out, "--report")
+        self.assertEqual(gathered.returncode, 0, gathered.stderr.decode())
+        with open(os.path.join(self.path("local"), "SWEEP.csv"), "rb") as f:
+            expected = f.read()
+        with open(os.path.join(out, "SWEEP.csv"), "rb") as f:
+            self.assertEqual(f.read(), expected)
+        self.assertTrue(os.path.exists(os.path.join(out, "REPORT.html")))
+
+        refused = batch("--gather", self.tmp)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("SWEEP.job.json", refused.stderr.decode())
+
+    def test_ctrl_c_while_waiting_cancels_the_job_and_keeps_the_rows_done(self):
+        out = self.path("study")
+        process = subprocess.Popen(
+            [BATCH, *answers(), "--sweep", "close=4,5,6,7", "--end", "20", *SLURM,
+             "--array-limit", "1", "--out", out], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        wait_for(lambda: running_task(1), "the second task to run")
+        process.send_signal(signal.SIGINT)
+        stdout, stderr = process.communicate(timeout=TIMEOUT)
+        self.assertEqual(process.returncode, 128 + signal.SIGINT, stderr.decode())
+        self.assertEqual(queue(), [])
+        self.assertEqual(stderr.decode(), "pipesurge-batch: серия прервана: выполнено сценариев "
+                         f"1 из 4, остальные отмечены «не выполнен» в {out}/SWEEP.csv\n")
+        self.assertEqual([row[1] for row in rows(out)], ["ok"] + ["не выполнен"] * 3)
+
+    def test_without_slurm_or_refused_one_line_status_1_and_nothing_left(self):
+        sweep = [*answers(), "--sweep", "close=4,5", *SLURM]
+        jobs = queue("--states=all", "--format=%i")
+        no_slurm = batch(*sweep, "--out", self.path("a"), env={**os.environ, "PATH": "/nowhere"})
+        self.assertEqual(no_slurm.returncode, 1)
+        message = no_slurm.stderr.decode()
+        self.assertEqual(message.count("\n"), 1, message)
+        self.assertRegex(message, r"^pipesurge-batch: .*sbatch.*No such file or directory")
+        refused = batch(*sweep, "--partition", "nowhere", "--out", self.path("b"))
+        self.assertEqual(refused.returncode, 1)
+        message = refused.stderr.decode()
+        self.assertEqual(message.count("\n"), 1, message)
+        self.assertRegex(message, r"sbatch: error: .*[Pp]artition")
+        self.assertEqual(queue("--states=all", "--format=%i"), jobs)
+        self.assertEqual(os.listdir(self.tmp), [])
+
+
+if __name__ == "__main__":
+    BATCH, EXAMPLE = (os.path.abspath(a) for a in sys.argv[1:3])
+    del sys.argv[1:3]
+    unittest.main()
