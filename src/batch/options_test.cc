@@ -50,6 +50,23 @@ TEST(OptionsTest, NegativePressuresAndTimesAreMeaningfulAndAccepted) {
       {"--answers", "a", "--p100", "-1", "--p200", "-5", "--close", "-1", "--sweep", "rise=-1,0"}));
 }
 
+TEST(OptionsTest, ASweepOnSlurmTakesWhatSbatchNeeds) {
+  const Options o = Parse({"--answers", "a", "--sweep", "close=5,6", "--scheduler", "slurm",
+                           "--partition", "short", "--time=1:00:00", "--array-limit", "8",
+                           "--sbatch-arg", "--qos=low", "--sbatch-arg=--mem=1G", "--retry", "2"});
+  EXPECT_EQ(o.scheduler, Scheduler::kSlurm);
+  EXPECT_EQ(o.slurm.partition, "short");
+  EXPECT_EQ(o.slurm.time_limit, "1:00:00");
+  EXPECT_EQ(o.slurm.array_limit, 8);
+  EXPECT_THAT(o.slurm.sbatch_arguments, ElementsAre("--qos=low", "--mem=1G"));
+  EXPECT_EQ(o.slurm.retry, 2);
+  EXPECT_FALSE(o.slurm.no_wait);
+  const Options gather = Parse({"--gather", "study", "--report"});
+  EXPECT_EQ(gather.action, Options::Action::kGather);
+  EXPECT_EQ(gather.gather_folder, "study");
+  EXPECT_TRUE(gather.report);
+}
+
 TEST(OptionsTest, HelpAndVersionWinOverWhateverFollows) {
   EXPECT_EQ(Parse({"--help", "--bogus"}).action, Options::Action::kHelp);
   EXPECT_EQ(Parse({"-h"}).action, Options::Action::kHelp);
@@ -85,6 +102,23 @@ TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhat) {
       {{"--answers", "a", "--viscosity=-1E-3"}, "вязкость жидкости отрицательна"},
       {{"--answers", "a", "--sweep", "density=1000,-1"},
        "value «-1»: плотность жидкости отрицательна, no run is possible"},
+      {{"--answers", "a", "--sweep", "close=5", "--scheduler", "pbs"}, "local or slurm"},
+      {{"--answers", "a", "--sweep", "close=5", "--partition", "p"}, "--scheduler slurm"},
+      {{"--answers", "a", "--sweep", "close=5", "--no-wait"}, "«--no-wait» belongs to"},
+      {{"--answers", "a", "--scheduler", "slurm"}, "--sweep is missing"},
+      {{"--answers", "a", "--sweep", "close=5", "--scheduler", "slurm", "-j", "2"},
+       "-j belongs to the local scheduler"},
+      {{"--answers", "a", "--sweep", "close=5", "--scheduler", "slurm", "--no-wait", "--retry",
+        "1"},
+       "--retry needs them done"},
+      {{"--answers", "a", "--sweep", "close=5", "--scheduler", "slurm", "--no-wait", "--report"},
+       "--report needs them done"},
+      {{"--answers", "a", "--sweep", "close=5", "--scheduler", "slurm", "--array-limit", "0"},
+       "from 1 to 10000"},
+      {{"--answers", "a", "--sweep", "close=5", "--scheduler", "slurm", "--sbatch-arg",
+        "--comment=a\nb"},
+       "one line"},
+      {{"--gather", "study", "--close", "5"}, "--gather takes no «--close»"},
   };
   for (const auto& [arguments, part] : cases) {
     try {
