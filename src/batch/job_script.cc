@@ -104,8 +104,16 @@ std::string JobScript(const JobScriptInput& input) {
       "esac\n"
       "task=\"$tasks/$SLURM_ARRAY_TASK_ID\"\n"
       "rm -f \"$task.status\"\n"
-      "\"$program\" \"${sweep[@]}\" \"${scenario[@]}\" >\"$task.row\" 2>\"$task.err\"\n"
+      "# Slurm ends a task (scancel, its time limit) with SIGTERM. The run, started just then,\n"
+      "# may be missed: the script passes the signal on to its process group, outlives the run\n"
+      "# and then records nothing, so that the task counts as lost, not as a run that failed.\n"
+      "trap 'ended_by_slurm=1; trap \"\" TERM; kill -TERM 0' TERM\n"
+      "\"$program\" \"${sweep[@]}\" \"${scenario[@]}\" >\"$task.row\" 2>\"$task.err\" &\n"
+      "run=$!\n"
+      "wait \"$run\"\n"
       "status=$?\n"
+      "while kill -0 \"$run\" 2>/dev/null; do wait \"$run\"; status=$?; done\n"
+      "[ -z \"${ended_by_slurm:-}\" ] || exit 143\n"
       "# The run's end is recorded: the task did its part, whatever the run's status.\n"
       "echo \"$status\" >\"$task.status.new\" && mv -f \"$task.status.new\" \"$task.status\"\n";
   return script;

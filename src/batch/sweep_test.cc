@@ -40,8 +40,8 @@ TEST(SweepTest, AScenarioRunsWithTheSweepsOptionsItsValuesAndItsOwnFolder) {
   const Scenario scenario = Scenarios(options.sweep)[4];
   EXPECT_THAT(
       ScenarioArguments(options, scenario),
-      ElementsAre("--dir", "line", "--answers", "a.txt", "--density", "850", "--close", "7.3",
-                  "--p100", "800", "--csv", "--out", "line/close=7.3,p100=800", "--summary"));
+      ElementsAre("--dir", "line", "--answers", "a.txt", "--density", "850", "--csv", "--close",
+                  "7.3", "--p100", "800", "--out", "line/close=7.3,p100=800", "--summary"));
   options.out = "study/";
   EXPECT_THAT(ScenarioArguments(options, scenario), testing::Contains("study/close=7.3,p100=800"));
 }
