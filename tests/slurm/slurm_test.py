@@ -8,11 +8,12 @@ Usage: cluster slurm_test.py PIPESURGE_BATCH EXAMPLE_FOLDER"""
 
 import csv
 import os
-import re
+import pty
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -103,6 +104,30 @@ class SlurmSweepTest(unittest.TestCase):
         self.assertTrue(all(name.startswith("SWEEP.") for name in extra), extra)
         self.assertEqual(sum(row[1] == "ok" for row in rows(here)), 6)
         self.assertIn(comment, queue("--states=all", "--format=%k"))
+
+    def test_the_progress_line_counts_the_tasks_done_running_pending_and_failed(self):
+        master, slave = pty.openpty()
+        shown = bytearray()
+
+        def read_terminal():
+            try:
+                while chunk := os.read(master, 4096):
+                    shown.extend(chunk)
+            except OSError:
+                pass
+        reader = threading.Thread(target=read_terminal)
+        reader.start()
+        result = subprocess.run(
+            [BATCH, *answers(), "--sweep", "close=4,5,6,7", *SLURM, "--array-limit", "2",
+             "--out", self.path("study")], stderr=slave, timeout=TIMEOUT)
+        os.close(slave)
+        reader.join(timeout=10)
+        os.close(master)
+        self.assertEqual(result.returncode, 0)
+        text = shown.decode()
+        self.assertIn("задачи: готово 0, идут 2, ждут 2, с ошибкой 0 из 4", text)
+        self.assertRegex(text, r"задачи: готово [23], идут [12], ждут 0, с ошибкой 0 из 4")
+        self.assertTrue(text.endswith("\r" + " " * 78 + "\r"), text[-100:])
 
     def test_a_cancelled_task_is_named_in_its_row_and_retry_completes_it(self):
         for retry in [[], ["--retry", "1"]]:
