@@ -439,7 +439,7 @@ std::string HelpText() {
       "  --summary           this run's line of SWEEP.csv on standard output\n");
   text += Localized(study::texts::kRatingHelp);
   text += Localized(study::texts::kQuietHelp);
-  text += tools::texts::kReportHelp;
+  text += Localized(tools::texts::kReportHelp);
   text += Localized(
       "\n"
       "Sweeps:\n"
