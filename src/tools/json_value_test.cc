@@ -24,7 +24,8 @@ TEST(JsonValueTest, ReadsWhatTheWriterWrites) {
 
 TEST(JsonValueTest, RefusesWhatIsNoJsonNamingTheLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"{\"a\": 1,\n", "x.json: line 2: the file is cut off (not written to the end?): expected a member"},
+      {"{\"a\": 1,\n",
+       "x.json: line 2: the file is cut off (not written to the end?): expected a member"},
       {"{\"a\": 1}\n{", "x.json: line 2: extra text after the value"},
       {"{\"a\": 1.2.3}", "x.json: line 1: expected a value, read «1.2.3}»"},
       {"{\"a\": \"b\nc\"}", "x.json: line 1: a control character inside a string"},
