@@ -105,13 +105,13 @@ std::string FailureStatus(int wait_status, std::string_view error_output) {
   }
   if (!message.empty()) return std::string(message);
   if (WIFSIGNALED(wait_status)) {
-    return "расчёт прерван сигналом " + std::to_string(WTERMSIG(wait_status)) + " (" +
-           strsignal(WTERMSIG(wait_status)) + ")";
+    return console::LocalizedFormat("the run was ended by signal %d (%s)", WTERMSIG(wait_status),
+                                    strsignal(WTERMSIG(wait_status)));
   }
   if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 0) {
-    return "расчёт завершился с кодом " + std::to_string(WEXITSTATUS(wait_status));
+    return console::LocalizedFormat("the run ended with status %d", WEXITSTATUS(wait_status));
   }
-  return "расчёт завершился без сообщения";
+  return console::Localized("the run ended without a message");
 }
 
 int AvailableProcessors() {
@@ -162,11 +162,11 @@ int RunSweep(const Options& options, const std::string& program) {
       rows[k] = output;
       return;
     }
-    std::string failure =
-        outcome.start_error != 0
-            ? "не удаётся запустить расчёт: " + std::string(std::strerror(outcome.start_error))
-        : ok ? "расчёт не вывел строку сводки"
-             : FailureStatus(outcome.wait_status, outcome.error_output);
+    std::string failure = outcome.start_error != 0
+                              ? console::LocalizedFormat("cannot start the run: %s",
+                                                         std::strerror(outcome.start_error))
+                          : ok ? console::Localized("the run did not print its summary line")
+                               : FailureStatus(outcome.wait_status, outcome.error_output);
     rows[k] = row_without_results(k, failure);
     ++failures;
     if (display) display->Clear();
