@@ -8,6 +8,7 @@
 
 #include "batch/option_values.h"
 #include "batch/usage_error.h"
+#include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_source.h"
 #include "console/message_catalog.h"
@@ -38,12 +39,14 @@ double NumberOf(std::string_view text) {
 double CellNumber(std::string_view cell, const std::string& where) {
   if (const auto problem = NumberTextProblem(cell)) {
     throw UsageError(LocalizedFormat("%s: %s — not a number: %s", where.c_str(),
-                                     Quoted(cell).c_str(), problem->c_str()));
+                                     console::PrintableText(Quoted(cell)).c_str(),
+                                     problem->c_str()));
   }
   const double value = NumberOf(cell);
   if (!std::isfinite(value)) {
-    throw UsageError(
-        LocalizedFormat("%s: %s — %s", where.c_str(), Quoted(cell).c_str(), Localized(kTooLarge)));
+    throw UsageError(LocalizedFormat("%s: %s — %s", where.c_str(),
+                                     console::PrintableText(Quoted(cell)).c_str(),
+                                     Localized(kTooLarge)));
   }
   return value;
 }
@@ -132,18 +135,20 @@ pipesurge::TimeTable ReadTimeTable(const std::string& path, const char* what, do
     }
     if (cells.size() != 2) {
       throw UsageError(LocalizedFormat("%s: %s — expected two numbers: a time and a value",
-                                       where.c_str(), Quoted(line).c_str()));
+                                       where.c_str(),
+                                       console::PrintableText(Quoted(line)).c_str()));
     }
     const double time = CellNumber(cells[0], where);
     const double value = CellNumber(cells[1], where);
     if (!table.time.empty() && time <= table.time.back()) {
       throw UsageError(LocalizedFormat("%s: the time %s is not after that of the line before",
-                                       where.c_str(), Quoted(cells[0]).c_str()));
+                                       where.c_str(),
+                                       console::PrintableText(Quoted(cells[0])).c_str()));
     }
     if (value < least || value > most) {
       throw UsageError(LocalizedFormat("%s: the value %s is outside %s…%s", where.c_str(),
-                                       Quoted(cells[1]).c_str(), Shown(least).c_str(),
-                                       Shown(most).c_str()));
+                                       console::PrintableText(Quoted(cells[1])).c_str(),
+                                       Shown(least).c_str(), Shown(most).c_str()));
     }
     table.time.push_back(time);
     table.value.push_back(value * value_scale);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "console/cp866.h"
 #include "console/error.h"
 #include "console/message_catalog.h"
 #include "tools/plot_data.h"
@@ -112,7 +113,8 @@ class Parser {
       const std::optional<double> number = ParseDecimal(value.text);
       if (!number) {
         at_ = start;
-        Fail(LocalizedFormat("expected a value, read «%s»", text_.substr(start, 20).c_str()));
+        Fail(LocalizedFormat("expected a value, read «%s»",
+                             console::PrintableText(text_.substr(start, 20)).c_str()));
       }
       value.number = *number;
     }
@@ -177,7 +179,7 @@ class Parser {
           char* end = nullptr;
           const long code = std::strtol(hex.c_str(), &end, 16);
           if (hex.size() != 4 || *end != '\0' || (code >= 0xd800 && code < 0xe000)) {
-            Fail(LocalizedFormat("bad escape \\u%s", hex.c_str()));
+            Fail(LocalizedFormat("bad escape \\u%s", console::PrintableText(hex).c_str()));
           }
           AppendUtf8(s, code);
           at_ += 4;

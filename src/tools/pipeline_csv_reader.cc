@@ -90,7 +90,8 @@ class Row final : public driver::SegmentValueSource {
     std::string message = where;
     if (!names.empty()) message += " (" + names + ")";
     message += ": " + problem;
-    if (!texts.empty()) message += LocalizedFormat(", read %s", texts.c_str());
+    if (!texts.empty())
+      message += LocalizedFormat(", read %s", console::PrintableText(texts).c_str());
     return message;
   }
 
@@ -161,7 +162,7 @@ class Row final : public driver::SegmentValueSource {
       if (!byte) {
         Fail(column, LocalizedFormat("the character «%s» (position %zu) cannot be written in code "
                                      "page 866",
-                                     std::string(utf8.substr(i, character.size)).c_str(),
+                                     console::PrintableText(utf8.substr(i, character.size)).c_str(),
                                      bytes.size() + 1));
       }
       bytes += static_cast<char>(*byte);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_source.h"
 #include "console/message_catalog.h"
@@ -77,7 +78,8 @@ std::vector<NumberRow> ReadFixedWidth(const std::string& path, const char* heade
   if (lines.empty()) throw console::Error(LocalizedFormat("%s: the file is empty", path.c_str()));
   if (lines[0] != header) {
     FailAtLine(path, 1,
-               LocalizedFormat("expected the header %s, read %s", header, lines[0].c_str()));
+               LocalizedFormat("expected the header %s, read %s", header,
+                               console::PrintableText(lines[0]).c_str()));
   }
   if (lines.size() == 1) FailAtLine(path, 2, Localized(kNoDataLine));
   std::vector<NumberRow> rows;
@@ -110,14 +112,15 @@ std::vector<NumberRow> ReadFixedWidth(const std::string& path, const char* heade
       const std::optional<double> value = ParseDecimal(text);
       if (!value) {
         FailAtLine(path, line_number,
-                   LocalizedFormat("field %d: not a number «%s»", field, text.c_str()));
+                   LocalizedFormat("field %d: not a number «%s»", field,
+                                   console::PrintableText(text).c_str()));
       }
       row.push_back({*value, text});
     }
     if (at != line.size()) {
-      FailAtLine(
-          path, line_number,
-          LocalizedFormat("extra text after %d numbers «%s»", fields, line.substr(at).c_str()));
+      FailAtLine(path, line_number,
+                 LocalizedFormat("extra text after %d numbers «%s»", fields,
+                                 console::PrintableText(line.substr(at)).c_str()));
     }
     const double expected = static_cast<double>(i);
     if (row[sample_column].value != expected) {
@@ -153,7 +156,9 @@ Number CellNumber(const std::string& path, const CsvRecord& record, int column, 
   const std::string& text = record.cells[column];
   const std::optional<double> value = ParseDecimal(text);
   if (!value)
-    FailAtCell(path, record, column, LocalizedFormat("%s: not a number «%s»", name, text.c_str()));
+    FailAtCell(
+        path, record, column,
+        LocalizedFormat("%s: not a number «%s»", name, console::PrintableText(text).c_str()));
   return {*value, text};
 }
 
@@ -195,7 +200,7 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path) {
       !std::equal(std::begin(names), std::end(names), header.begin())) {
     FailAtLine(path, 1,
                LocalizedFormat("expected a header starting with %s, read %s", kEnvelopeHeader,
-                               JoinCells(header).c_str()));
+                               console::PrintableText(JoinCells(header)).c_str()));
   }
   static const char* const chainage_names[] = {"chainage_m", "elevation_m", "head_max_m",
                                                "head_min_m"};
@@ -253,10 +258,10 @@ std::vector<SweepRow> ReadSweep(const std::string& path) {
   const auto p3_max = std::find(results_start, header.end(), kP3MaxColumn);
   if (!std::equal(leading.begin(), leading.end(), header.begin(), results_start) ||
       p3_max == header.end()) {
-    FailAtLine(
-        path, 1,
-        LocalizedFormat("expected the header %s,… with %s among the results, read %s",
-                        JoinCells(leading).c_str(), kP3MaxColumn, JoinCells(header).c_str()));
+    FailAtLine(path, 1,
+               LocalizedFormat("expected the header %s,… with %s among the results, read %s",
+                               JoinCells(leading).c_str(), kP3MaxColumn,
+                               console::PrintableText(JoinCells(header)).c_str()));
   }
   const int p3_max_column = static_cast<int>(p3_max - header.begin());
   records.erase(records.begin());

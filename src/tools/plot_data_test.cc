@@ -78,6 +78,10 @@ TEST_F(PlotDataTest, RefusesAResultFileThatIsNotAsWrittenNamingTheLine) {
       {std::string(kAudarHeader) + line2, "AUDAR.BAS: line 2: line number 2.000, expected 1"},
       {std::string(kAudarHeader) + line1 + "     0.0x0" + line2.substr(10),
        "AUDAR.BAS: line 3: field 1: not a number «0.0x0»"},
+      // A NUL byte read is shown as the console shows it, and the rest of the message stays.
+      {std::string(kAudarHeader) + line1 + "     0.0" + std::string(1, '\0') + "0" +
+           line2.substr(10),
+       "AUDAR.BAS: line 3: field 1: not a number «0.0 0»"},
       {std::string(kAudarHeader) + line1.substr(0, 80) + "%1.5 \r\n",
        "AUDAR.BAS: line 2: extra text after 8 numbers «%1.5 »"},
       {std::string(kRezultHeader) + line1, "AUDAR.BAS: line 1: expected the header"},

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_commit.h"
 #include "console/file_source.h"
@@ -140,12 +141,13 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
           row.folder.find('/') != std::string::npos) {
         throw console::Error(console::LocalizedFormat(
             "%s: line %d: the scenario's folder «%s» is not a folder inside the sweep",
-            sweep_file.c_str(), row.row, row.folder.c_str()));
+            sweep_file.c_str(), row.row, console::PrintableText(row.folder).c_str()));
       }
       const std::string scenario = JoinPath(folder, row.folder);
       if (!std::filesystem::is_directory(scenario)) {
-        throw console::Error(console::LocalizedFormat(
-            "%s: line %d: no scenario folder %s", sweep_file.c_str(), row.row, scenario.c_str()));
+        throw console::Error(console::LocalizedFormat("%s: line %d: no scenario folder %s",
+                                                      sweep_file.c_str(), row.row,
+                                                      console::PrintableText(scenario).c_str()));
       }
       locks.push_back(console::ClaimFolder(scenario, program));
       reports.push_back({scenario, RunPage(scenario)});
