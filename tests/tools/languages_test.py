@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The tools speak the user's language: the same usage error, help line, gnuplot hint and picture
 label in English and in Russian, as gettext chooses them from LANGUAGE, LC_ALL, LC_MESSAGES and
-LANG; English in the C locale and in a language without a catalog; the installed programs find
-their catalogs; the shared core's messages stay the console program's Russian; every help,
-message, summary and picture label of the tools with no Russian left in English and no English
-left in Russian.
+LANG (in the Russian locales the test generates with localedef); English in the C locale and in
+a language without a catalog; the installed programs find their catalogs; the shared core's
+messages stay the console program's Russian; every help, message, summary and picture label of
+the tools with no Russian left in English and no English left in Russian.
 
 languages_test.py BATCH PLOT SEGMENTS REPORT EXAMPLE_FOLDER BUILD_FOLDER"""
 
@@ -17,6 +17,9 @@ import tempfile
 import unittest
 
 BATCH = PLOT = SEGMENTS = REPORT = EXAMPLE = BUILD = None
+# The folder of the locales the test generates, for every program it runs (LOCPATH); None when
+# localedef or the locales' sources are missing and only the installed locales can be used.
+GENERATED_LOCALES = None
 
 LOCALE_VARIABLES = ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")
 RUSSIAN = {"LANGUAGE": "ru", "LC_ALL": "C.UTF-8"}
@@ -31,6 +34,8 @@ ENGLISH_PROSE = re.compile(r"(?<![\w.-])[A-Za-z][a-z]+(?: [A-Za-z][a-z]+)+(?![\w
 def environment(language, **extra):
     env = {k: v for k, v in os.environ.items() if k not in LOCALE_VARIABLES}
     env.pop("PIPESURGE_LOCALEDIR", None)
+    if GENERATED_LOCALES:
+        env["LOCPATH"] = GENERATED_LOCALES
     env.update(language)
     env.update(extra)
     return env
@@ -40,7 +45,24 @@ def run(args, language, **extra):
     return subprocess.run(args, capture_output=True, timeout=120, env=environment(language, **extra))
 
 
-def installed_locales():
+def generate_locales(folder):
+    """ru_RU in UTF-8 and in KOI8-R (a codeset other than the output's) made with localedef into
+    folder; False when it cannot make them."""
+    for codeset in ("UTF-8", "KOI8-R"):
+        try:
+            made = subprocess.run(["localedef", "-i", "ru_RU", "-f", codeset,
+                                   os.path.join(folder, f"ru_RU.{codeset}")],
+                                  capture_output=True, timeout=120)
+        except FileNotFoundError:
+            return False
+        if made.returncode not in (0, 1):  # 1: made, with warnings about the locale's sources
+            return False
+    return True
+
+
+def available_locales():
+    if GENERATED_LOCALES:
+        return {"ru_ru.utf8", "ru_ru.koi8r"}
     try:
         listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout
     except FileNotFoundError:
@@ -65,7 +87,7 @@ class UsageErrorTest(Scratch):
     RUSSIAN_TEXT = "pipesurge-batch: неизвестный параметр «--bogus» (справка: pipesurge-batch --help)\n"
 
     def test_the_language_is_chosen_as_gettext_chooses_it(self):
-        locales = installed_locales()
+        locales = available_locales()
         cases = [
             ("C locale", ENGLISH, self.ENGLISH_TEXT),
             ("no locale variable at all", {}, self.ENGLISH_TEXT),
@@ -88,7 +110,7 @@ class UsageErrorTest(Scratch):
                  self.ENGLISH_TEXT),
             ]
         else:
-            print("ru_RU.UTF-8 is not generated (localedef -i ru_RU -f UTF-8 ru_RU.UTF-8): "
+            print("ru_RU.UTF-8 could not be generated (localedef and the locales' sources): "
                   "the cases by LANG and LC_MESSAGES are left out, LANGUAGE=ru covers Russian",
                   file=sys.stderr)
         for name, language, expected in cases:
@@ -98,8 +120,8 @@ class UsageErrorTest(Scratch):
                 self.assertEqual(result.stderr.decode(), expected)
 
     def test_a_locale_with_another_codeset_still_gets_utf8(self):
-        if "ru_ru.koi8r" not in installed_locales():
-            self.skipTest("ru_RU.KOI8-R is not generated")
+        if "ru_ru.koi8r" not in available_locales():
+            self.skipTest("ru_RU.KOI8-R could not be generated")
         result = run([BATCH, "--bogus"], {"LANG": "ru_RU.KOI8-R"})
         self.assertEqual(result.stderr.decode(), self.RUSSIAN_TEXT)
 
@@ -336,4 +358,8 @@ class LeftoverTest(unittest.TestCase):
 
 if __name__ == "__main__":
     BATCH, PLOT, SEGMENTS, REPORT, EXAMPLE, BUILD = sys.argv[1:7]
-    unittest.main(argv=sys.argv[:1] + sys.argv[7:])
+    with tempfile.TemporaryDirectory() as locales:
+        if generate_locales(locales):
+            GENERATED_LOCALES = locales
+        outcome = unittest.main(argv=sys.argv[:1] + sys.argv[7:], exit=False).result
+    sys.exit(0 if outcome.wasSuccessful() else 1)
