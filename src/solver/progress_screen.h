@@ -13,10 +13,10 @@ namespace solver {
 
 // What the progress rows show, as the model holds it after a step.
 struct ProgressValues {
-  float step_end_time;                      // s
-  std::array<float, kGridValues> flows;     // SegmentFlow(1..100), m³/s
-  float end_flow;                           // SegmentFlow(segment_count), m³/s
-  float flow_area;                          // m²
+  float step_end_time;                   // s
+  std::array<float, kGridValues> flows;  // SegmentFlow(1..100), m³/s
+  float end_flow;                        // SegmentFlow(segment_count), m³/s
+  float flow_area;                       // m²
 
   // The grid always holds segments 1 to 100; the end is segment `segment_count`.
   static ProgressValues Of(const pipesurge::Model& model, float step_end_time,
