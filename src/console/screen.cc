@@ -94,11 +94,6 @@ void Screen::ScrollUp() {
   ++scroll_count_;
 }
 
-void Screen::Defer(DeferredDrawing* drawing) {
-  if (owed_.drawing != drawing) Settle();
-  owed_.drawing = drawing;
-}
-
 void Screen::SettleOwed() {
   // Owed no longer before it draws: the drawing's own writes must not settle it again.
   DeferredDrawing* const drawing = owed_.drawing;

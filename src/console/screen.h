@@ -98,7 +98,10 @@ class Screen {
   // readers (cell, row_cells, …) do not settle: whatever shows the screen settles it first, as
   // the console does before every frame and at the end. A drawing must stay alive while it is
   // owed.
-  void Defer(DeferredDrawing* drawing);
+  void Defer(DeferredDrawing* drawing) {
+    if (owed_.drawing != drawing) Settle();
+    owed_.drawing = drawing;
+  }
   // Does the drawing owed, if any.
   void Settle() {
     if (owed_.drawing != nullptr) SettleOwed();
