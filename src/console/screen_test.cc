@@ -129,17 +129,6 @@ struct ClearObserver : RecordingObserver {
   void OnBeforeClear(const Screen& screen) override { cleared.push_back(RowText(screen, 1)); }
 };
 
-void ExpectSameScreen(const Screen& actual, const Screen& expected) {
-  for (int r = 1; r <= Screen::kRows; ++r) {
-    EXPECT_EQ(actual.row_cells(r), expected.row_cells(r)) << "row " << r;
-  }
-  EXPECT_EQ(actual.row(), expected.row());
-  EXPECT_EQ(actual.column(), expected.column());
-  EXPECT_EQ(actual.foreground(), expected.foreground());
-  EXPECT_EQ(actual.background(), expected.background());
-  EXPECT_EQ(actual.scroll_count(), expected.scroll_count());
-}
-
 TEST(ScreenTest, AnOwedDrawingIsDoneBeforeTheNextChangeAsIfItHadBeenDoneAtOnce) {
   const struct {
     const char* name;
@@ -166,7 +155,7 @@ TEST(ScreenTest, AnOwedDrawingIsDoneBeforeTheNextChangeAsIfItHadBeenDoneAtOnce) 
     c.change(lazy);
 
     EXPECT_EQ(lazy_mark.draws, 1);
-    ExpectSameScreen(lazy, eager);
+    EXPECT_EQ(ScreenDifference(lazy, eager), "");
     EXPECT_EQ(lazy_seen.scrolled, eager_seen.scrolled);
     EXPECT_EQ(lazy_seen.cleared, eager_seen.cleared);
   }

@@ -1,5 +1,5 @@
 // The run screen on the console: whatever the operator sees of it, a frame or a transcript page,
-// is the screen the document draws at every evaluation and step.
+// is the screen drawn at every evaluation and step.
 #include "driver/console_show.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +20,6 @@
 
 namespace driver {
 namespace {
-
-void ExpectSameScreen(const console::Screen& seen, const console::Screen& eager) {
-  for (int r = 1; r <= console::Screen::kRows; ++r) {
-    EXPECT_EQ(seen.row_cells(r), eager.row_cells(r)) << "row " << r;
-  }
-  EXPECT_EQ(seen.row(), eager.row());
-  EXPECT_EQ(seen.column(), eager.column());
-}
 
 // A millisecond passes at each look at the clock: a frame every few steps.
 class TickingClock final : public console::Clock {
@@ -74,18 +66,8 @@ class Alongside final : public solver::RunObserver {
   int steps_ = 0;
 };
 
-// The valve shuts at 50 ms: the values change from step to step.
-solver::Pipeline SurgingPipeline() {
-  solver::Pipeline p(10, 0.07f, 2.0f);
-  p.m.ValveClosingTime = 0.05f;
-  p.m.FittingCount[10] = 1;
-  p.m.FittingLossCoefficient[10][1] = 0.2f;
-  p.m.FittingDiameter[10][1] = 0.2f;
-  return p;
-}
-
 TEST(ShownRunScreenTest, EachFrameIsTheScreenOfTheStepItWasTakenAt) {
-  solver::Pipeline p = SurgingPipeline();
+  solver::Pipeline p = solver::SurgingPipeline();
   console::ScriptedKeyboard keyboard;
   FrameDisplay display;
   TickingClock clock;
@@ -95,7 +77,7 @@ TEST(ShownRunScreenTest, EachFrameIsTheScreenOfTheStepItWasTakenAt) {
   run.after_step = [&] {
     for (; compared < display.frames.size(); ++compared) {
       SCOPED_TRACE("frame " + std::to_string(compared));
-      ExpectSameScreen(display.frames[compared], run.eager);
+      EXPECT_EQ(console::ScreenDifference(display.frames[compared], run.eager), "");
     }
   };
   solver::IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, &run);
@@ -103,7 +85,7 @@ TEST(ShownRunScreenTest, EachFrameIsTheScreenOfTheStepItWasTakenAt) {
   EXPECT_GT(compared, 20u);
   EXPECT_LT(compared, 100u);
   console.Finish();
-  ExpectSameScreen(display.frames.back(), run.eager);
+  EXPECT_EQ(console::ScreenDifference(display.frames.back(), run.eager), "");
 }
 
 // Everything the transcript was sent, read back from its file.
@@ -122,7 +104,7 @@ TEST(ShownRunScreenTest, TheTranscriptCopiesTheRunScreenAsItStoodWhenTheRunEnded
   // as it was for the display's end.
   for (const bool error : {false, true}) {
     SCOPED_TRACE(error ? "error" : "end");
-    solver::Pipeline p = SurgingPipeline();
+    solver::Pipeline p = solver::SurgingPipeline();
     std::FILE* const lazy_file = std::tmpfile();
     std::FILE* const eager_file = std::tmpfile();
     ASSERT_NE(lazy_file, nullptr);

@@ -96,11 +96,7 @@ TEST(IntegrateTransientTest, AStudysLongRunSpreadsItsSamplesOverTheWholeRun) {
 }
 
 TEST(IntegrateTransientTest, TheFlowThroughTheValveIsZeroFromClosingPlusAMillisecond) {
-  Pipeline p(10, 0.07f, 2.0f);  // 20 m: the supply's wave reaches the valve in 15 ms
-  p.m.ValveClosingTime = 0.05f;
-  p.m.FittingCount[10] = 1;
-  p.m.FittingLossCoefficient[10][1] = 0.2f;
-  p.m.FittingDiameter[10][1] = 0.2f;
+  Pipeline p = SurgingPipeline();
   console::Screen screen;
   RunScreen run_screen(screen, p.m.SegmentCount);
   StepLog log(&run_screen);

@@ -92,20 +92,10 @@ TEST(RunScreenTest, ThePanelShowsTheSupplyAndEveryOutletInKilopascals) {
   EXPECT_EQ(s.screen.background(), 0);
 }
 
-void ExpectSameScreen(const console::Screen& lazy, const console::Screen& eager) {
-  for (int r = 1; r <= console::Screen::kRows; ++r) {
-    EXPECT_EQ(lazy.row_cells(r), eager.row_cells(r)) << "row " << r;
-  }
-  EXPECT_EQ(lazy.row(), eager.row());
-  EXPECT_EQ(lazy.column(), eager.column());
-  EXPECT_EQ(lazy.foreground(), eager.foreground());
-  EXPECT_EQ(lazy.background(), eager.background());
-}
-
-// Follows one run twice: the screen drawn at every evaluation and step as the document has it,
-// and the run screen that keeps the values. At the chosen moments the run screen's screen is
-// seen (settled) and must be the other one, cell for cell, cursor and colours too; a throw
-// stands for an error that ends the run there.
+// Follows one run twice: the screen drawn at every evaluation and step, and the run screen that
+// keeps the values. At the chosen moments the run screen's screen is seen (settled) and must be
+// the other one, cell for cell, cursor and colours too; a throw stands for an error that ends
+// the run there.
 class SideBySide final : public RunObserver {
  public:
   struct Moment {
@@ -144,7 +134,7 @@ class SideBySide final : public RunObserver {
         SCOPED_TRACE("step " + std::to_string(now.step) + ", evaluation " +
                      std::to_string(now.evaluation));
         lazy_screen.Settle();
-        ExpectSameScreen(lazy_screen, eager_screen);
+        EXPECT_EQ(console::ScreenDifference(lazy_screen, eager_screen), "");
         ++compared;
       }
     }
@@ -160,16 +150,6 @@ class SideBySide final : public RunObserver {
   int step_ = 0;
   int evaluation_ = 0;
 };
-
-// The valve shuts at 50 ms: flows and pressures change from step to step.
-Pipeline SurgingPipeline() {
-  Pipeline p(10, 0.07f, 2.0f);
-  p.m.ValveClosingTime = 0.05f;
-  p.m.FittingCount[10] = 1;
-  p.m.FittingLossCoefficient[10][1] = 0.2f;
-  p.m.FittingDiameter[10][1] = 0.2f;
-  return p;
-}
 
 TEST(RunScreenTest, SeenAfterAnyNumberOfStepsItIsTheScreenDrawnAtEveryStep) {
   Pipeline p = SurgingPipeline();
@@ -190,7 +170,7 @@ TEST(RunScreenTest, SeenAfterAnyNumberOfStepsItIsTheScreenDrawnAtEveryStep) {
   IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, &run);
   EXPECT_EQ(run.compared, 12);
   run.End();  // the last step, seen at the end of the run
-  ExpectSameScreen(run.lazy_screen, run.eager_screen);
+  EXPECT_EQ(console::ScreenDifference(run.lazy_screen, run.eager_screen), "");
 }
 
 TEST(RunScreenTest, AnErrorThatEndsTheRunLeavesTheLastValuesOnTheScreen) {
@@ -202,7 +182,7 @@ TEST(RunScreenTest, AnErrorThatEndsTheRunLeavesTheLastValuesOnTheScreen) {
     SideBySide run(p.m.SegmentCount, {{100, 0}}, error);
     EXPECT_THROW(IntegrateTransient(p.m, p.m.ModelTime, p.m.SegmentCount, &run), console::Error);
     run.End();  // the run screen goes as the error leaves the run
-    ExpectSameScreen(run.lazy_screen, run.eager_screen);
+    EXPECT_EQ(console::ScreenDifference(run.lazy_screen, run.eager_screen), "");
     EXPECT_NE(console::RowText(run.lazy_screen, 1), "");
   }
 }
