@@ -20,7 +20,8 @@ class RunScreen : public RunObserver, private console::DeferredDrawing {
   // screen must outlive the observer.
   RunScreen(console::Screen& screen, int16_t segment_count)
       : screen_(screen), segment_count_(segment_count) {}
-  // What it still owes is drawn: the screen keeps the run's last values.
+  // What it still owes is drawn: the screen keeps the run's last values. (Its drawing places
+  // every item and never scrolls, so no observer is told and nothing throws here.)
   ~RunScreen() override;
   RunScreen(const RunScreen&) = delete;
   RunScreen& operator=(const RunScreen&) = delete;
