@@ -91,7 +91,7 @@ class Screen {
   // At most one observer; nullptr removes it. The observer must outlive its registration.
   void set_observer(ScreenObserver* observer) { observer_ = observer; }
 
-  // Owes the screen `drawing`: it is done at the next Settle, which comes by itself before any
+  // The screen is owed `drawing`: it is done at the next Settle, which comes by itself before any
   // change of the screen (writing, moving the cursor, colours, a clear) and before the observer
   // is told of a scroll or a clear, so what is drawn in the meantime lands in the same order as
   // if the drawing had been done now. Owing another drawing first settles the one owed. The
