@@ -1,13 +1,21 @@
-// The cost of a whole run of the example pipeline: drawn on a screen that nobody sees (what the
-// console program pays), headless (what a study pays), and one evaluation on its own.
+// The cost of a whole run of the example pipeline: shown on a console whose frames go to a
+// terminal presenter writing to /dev/null (what the console program pays), with the run screen
+// formatted at every evaluation and step as well (what it paid when every step was drawn),
+// headless (what a study pays), and one evaluation on its own.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "console/clock.h"
+#include "console/console.h"
 #include "console/file_source.h"
-#include "console/screen.h"
+#include "console/piped_keyboard.h"
+#include "console/terminal_presenter.h"
+#include "driver/console_show.h"
 #include "driver/quiet_run.h"
 #include "model/model.h"
 #include "solver/friction_losses.h"
@@ -31,21 +39,48 @@ std::unique_ptr<pipesurge::Model> ExampleModel() {
   return model;
 }
 
-void WholeRun(benchmark::State& state, bool drawn) {
+// The console program's run screen; `every_step` also has the screen settled at every
+// evaluation and step, so that all of them are formatted.
+class ConsoleRun final : public solver::RunObserver {
+ public:
+  ConsoleRun(console::Console& console, int16_t segment_count, bool every_step)
+      : console_(console), shown_(console, segment_count), every_step_(every_step) {}
+  void AfterEvaluation(const pipesurge::Model& m) override {
+    shown_.AfterEvaluation(m);
+    if (every_step_) console_.screen().Settle();
+  }
+  void AfterStep(const pipesurge::Model& m, float step_end_time) override {
+    shown_.AfterStep(m, step_end_time);
+    if (every_step_) console_.screen().Settle();
+  }
+
+ private:
+  console::Console& console_;
+  driver::ShownRunScreen shown_;
+  bool every_step_;
+};
+
+void WholeRun(benchmark::State& state, bool shown, bool every_step) {
   const std::unique_ptr<pipesurge::Model> prepared = ExampleModel();
   auto model = std::make_unique<pipesurge::Model>();
-  console::Screen screen;
-  solver::RunScreen run_screen(screen, prepared->SegmentCount);
+  const int null_fd = ::open("/dev/null", O_WRONLY);
+  console::PipedKeyboard keyboard{std::string()};  // never read
+  console::TerminalPresenter presenter(null_fd);
+  console::SystemClock clock;
+  console::Console console(keyboard, presenter, clock);
+  ConsoleRun run(console, prepared->SegmentCount, every_step);
   for (auto _ : state) {
     *model = *prepared;
     solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount,
-                               drawn ? &run_screen : nullptr);
+                               shown ? &run : nullptr);
     benchmark::DoNotOptimize(model->SegmentFlow.data());
   }
+  ::close(null_fd);
 }
 
-void BM_WholeRunDrawn(benchmark::State& state) { WholeRun(state, true); }
-void BM_WholeRunHeadless(benchmark::State& state) { WholeRun(state, false); }
+void BM_WholeRunShown(benchmark::State& state) { WholeRun(state, true, false); }
+void BM_WholeRunDrawnEveryStep(benchmark::State& state) { WholeRun(state, true, true); }
+void BM_WholeRunHeadless(benchmark::State& state) { WholeRun(state, false, false); }
 
 // A study's run of the same length: a stroke of 2 s instead of the instant closure and the
 // rise law given as a supply table.
@@ -97,7 +132,8 @@ void BM_OneEvaluation(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WholeRunDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeRunShown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeRunDrawnEveryStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeRunHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeRunStudy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneEvaluation)->Unit(benchmark::kMicrosecond);

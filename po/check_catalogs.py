@@ -1,4 +1,6 @@
-"""Every text marked for translation in the sources is translated in every catalog given.
+"""Every text marked for translation in the sources is translated in every catalog given (an
+entry without a translation or marked fuzzy counts as missing), and no catalog holds a text the
+sources no longer show (a text changed in the source leaves its old translation behind).
 
 check_catalogs.py XGETTEXT MSGCMP SOURCE_FOLDER CATALOG.po...
 """
@@ -27,6 +29,10 @@ def main():
             result = subprocess.run([msgcmp, catalog, str(template)])
             if result.returncode != 0:
                 print(f"{catalog}: texts above are not translated (or the catalog is broken)")
+                failed = True
+            result = subprocess.run([msgcmp, "--use-untranslated", str(template), catalog])
+            if result.returncode != 0:
+                print(f"{catalog}: texts above are no longer in the sources: remove them")
                 failed = True
         sys.exit(1 if failed else 0)
 

@@ -49,12 +49,14 @@ void WriteReportAfterCommit(const batch::Options& options) {
     written = tools::WriteReport(options.out_folder(), batch::kProgramName, true);
   } catch (const console::Error& failure) {
     throw console::FailureAfterCommit(
-        console::Error(tools::texts::kReportNotWritten + std::string(failure.what())),
+        console::Error(console::Localized(tools::texts::kReportNotWritten) +
+                       std::string(failure.what())),
         console::ShownFolder(options.out_folder()));
   }
   if (options.quiet || options.summary) return;
   for (const std::string& report : written) {
-    std::printf(tools::texts::kReportWritten, console::PrintableText(report).c_str());
+    std::printf(console::Localized(tools::texts::kReportWritten),
+                console::PrintableText(report).c_str());
   }
 }
 

@@ -58,15 +58,16 @@ UsageError TwiceGiven(std::string_view name) {
   return UsageError(console::LocalizedFormat("%s is given twice", Quoted(name).c_str()));
 }
 
-// "  --stroke с          ход задвижки …", a line per study setting, as ParameterHelp.
+// "  --stroke s          the valve's stroke …", a line per study setting, as ParameterHelp.
 std::string SettingHelp() {
   constexpr size_t kNameColumn = 22;
   std::string lines;
   for (const SettingRow& s : kSettings) {
-    std::string line = std::string("  --") + s.option + (*s.unit != 0 ? " " : "") + s.unit;
+    std::string line = std::string("  --") + s.option;
+    if (*s.unit != 0) line += std::string(" ") + console::Localized(s.unit);
     const size_t width = CharacterCount(line);
     line += std::string(width < kNameColumn ? kNameColumn - width : 1, ' ');
-    lines += line + s.help + "\n";
+    lines += line + console::Localized(s.help) + "\n";
   }
   return lines;
 }
@@ -274,29 +275,31 @@ void CheckSettings(Options& options) {
   const bool valve_table = options.settings.Given(Setting::kValveTable);
   for (const Setting s : {Setting::kStroke, Setting::kFinalOpening, Setting::kClosureShape}) {
     if (valve_table && SettingChosen(options, s)) {
-      throw UsageError(std::string("--valve-table задаёт закрытие целиком, --") + RowOf(s).option +
-                       " с ним не сочетается");
+      throw UsageError(console::LocalizedFormat(
+          "--valve-table gives the whole closure, --%s does not go with it", RowOf(s).option));
     }
   }
   const bool supply_table = options.settings.Given(Setting::kSupplyTable);
   for (const driver::Parameter p :
        {driver::Parameter::kP100, driver::Parameter::kPressureRiseTime}) {
     if (supply_table && ParameterChosen(options, p)) {
-      throw UsageError(std::string("--supply-table заменяет закон нарастания давления, --") +
-                       driver::RowOf(p).option + " с ним не сочетается");
+      throw UsageError(console::LocalizedFormat(
+          "--supply-table replaces the pressure rise law, --%s does not go with it",
+          driver::RowOf(p).option));
     }
   }
   if (valve_table) {
     options.valve_table =
         ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kValveTable)],
-                      "файл закрытия задвижки", 0, 1, 1);
+                      console::Translatable("the valve closing file"), 0, 1, 1);
   }
   if (supply_table) {
     constexpr double kPascalsPerKilopascal = 1000;
     const double unbounded = std::numeric_limits<double>::infinity();
     options.supply_table =
         ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kSupplyTable)],
-                      "файл давления на входе", -unbounded, unbounded, kPascalsPerKilopascal);
+                      console::Translatable("the inlet pressure file"), -unbounded, unbounded,
+                      kPascalsPerKilopascal);
   }
 }
 
@@ -542,7 +545,7 @@ std::string HelpText() {
       "  --summary           this run's line of SWEEP.csv on standard output\n");
   text += Localized(study::texts::kRatingHelp);
   text += Localized(study::texts::kQuietHelp);
-  text += tools::texts::kReportHelp;
+  text += Localized(tools::texts::kReportHelp);
   text += Localized(
       "\n"
       "Sweeps:\n"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/error.h"
+#include "console/message_catalog.h"
 
 namespace batch {
 namespace {
@@ -111,7 +112,8 @@ bool ScenarioPool::Run(size_t count, const Command& command, const Finished& fin
     if (!running.empty()) {
       const int ready = ::poll(polled.data(), polled.size(), tick_ ? tick_milliseconds_ : -1);
       if (ready < 0 && errno != EINTR) {
-        throw console::Error(std::string("ожидание расчётов серии: ") + std::strerror(errno));
+        throw console::Error(
+            console::LocalizedFormat("waiting for the sweep's runs: %s", std::strerror(errno)));
       }
       for (const pollfd& p : polled) {
         if (p.revents == 0 || p.fd == stop_fd_) continue;

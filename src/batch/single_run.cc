@@ -90,9 +90,9 @@ void ApplyStudySettings(const Options& options, pipesurge::Model& m, pipesurge::
   if (settings.Given(Setting::kStep)) {
     const double largest = solver::LargestStableStep(m);
     if (settings.Number(Setting::kStep) > largest) {
-      throw console::Error(
-          "шаг " + *settings.given[static_cast<int>(Setting::kStep)] +
-          " с больше наибольшего устойчивого для этого трубопровода: " + Shown(largest) + " с");
+      throw console::Error(console::LocalizedFormat(
+          "step %s s is larger than the largest stable step of this pipeline: %s s",
+          settings.given[static_cast<int>(Setting::kStep)]->c_str(), Shown(largest).c_str()));
     }
   }
   if (settings.SteadyStart()) solver::StartFromSteadyFlow(m);

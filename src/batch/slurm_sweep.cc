@@ -156,11 +156,14 @@ std::optional<std::map<size_t, std::string>> QueueStates(const std::string& job,
   return ParseQueueStates(outcome.output);
 }
 
-// The status column of a task that Slurm ended before its run did (or never started).
+// The status column of a task that Slurm ended before its run did (or never started): Slurm's
+// state as Slurm names it.
 std::string LostStatus(const std::string& job, size_t k, const std::string& state) {
-  const std::string task = "задача Slurm " + job + "_" + std::to_string(k);
-  if (state.empty()) return task + " ушла из очереди, не оставив результата";
-  return task + ": " + state;
+  if (state.empty()) {
+    return console::LocalizedFormat("Slurm task %s_%zu left the queue without a result",
+                                    job.c_str(), k);
+  }
+  return console::LocalizedFormat("Slurm task %s_%zu: %s", job.c_str(), k, state.c_str());
 }
 
 class SlurmSweep {

@@ -8,13 +8,21 @@
 
 #include "batch/option_values.h"
 #include "batch/usage_error.h"
+#include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_source.h"
+#include "console/message_catalog.h"
 
 namespace batch {
 namespace {
 
+using console::Localized;
+using console::LocalizedFormat;
+
+// Named in the shared core's messages about the file (too large, not a regular file), which are
+// Russian in every language.
 constexpr console::FileFormat kTableFileFormat{"файл таблицы", 1024 * 1024};
+constexpr const char* kTooLarge = console::Translatable("too large");
 
 std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
 
@@ -30,10 +38,16 @@ double NumberOf(std::string_view text) {
 // The number of a table cell, or a UsageError naming where it is.
 double CellNumber(std::string_view cell, const std::string& where) {
   if (const auto problem = NumberTextProblem(cell)) {
-    throw UsageError(where + ": " + Quoted(cell) + " — не число: " + *problem);
+    throw UsageError(LocalizedFormat("%s: %s — not a number: %s", where.c_str(),
+                                     console::PrintableText(Quoted(cell)).c_str(),
+                                     problem->c_str()));
   }
   const double value = NumberOf(cell);
-  if (!std::isfinite(value)) throw UsageError(where + ": " + Quoted(cell) + " — слишком велико");
+  if (!std::isfinite(value)) {
+    throw UsageError(LocalizedFormat("%s: %s — %s", where.c_str(),
+                                     console::PrintableText(Quoted(cell)).c_str(),
+                                     Localized(kTooLarge)));
+  }
   return value;
 }
 
@@ -63,22 +77,22 @@ std::optional<std::string> SettingValueProblem(const SettingRow& row, std::strin
       return std::nullopt;
     case SettingKind::kStart:
       if (value == "rest" || value == "steady") return std::nullopt;
-      return "ожидалось rest или steady";
+      return Localized("expected rest or steady");
     default:
       break;
   }
   if (auto problem = NumberTextProblem(value)) return problem;
   const double number = NumberOf(value);
-  if (!std::isfinite(number)) return "слишком велико";
+  if (!std::isfinite(number)) return Localized(kTooLarge);
   switch (row.kind) {
     case SettingKind::kNonNegative:
-      if (number < 0) return "отрицательное значение";
+      if (number < 0) return Localized("a negative value");
       break;
     case SettingKind::kPositive:
-      if (number <= 0) return "ожидалось больше нуля";
+      if (number <= 0) return Localized("expected more than zero");
       break;
     case SettingKind::kOpening:
-      if (number < 0 || number > 1) return "открытие вне 0…1";
+      if (number < 0 || number > 1) return Localized("an opening outside 0…1");
       break;
     default:
       break;
@@ -94,7 +108,8 @@ pipesurge::TimeTable ReadTimeTable(const std::string& path, const char* what, do
   } catch (const console::Error& error) {
     throw UsageError(error.what());
   }
-  if (!contents) throw UsageError(path + ": " + what + " не найден");
+  if (!contents)
+    throw UsageError(LocalizedFormat("%s: %s not found", path.c_str(), Localized(what)));
   pipesurge::TimeTable table;
   int row = 0;
   for (size_t from = 0; from < contents->size();) {
@@ -109,7 +124,7 @@ pipesurge::TimeTable ReadTimeTable(const std::string& path, const char* what, do
     }
     const size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos || line[first] == '#') continue;
-    const std::string where = path + ", строка " + std::to_string(row);
+    const std::string where = LocalizedFormat("%s, line %d", path.c_str(), row);
     std::vector<std::string_view> cells;
     const std::string_view text(line);
     for (size_t at = first; at < text.size();) {
@@ -119,22 +134,28 @@ pipesurge::TimeTable ReadTimeTable(const std::string& path, const char* what, do
       if (at == std::string::npos) break;
     }
     if (cells.size() != 2) {
-      throw UsageError(where + ": " + Quoted(line) + " — ожидалось два числа: время и значение");
+      throw UsageError(LocalizedFormat("%s: %s — expected two numbers: a time and a value",
+                                       where.c_str(),
+                                       console::PrintableText(Quoted(line)).c_str()));
     }
     const double time = CellNumber(cells[0], where);
     const double value = CellNumber(cells[1], where);
     if (!table.time.empty() && time <= table.time.back()) {
-      throw UsageError(where + ": время " + Quoted(cells[0]) +
-                       " не больше времени предыдущей строки");
+      throw UsageError(LocalizedFormat("%s: the time %s is not after that of the line before",
+                                       where.c_str(),
+                                       console::PrintableText(Quoted(cells[0])).c_str()));
     }
     if (value < least || value > most) {
-      throw UsageError(where + ": значение " + Quoted(cells[1]) + " вне " + Shown(least) + "…" +
-                       Shown(most));
+      throw UsageError(LocalizedFormat("%s: the value %s is outside %s…%s", where.c_str(),
+                                       console::PrintableText(Quoted(cells[1])).c_str(),
+                                       Shown(least).c_str(), Shown(most).c_str()));
     }
     table.time.push_back(time);
     table.value.push_back(value * value_scale);
   }
-  if (table.time.empty()) throw UsageError(path + ": в таблице нет ни одной строки");
+  if (table.time.empty()) {
+    throw UsageError(LocalizedFormat("%s: the table has not a single line", path.c_str()));
+  }
   return table;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/message_catalog.h"
 #include "model/study.h"
 
 namespace batch {
@@ -37,27 +38,35 @@ enum class SettingKind {
 struct SettingRow {
   const char* option;      // "stroke": --stroke, --sweep stroke=…
   const char* csv_column;  // its column in SWEEP.csv
-  const char* unit;        // in help: "с"; "" for none
-  const char* help;
+  const char* unit;        // in help, translatable: "s"; "" for none
+  const char* help;        // translatable
   SettingKind kind;
   const char* default_text;  // the documented run's value; nullptr: none (no table)
 };
 
 inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
-    {"stroke", "stroke_s", "с", "ход задвижки: от --close до полного закрытия (0 — мгновенно)",
+    {"stroke", "stroke_s", console::Translatable("s"),
+     console::Translatable("the valve's stroke: from --close to shut (0 — at once)"),
      SettingKind::kNonNegative, "0"},
-    {"final-opening", "final_opening", "", "открытие в конце хода, 0…1 (0 — закрыта)",
+    {"final-opening", "final_opening", "",
+     console::Translatable("the opening at the end of the stroke, 0…1 (0 — shut)"),
      SettingKind::kOpening, "0"},
-    {"closure-shape", "closure_shape", "", "показатель m кривой открытия (1 − t/S)^m",
+    {"closure-shape", "closure_shape", "",
+     console::Translatable("the exponent m of the opening's curve (1 − t/S)^m"),
      SettingKind::kPositive, "1"},
-    {"end", "end_s", "с", "время окончания расчёта", SettingKind::kPositive, "10.1"},
-    {"step", "step_s", "с", "шаг по времени", SettingKind::kPositive, "0.0001"},
-    {"valve-table", "valve_table", "ФАЙЛ", "открытие задвижки по времени: строки «t открытие»",
-     SettingKind::kFile, nullptr},
-    {"supply-table", "supply_table", "ФАЙЛ",
-     "давление на входе по времени: строки «t кПа» (вместо --p100 и --rise)", SettingKind::kFile,
+    {"end", "end_s", console::Translatable("s"), console::Translatable("the end time of the run"),
+     SettingKind::kPositive, "10.1"},
+    {"step", "step_s", console::Translatable("s"), console::Translatable("the time step"),
+     SettingKind::kPositive, "0.0001"},
+    {"valve-table", "valve_table", console::Translatable("FILE"),
+     console::Translatable("the valve's opening over time: lines «t opening»"), SettingKind::kFile,
      nullptr},
-    {"start", "start", "rest|steady", "начало: из покоя (rest) или из стационарного режима",
+    {"supply-table", "supply_table", console::Translatable("FILE"),
+     console::Translatable(
+         "the inlet pressure over time: lines «t kPa» (instead of --p100 and --rise)"),
+     SettingKind::kFile, nullptr},
+    {"start", "start", "rest|steady",
+     console::Translatable("the start: at rest (rest) or from the steady flow"),
      SettingKind::kStart, "rest"},
 }};
 
@@ -87,8 +96,8 @@ std::optional<std::string> SettingValueProblem(const SettingRow& row, std::strin
 
 // A table file of rows "time value" (blanks, a tab or one comma between; empty lines and lines
 // starting with # skipped), times strictly increasing, each value within [least, most].
-// value_scale converts a value to SI. Throws UsageError naming the file, the row and the value
-// when the file is missing, no regular file, or a row is wrong.
+// value_scale converts a value to SI; what names the file (translatable). Throws UsageError naming
+// the file, the row and the value when the file is missing, no regular file, or a row is wrong.
 pipesurge::TimeTable ReadTimeTable(const std::string& path, const char* what, double least,
                                    double most, double value_scale);
 

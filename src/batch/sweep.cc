@@ -111,13 +111,13 @@ std::string FailureStatus(int wait_status, std::string_view error_output) {
   }
   if (!message.empty()) return std::string(message);
   if (WIFSIGNALED(wait_status)) {
-    return "расчёт прерван сигналом " + std::to_string(WTERMSIG(wait_status)) + " (" +
-           strsignal(WTERMSIG(wait_status)) + ")";
+    return console::LocalizedFormat("the run was ended by signal %d (%s)", WTERMSIG(wait_status),
+                                    strsignal(WTERMSIG(wait_status)));
   }
   if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 0) {
-    return "расчёт завершился с кодом " + std::to_string(WEXITSTATUS(wait_status));
+    return console::LocalizedFormat("the run ended with status %d", WEXITSTATUS(wait_status));
   }
-  return "расчёт завершился без сообщения";
+  return console::Localized("the run ended without a message");
 }
 
 int AvailableProcessors() {

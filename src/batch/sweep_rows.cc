@@ -51,10 +51,10 @@ void SweepRows::Finished(size_t k, const RunOutcome& outcome, ProgressDisplay* d
     return;
   }
   Failed(k,
-         outcome.start_error != 0
-             ? "не удаётся запустить расчёт: " + std::string(std::strerror(outcome.start_error))
-         : ok ? "расчёт не вывел строку сводки"
-              : FailureStatus(outcome.wait_status, outcome.error_output),
+         outcome.start_error != 0 ? console::LocalizedFormat("cannot start the run: %s",
+                                                             std::strerror(outcome.start_error))
+         : ok                     ? console::Localized("the run did not print its summary line")
+                                  : FailureStatus(outcome.wait_status, outcome.error_output),
          display);
 }
 

@@ -51,8 +51,8 @@ TEST(SweepTest, AFailedRunIsKnownByItsMessageOrByHowItEnded) {
   EXPECT_EQ(
       FailureStatus(exited_1, "==1==ASan noise\npipesurge-batch: trub57.bas: файл не найден\n"),
       "trub57.bas: файл не найден");
-  EXPECT_EQ(FailureStatus(exited_1, ""), "расчёт завершился с кодом 1");
-  EXPECT_EQ(FailureStatus(SIGKILL, "partial"), "расчёт прерван сигналом 9 (Killed)");
+  EXPECT_EQ(FailureStatus(exited_1, ""), "the run ended with status 1");
+  EXPECT_EQ(FailureStatus(SIGKILL, "partial"), "the run was ended by signal 9 (Killed)");
 }
 
 }  // namespace

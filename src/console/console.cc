@@ -77,9 +77,13 @@ void Console::Refresh() {
   if (clock_.Now() - last_frame_ >= kFrameInterval) Show();
 }
 
-void Console::Finish() { display_.Finish(screen_); }
+void Console::Finish() {
+  screen_.Settle();
+  display_.Finish(screen_);
+}
 
 void Console::Show() {
+  screen_.Settle();  // what is owed is drawn before anyone sees the screen
   display_.Show(screen_);
   last_frame_ = clock_.Now();
 }

@@ -1,7 +1,8 @@
 // The console the program's procedures draw on and ask through: the screen, keyboard line input
 // with echo and editing, pauses and beeps. It decides when the display is brought up to date:
 // at once while the operator types, before a pause and at the end; at most about 30 times a
-// second while the program computes.
+// second while the program computes. A drawing the screen is owed (Screen::Defer) is done
+// before each of these.
 #pragma once
 
 #include <optional>

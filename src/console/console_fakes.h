@@ -24,6 +24,21 @@ inline std::string RowText(const Screen& screen, int row) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+// Where two screens differ, in words: the first row whose cells differ, the cursor, the current
+// colours, the scroll count; empty when they are the same.
+inline std::string ScreenDifference(const Screen& a, const Screen& b) {
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    if (a.row_cells(r) != b.row_cells(r)) {
+      return "row " + std::to_string(r) + ": \"" + RowText(a, r) + "\" against \"" + RowText(b, r) +
+             "\" (or their colours)";
+    }
+  }
+  if (a.row() != b.row() || a.column() != b.column()) return "the cursor";
+  if (a.foreground() != b.foreground() || a.background() != b.background()) return "the colours";
+  if (a.scroll_count() != b.scroll_count()) return "the scroll count";
+  return "";
+}
+
 class ScriptedKeyboard final : public Keyboard {
  public:
   ScriptedKeyboard() = default;

@@ -24,6 +24,8 @@ constexpr const char* Translatable(const char* english) { return english; }
 const char* Localized(const char* english) __attribute__((format_arg(1)));
 
 // Localized(format), filled in as printf does; a translation may reorder the fields (%2$s).
+// A text read from a file may hold a NUL byte, where %s would stop: pass it as it will be shown,
+// console::PrintableText(text).c_str().
 std::string LocalizedFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace console

@@ -11,6 +11,7 @@ namespace console {
 Screen::Screen() { Clear(); }
 
 void Screen::Clear() {
+  Settle();
   if (observer_ != nullptr) observer_->OnBeforeClear(*this);
   const Cell blank{' ', foreground_, background_};
   for (Row& row : rows_) row.fill(blank);
@@ -19,16 +20,19 @@ void Screen::Clear() {
 }
 
 void Screen::SetColour(int foreground, int background) {
+  Settle();
   foreground_ = static_cast<uint8_t>(foreground & 15);
   background_ = static_cast<uint8_t>(background & 15);
 }
 
 void Screen::Locate(int row, int column) {
+  Settle();
   row_ = std::clamp(row, 1, kRows);
   column_ = std::clamp(column, 1, kColumns + 1);
 }
 
 void Screen::Write(std::string_view bytes) {
+  Settle();
   size_t at = 0;
   while (at < bytes.size()) {
     if (column_ > kColumns) NextRow();
@@ -69,7 +73,10 @@ void Screen::Write(std::string_view bytes) {
   }
 }
 
-void Screen::LineEnd() { NextRow(); }
+void Screen::LineEnd() {
+  Settle();
+  NextRow();
+}
 
 void Screen::NextRow() {
   column_ = 1;
@@ -85,6 +92,13 @@ void Screen::ScrollUp() {
   std::move(rows_.begin() + 1, rows_.end(), rows_.begin());
   rows_[kRows - 1].fill(Cell{' ', foreground_, background_});
   ++scroll_count_;
+}
+
+void Screen::SettleOwed() {
+  // Owed no longer before it draws: the drawing's own writes must not settle it again.
+  DeferredDrawing* const drawing = owed_.drawing;
+  owed_.drawing = nullptr;
+  drawing->Draw(*this);
 }
 
 std::string Screen::RowBytes(int row) const {

@@ -32,6 +32,18 @@ static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell>);
 
 class Screen;
 
+// A drawing the screen is owed: its owner keeps the values and draws them when the screen
+// settles (Screen::Defer). Drawing only what is seen lets the run screen skip the formatting
+// of the thousands of steps between two frames.
+class DeferredDrawing {
+ public:
+  // Draws onto `screen` what the owner holds now; the screen owes nothing meanwhile.
+  virtual void Draw(Screen& screen) = 0;
+
+ protected:
+  ~DeferredDrawing() = default;
+};
+
 // Sees the screen's history: the transcript needs the rows that scroll away and the screen as
 // it stood just before it is cleared.
 class ScreenObserver {
@@ -79,7 +91,35 @@ class Screen {
   // At most one observer; nullptr removes it. The observer must outlive its registration.
   void set_observer(ScreenObserver* observer) { observer_ = observer; }
 
+  // The screen is owed `drawing`: it is done at the next Settle, which comes by itself before any
+  // change of the screen (writing, moving the cursor, colours, a clear) and before the observer
+  // is told of a scroll or a clear, so what is drawn in the meantime lands in the same order as
+  // if the drawing had been done now. Owing another drawing first settles the one owed. The
+  // readers (cell, row_cells, …) do not settle: whatever shows the screen settles it first, as
+  // the console does before every frame and at the end. A drawing must stay alive while it is
+  // owed.
+  void Defer(DeferredDrawing* drawing) {
+    if (owed_.drawing != drawing) Settle();
+    owed_.drawing = drawing;
+  }
+  // Does the drawing owed, if any.
+  void Settle() {
+    if (owed_.drawing != nullptr) SettleOwed();
+  }
+
  private:
+  // A copy of the screen owes nothing: the drawing belongs to the screen it was deferred on.
+  struct OwedDrawing {
+    DeferredDrawing* drawing = nullptr;
+    OwedDrawing() = default;
+    OwedDrawing(const OwedDrawing&) {}
+    OwedDrawing& operator=(const OwedDrawing&) {
+      drawing = nullptr;
+      return *this;
+    }
+  };
+
+  void SettleOwed();
   void ScrollUp();
   void NextRow();
 
@@ -90,6 +130,7 @@ class Screen {
   uint8_t background_ = kBlack;
   uint64_t scroll_count_ = 0;
   ScreenObserver* observer_ = nullptr;
+  OwedDrawing owed_;
 };
 
 }  // namespace console

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,82 @@ TEST(ScreenTest, ClearTellsTheObserverFirstAndFillsWithTheCurrentBackground) {
   EXPECT_EQ(screen.cell(25, 80), (Cell{' ', 6, 1}));
   EXPECT_EQ(screen.row(), 1);
   EXPECT_EQ(screen.column(), 1);
+}
+
+// Writes its mark in red at row 1, where a scroll or a clear would carry it away.
+class MarkDrawing final : public DeferredDrawing {
+ public:
+  explicit MarkDrawing(std::string mark) : mark_(std::move(mark)) {}
+  void Draw(Screen& screen) override {
+    ++draws;
+    screen.Locate(1, 1);
+    screen.SetColour(kRed, kBlack);
+    screen.Write(mark_);
+  }
+  int draws = 0;
+
+ private:
+  std::string mark_;
+};
+
+// Row 1 as the observer saw it at each clear.
+struct ClearObserver : RecordingObserver {
+  std::vector<std::string> cleared;
+  void OnBeforeClear(const Screen& screen) override { cleared.push_back(RowText(screen, 1)); }
+};
+
+TEST(ScreenTest, AnOwedDrawingIsDoneBeforeTheNextChangeAsIfItHadBeenDoneAtOnce) {
+  const struct {
+    const char* name;
+    std::function<void(Screen&)> change;
+  } kChanges[] = {
+      {"write", [](Screen& s) { s.Write("!"); }},
+      {"write that scrolls", [](Screen& s) { s.Write(std::string(25 * 80, 'x')); }},
+      {"locate", [](Screen& s) { s.Locate(3, 3); }},
+      {"colour", [](Screen& s) { s.SetColour(kGreen, kBlack); }},
+      {"line end", [](Screen& s) { s.LineEnd(); }},
+      {"clear", [](Screen& s) { s.Clear(); }},
+  };
+  for (const auto& c : kChanges) {
+    SCOPED_TRACE(c.name);
+    Screen eager, lazy;
+    ClearObserver eager_seen, lazy_seen;
+    eager.set_observer(&eager_seen);
+    lazy.set_observer(&lazy_seen);
+    MarkDrawing eager_mark("owed"), lazy_mark("owed");
+
+    eager_mark.Draw(eager);
+    c.change(eager);
+    lazy.Defer(&lazy_mark);
+    c.change(lazy);
+
+    EXPECT_EQ(lazy_mark.draws, 1);
+    EXPECT_EQ(ScreenDifference(lazy, eager), "");
+    EXPECT_EQ(lazy_seen.scrolled, eager_seen.scrolled);
+    EXPECT_EQ(lazy_seen.cleared, eager_seen.cleared);
+  }
+}
+
+TEST(ScreenTest, AnOwedDrawingWaitsForSettleAndIsDoneOnce) {
+  Screen screen;
+  MarkDrawing first("first"), second("second");
+  screen.Defer(&first);
+  screen.Defer(&first);               // owed still, not drawn twice
+  EXPECT_EQ(RowText(screen, 1), "");  // reading does not settle
+  const Screen copy = screen;         // a copy owes nothing
+
+  screen.Defer(&second);  // owing another settles the first
+  EXPECT_EQ(first.draws, 1);
+  EXPECT_EQ(RowText(screen, 1), "first");
+  screen.Settle();
+  screen.Settle();
+  EXPECT_EQ(second.draws, 1);
+  EXPECT_EQ(RowText(screen, 1), "second");
+
+  Screen settled_copy = copy;
+  settled_copy.Settle();
+  EXPECT_EQ(RowText(settled_copy, 1), "");
+  EXPECT_EQ(first.draws + second.draws, 2);
 }
 
 }  // namespace

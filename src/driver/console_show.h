@@ -36,8 +36,8 @@ class ConsoleShow final : public RunShow {
   console::Console& console_;
 };
 
-// The run screen on the console: drawn at every evaluation and step; the console decides how
-// often the operator sees it.
+// The run screen on the console: every evaluation and step keep their values, and the screen
+// is drawn when the console shows it, at most about 30 times a second.
 class ShownRunScreen final : public solver::RunScreen {
  public:
   ShownRunScreen(console::Console& console, int16_t segment_count)

@@ -10,6 +10,8 @@
 namespace solver {
 
 inline constexpr int kGridColumns = 10;
+inline constexpr int kGridRows = 10;
+inline constexpr int kGridValues = kGridColumns * kGridRows;  // segments 1 to 100
 
 template <bool (*InPlace)(float, textio::Picture, char*),
           textio::NumberText (*Format)(float, textio::Picture)>

@@ -67,6 +67,7 @@ TEST(IntegrateTransientTest, AnEndTimeNotAfterTheStartStillMakesOneStep) {
   EXPECT_EQ(log.steps.size(), 1u);
   EXPECT_EQ(p.m.SampleCount, 1);
   EXPECT_EQ(p.m.ModelTime, static_cast<float>(0.0001));
+  screen.Settle();  // as whoever shows the screen does
   EXPECT_EQ(screen.RowBytes(1).substr(29, 14), " T(c)=  0.0001");  // the step's end time
   // The pressure panel of the evaluations: the supply at P100 (no rise time), the outlet of
   // segment 3 at P200.
@@ -95,11 +96,7 @@ TEST(IntegrateTransientTest, AStudysLongRunSpreadsItsSamplesOverTheWholeRun) {
 }
 
 TEST(IntegrateTransientTest, TheFlowThroughTheValveIsZeroFromClosingPlusAMillisecond) {
-  Pipeline p(10, 0.07f, 2.0f);  // 20 m: the supply's wave reaches the valve in 15 ms
-  p.m.ValveClosingTime = 0.05f;
-  p.m.FittingCount[10] = 1;
-  p.m.FittingLossCoefficient[10][1] = 0.2f;
-  p.m.FittingDiameter[10][1] = 0.2f;
+  Pipeline p = SurgingPipeline();
   console::Screen screen;
   RunScreen run_screen(screen, p.m.SegmentCount);
   StepLog log(&run_screen);
@@ -119,6 +116,7 @@ TEST(IntegrateTransientTest, TheFlowThroughTheValveIsZeroFromClosingPlusAMillise
   EXPECT_GT(closed_steps, 100u);
   EXPECT_EQ(p.m.FittingLossCoefficient[10][1], 100000.0f);
   EXPECT_EQ(p.m.SampleQ3[p.m.SampleCount], 0.0f);
+  screen.Settle();
   EXPECT_EQ(screen.RowBytes(11).substr(64, 7), "  0.000");  // segment 10 is not in the last cell
   EXPECT_EQ(screen.RowBytes(12).substr(24, 14), "  0.000  0.000");
 }

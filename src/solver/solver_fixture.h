@@ -52,4 +52,15 @@ struct Pipeline {
   }
 };
 
+// Ten segments of 2 m whose valve shuts at 50 ms, run to 70 ms: the supply's wave reaches the
+// valve in 15 ms, and flows and pressures change from step to step.
+inline Pipeline SurgingPipeline() {
+  Pipeline p(10, 0.07f, 2.0f);
+  p.m.ValveClosingTime = 0.05f;
+  p.m.FittingCount[10] = 1;
+  p.m.FittingLossCoefficient[10][1] = 0.2f;
+  p.m.FittingDiameter[10][1] = 0.2f;
+  return p;
+}
+
 }  // namespace solver

@@ -3,14 +3,19 @@
 
 #include <cstdlib>
 
+#include "console/cp866.h"
 #include "console/error.h"
+#include "console/message_catalog.h"
 #include "tools/plot_data.h"
-#include "tools/texts.h"
 
 namespace tools {
 namespace {
 
+using console::Localized;
+using console::LocalizedFormat;
+
 constexpr int kDeepest = 64;  // levels of nesting; the run record has four
+constexpr const char* kOpenString = console::Translatable("a string not closed by a quote");
 
 class Parser {
  public:
@@ -19,7 +24,7 @@ class Parser {
   JsonValue Document() {
     JsonValue value = Value(0);
     SkipBlanks();
-    if (at_ != text_.size()) Fail(texts::kJsonTrailingText);
+    if (at_ != text_.size()) Fail(Localized("extra text after the value"));
     return value;
   }
 
@@ -27,8 +32,10 @@ class Parser {
   [[noreturn]] void Fail(const std::string& problem) const {
     int line = 1;
     for (size_t i = 0; i < at_ && i < text_.size(); ++i) line += text_[i] == '\n';
-    const std::string where = at_ >= text_.size() ? texts::kJsonCutOff : "";
-    throw console::Error(source_ + texts::kAtLine + std::to_string(line) + ": " + where + problem);
+    const char* where =
+        at_ >= text_.size() ? Localized("the file is cut off (not written to the end?): ") : "";
+    throw console::Error(
+        LocalizedFormat("%s: line %d: %s%s", source_.c_str(), line, where, problem.c_str()));
   }
 
   void SkipBlanks() {
@@ -39,7 +46,7 @@ class Parser {
 
   void Expect(char c) {
     SkipBlanks();
-    if (at_ >= text_.size() || text_[at_] != c) Fail(std::string(texts::kJsonExpectedSign) + c);
+    if (at_ >= text_.size() || text_[at_] != c) Fail(LocalizedFormat("expected the sign %c", c));
     ++at_;
   }
 
@@ -60,9 +67,9 @@ class Parser {
   }
 
   JsonValue Value(int depth) {
-    if (depth > kDeepest) Fail(texts::kJsonTooDeep);
+    if (depth > kDeepest) Fail(Localized("nested too deep"));
     SkipBlanks();
-    if (at_ >= text_.size()) Fail(texts::kJsonExpectedValue);
+    if (at_ >= text_.size()) Fail(Localized("expected a value"));
     JsonValue value;
     const char c = text_[at_];
     if (c == '{') {
@@ -71,7 +78,8 @@ class Parser {
       if (Take('}')) return value;
       do {
         SkipBlanks();
-        if (at_ >= text_.size() || text_[at_] != '"') Fail(texts::kJsonExpectedKey);
+        if (at_ >= text_.size() || text_[at_] != '"')
+          Fail(Localized("expected a member name in quotes"));
         std::string key = String();
         Expect(':');
         if (!value.members.contains(key)) value.keys.push_back(key);
@@ -105,7 +113,8 @@ class Parser {
       const std::optional<double> number = ParseDecimal(value.text);
       if (!number) {
         at_ = start;
-        Fail(texts::kJsonExpectedValueRead + text_.substr(start, 20) + "»");
+        Fail(LocalizedFormat("expected a value, read «%s»",
+                             console::PrintableText(text_.substr(start, 20)).c_str()));
       }
       value.number = *number;
     }
@@ -131,18 +140,18 @@ class Parser {
     ++at_;
     std::string s;
     while (true) {
-      if (at_ >= text_.size()) Fail(texts::kJsonOpenString);
+      if (at_ >= text_.size()) Fail(Localized(kOpenString));
       const char c = text_[at_++];
       if (c == '"') return s;
       if (static_cast<unsigned char>(c) < 0x20) {
         --at_;  // the line it stands on
-        Fail(texts::kJsonControlByte);
+        Fail(Localized("a control character inside a string"));
       }
       if (c != '\\') {
         s += c;
         continue;
       }
-      if (at_ >= text_.size()) Fail(texts::kJsonOpenString);
+      if (at_ >= text_.size()) Fail(Localized(kOpenString));
       const char e = text_[at_++];
       switch (e) {
         case '"':
@@ -170,14 +179,14 @@ class Parser {
           char* end = nullptr;
           const long code = std::strtol(hex.c_str(), &end, 16);
           if (hex.size() != 4 || *end != '\0' || (code >= 0xd800 && code < 0xe000)) {
-            Fail(texts::kJsonBadUnicodeEscape + hex);
+            Fail(LocalizedFormat("bad escape \\u%s", console::PrintableText(hex).c_str()));
           }
           AppendUtf8(s, code);
           at_ += 4;
           break;
         }
         default:
-          Fail(std::string(texts::kJsonBadEscape) + e);
+          Fail(LocalizedFormat("bad escape \\%c", e));
       }
     }
   }

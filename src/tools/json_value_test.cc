@@ -24,12 +24,13 @@ TEST(JsonValueTest, ReadsWhatTheWriterWrites) {
 
 TEST(JsonValueTest, RefusesWhatIsNoJsonNamingTheLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"{\"a\": 1,\n", "x.json: строка 2: файл оборван (записан не до конца?): ожидалось имя"},
-      {"{\"a\": 1}\n{", "x.json: строка 2: после значения лишний текст"},
-      {"{\"a\": 1.2.3}", "x.json: строка 1: ожидалось значение, прочитано «1.2.3}»"},
-      {"{\"a\": \"b\nc\"}", "x.json: строка 1: управляющий знак внутри строки"},
-      {"{\"a\" 1}", "x.json: строка 1: ожидался знак :"},
-      {std::string(100, '['), "x.json: строка 1: слишком глубокая вложенность"},
+      {"{\"a\": 1,\n",
+       "x.json: line 2: the file is cut off (not written to the end?): expected a member"},
+      {"{\"a\": 1}\n{", "x.json: line 2: extra text after the value"},
+      {"{\"a\": 1.2.3}", "x.json: line 1: expected a value, read «1.2.3}»"},
+      {"{\"a\": \"b\nc\"}", "x.json: line 1: a control character inside a string"},
+      {"{\"a\" 1}", "x.json: line 1: expected the sign :"},
+      {std::string(100, '['), "x.json: line 1: nested too deep"},
   };
   for (const auto& [text, message] : cases) {
     try {

@@ -8,6 +8,7 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
+#include "console/message_catalog.h"
 #include "console/utf8.h"
 #include "driver/segment_checks.h"
 #include "textio/csv.h"
@@ -18,6 +19,8 @@
 namespace tools {
 namespace {
 
+using console::Localized;
+using console::LocalizedFormat;
 using driver::SegmentField;
 using driver::SegmentValue;
 using pipesurge::Ext;
@@ -45,6 +48,8 @@ std::optional<uint8_t> Cp866Byte(char32_t code_point) {
   if (found != control_glyphs.end()) return found->second;
   return std::nullopt;
 }
+
+constexpr const char* kNotANumber = console::Translatable("not a number");
 
 // A row of the table with the file, row and column in every message.
 class Row final : public driver::SegmentValueSource {
@@ -77,18 +82,24 @@ class Row final : public driver::SegmentValueSource {
       if (column < kCsvColumnCount) append(names, CsvColumns()[column]);
       if (!Text(column).empty()) append(texts, "«" + std::string(Text(column)) + "»");
     }
-    std::string message = file_name_ + ": строка " + std::to_string(record_.row) +
-                          (columns.size() == 1 ? ", столбец " : ", столбцы ") + letters;
+    const std::string where = columns.size() == 1
+                                  ? LocalizedFormat("%s: row %d, column %s", file_name_.c_str(),
+                                                    record_.row, letters.c_str())
+                                  : LocalizedFormat("%s: row %d, columns %s", file_name_.c_str(),
+                                                    record_.row, letters.c_str());
+    std::string message = where;
     if (!names.empty()) message += " (" + names + ")";
     message += ": " + problem;
-    if (!texts.empty()) message += ", прочитано " + texts;
+    if (!texts.empty())
+      message += LocalizedFormat(", read %s", console::PrintableText(texts).c_str());
     return message;
   }
 
   Ext Read(const SegmentField& field) override {
     const int column = CsvColumn(field);
     const Ext value = Number(column);
-    if (field.IsInteger() && value != std::nearbyint(value)) Fail(column, "ожидалось целое число");
+    if (field.IsInteger() && value != std::nearbyint(value))
+      Fail(column, Localized("expected a whole number"));
     return value;
   }
 
@@ -104,7 +115,7 @@ class Row final : public driver::SegmentValueSource {
     std::string_view cell = Text(column);
     while (!cell.empty() && cell.front() == ' ') cell.remove_prefix(1);
     while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
-    if (cell.empty()) Fail(column, "ячейка пуста, нужно число");
+    if (cell.empty()) Fail(column, Localized("the cell is empty, a number is needed"));
     std::string text(cell);
     if (separator_ == ';') {
       for (char& c : text) {
@@ -118,16 +129,18 @@ class Row final : public driver::SegmentValueSource {
       case textio::NumberFault::kNotANumber:
       case textio::NumberFault::kExponentWithoutDigits:
         if (text.find(',') != std::string::npos) {
-          Fail(column, "не число: десятичная запятая (числа пишутся с точкой: 0.207)");
+          Fail(
+              column,
+              Localized("not a number: a decimal comma (numbers are written with a point: 0.207)"));
         }
-        Fail(column, "не число");
+        Fail(column, Localized(kNotANumber));
       case textio::NumberFault::kTooManyDigits:
         Fail(column,
-             "больше " + std::to_string(textio::kMaxNumberDigits) + " цифр: программа прочитает 0");
+             LocalizedFormat("more than %d digits: the program reads 0", textio::kMaxNumberDigits));
       case textio::NumberFault::kOutOfRange:
-        Fail(column, "порядок числа вне диапазона: программа прочитает 0");
+        Fail(column, Localized("the exponent is out of range: the program reads 0"));
     }
-    Fail(column, "не число");
+    Fail(column, Localized(kNotANumber));
   }
 
   void ExpectEmpty(int column, const std::string& why) const {
@@ -138,17 +151,19 @@ class Row final : public driver::SegmentValueSource {
   std::string Title(int column) const {
     const std::string_view utf8 = TitleFromCell(Text(column));
     if (utf8.find_first_of("\r\n") != std::string_view::npos) {
-      Fail(column, "заголовок в несколько строк: в файле отрезка заголовок занимает одну строку");
+      Fail(column,
+           Localized("a title of several lines: a segment file holds its title on one line"));
     }
     std::string bytes;
     for (size_t i = 0; i < utf8.size();) {
       const console::Utf8Character character = console::FirstUtf8Character(utf8.substr(i));
-      if (!character.code_point) Fail(column, "текст не в кодировке UTF-8");
+      if (!character.code_point) Fail(column, Localized("the text is not UTF-8"));
       const std::optional<uint8_t> byte = Cp866Byte(*character.code_point);
       if (!byte) {
-        Fail(column, "символ «" + std::string(utf8.substr(i, character.size)) + "» (позиция " +
-                         std::to_string(bytes.size() + 1) +
-                         ") не записывается в кодовой странице 866");
+        Fail(column, LocalizedFormat("the character «%s» (position %zu) cannot be written in code "
+                                     "page 866",
+                                     console::PrintableText(utf8.substr(i, character.size)).c_str(),
+                                     bytes.size() + 1));
       }
       bytes += static_cast<char>(*byte);
       i += character.size;
@@ -170,7 +185,7 @@ class Row final : public driver::SegmentValueSource {
 void ExpectNoMoreColumns(const Row& row) {
   for (size_t column = kCsvColumnCount; column < row.size(); ++column) {
     row.ExpectEmpty(static_cast<int>(column),
-                    "лишний столбец: в таблице " + std::to_string(kCsvColumnCount) + " столбцов");
+                    LocalizedFormat("an extra column: the table has %d columns", kCsvColumnCount));
   }
 }
 
@@ -178,25 +193,25 @@ void ReadRow(Row& row, Pipeline& pipeline, int n) {
   using enum SegmentValue;
   Model& m = *pipeline.model;
   if (row.Number(kSegmentColumn) != n) {
-    row.Fail(kSegmentColumn, "ожидался номер отрезка " + std::to_string(n) +
-                                 " (строки идут по порядку отрезков 1 … " +
-                                 std::to_string(kSegments) + ")");
+    row.Fail(kSegmentColumn,
+             LocalizedFormat("expected the segment number %d (the rows follow the segments 1 … %d)",
+                             n, kSegments));
   }
   pipeline.titles[n] = row.Title(kTitleColumn);
   pipeline.title_numbers[n] = driver::ReadTitleNumber(row);
   driver::ReadSegmentTables(m, n, row);
   for (int k = m.PieceCount[n] + 1; k <= kMaxPartsPerSegment; ++k) {
     for (SegmentValue value : {kPieceLength, kPieceDiameter, kPieceRoughness}) {
-      row.ExpectEmpty(CsvColumn({value, k}), "участок " + std::to_string(k) +
-                                                 " заполнен, а число участков трубы " +
-                                                 std::to_string(m.PieceCount[n]));
+      row.ExpectEmpty(CsvColumn({value, k}),
+                      LocalizedFormat("piece %d is filled in, but the piece count is %d", k,
+                                      static_cast<int>(m.PieceCount[n])));
     }
   }
   for (int j = m.FittingCount[n] + 1; j <= kMaxPartsPerSegment; ++j) {
     for (SegmentValue value : {kFittingLossCoefficient, kFittingDiameter}) {
-      row.ExpectEmpty(CsvColumn({value, j}), "сопротивление " + std::to_string(j) +
-                                                 " заполнено, а число местных сопротивлений " +
-                                                 std::to_string(m.FittingCount[n]));
+      row.ExpectEmpty(CsvColumn({value, j}),
+                      LocalizedFormat("fitting %d is filled in, but the fitting count is %d", j,
+                                      static_cast<int>(m.FittingCount[n])));
     }
   }
   ExpectNoMoreColumns(row);
@@ -206,7 +221,8 @@ void CheckHeader(const Row& header) {
   const std::vector<std::string>& columns = CsvColumns();
   for (int column = 0; column < kCsvColumnCount; ++column) {
     if (header.Text(column) != columns[column]) {
-      header.Fail(column, "ожидался заголовок столбца «" + columns[column] + "»");
+      header.Fail(column,
+                  LocalizedFormat("expected the column header «%s»", columns[column].c_str()));
     }
   }
   ExpectNoMoreColumns(header);
@@ -235,15 +251,18 @@ Pipeline PipelineFromCsv(std::string_view text, const std::string& file_name) {
     }
     if (++segment > kSegments) {
       row.Fail(kSegmentColumn,
-               "лишняя строка: в трубопроводе " + std::to_string(kSegments) + " отрезков");
+               LocalizedFormat("an extra row: the pipeline has %d segments", kSegments));
     }
     ReadRow(row, pipeline, segment);
   }
-  if (!header_seen) throw console::Error(file_name + ": таблица пуста, нет даже строки заголовка");
+  if (!header_seen) {
+    throw console::Error(
+        LocalizedFormat("%s: the table is empty, not even a header row", file_name.c_str()));
+  }
   if (segment < kSegments) {
-    throw console::Error(file_name + ": в таблице " + std::to_string(segment) +
-                         " отрезков, нужно " + std::to_string(kSegments) + " (trub1.bas … trub" +
-                         std::to_string(kSegments) + ".bas)");
+    throw console::Error(
+        LocalizedFormat("%s: the table has %d segments, %d are needed (trub1.bas … trub%d.bas)",
+                        file_name.c_str(), segment, kSegments, kSegments));
   }
   return pipeline;
 }

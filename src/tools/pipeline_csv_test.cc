@@ -138,47 +138,46 @@ std::string Refusal(const std::string& csv) {
 }
 
 TEST(SegmentTableTest, RefusesABadCellNamingItsRowAndColumn) {
-  // Row 3 is segment 2: one piece, one fitting.
+  // Row 3 is segment 2: one piece, one fitting. The problems the segment checks find are the
+  // console program's texts, inside the table tool's own.
   const struct {
     int column;
     const char* cell;
     const char* message;
   } cases[] = {
-      {0, "3", "строка 3, столбец A (segment): ожидался номер отрезка 2"},
-      {1, "\"кавычка\", запятая", "строка 3, столбец B (title): a double quote"},
-      {1, "★", "строка 3, столбец B (title): символ «★» (позиция 1) не записывается"},
-      {2, "", "строка 3, столбец C (title_number): ячейка пуста, нужно число"},
-      {3, "6",
-       "строка 3, столбец D (fitting_count): ожидалось целое число от 0 до 5, прочитано «6»"},
-      {3, "40000", "столбец D (fitting_count): целое число вне диапазона -32768..32767"},
-      {4, "2.5", "строка 3, столбец E (piece_count): ожидалось целое число, прочитано «2.5»"},
-      {5, "2", "строка 3, столбец F (reference_piece): ожидалось целое число от 1 до 1"},
-      {6, "0", "строка 3, столбец G (piece1_length_m): сумма длин участков равна нулю"},
-      {7, "0", "строка 3, столбец H (piece1_diameter_m): значение не может быть равно нулю"},
-      {7, "0,207", "столбец H (piece1_diameter_m): не число: десятичная запятая"},
-      {7, "abc", "строка 3, столбец H (piece1_diameter_m): не число, прочитано «abc»"},
-      {7, "1E39", "столбец H (piece1_diameter_m): число слишком велико, прочитано «1E39»"},
-      {7, "1E400", "столбец H (piece1_diameter_m): порядок числа вне диапазона"},
-      {7, "0.1234567890123456789", "столбец H (piece1_diameter_m): больше 18 цифр"},
-      {8, "", "строка 3, столбец I (piece1_roughness_m): ячейка пуста"},
-      {8, "-1E-4", "столбец I (piece1_roughness_m): значение не может быть отрицательным"},
-      {22, "-0.2", "столбец W (fitting1_diameter_m): значение не может быть отрицательным"},
-      {9, "1",
-       "строка 3, столбец J (piece2_length_m): участок 2 заполнен, а число участков трубы 1"},
-      {23, "0.3", "столбец X (fitting2_loss_coefficient): сопротивление 2 заполнено"},
-      {22, "0", "строка 3, столбец W (fitting1_diameter_m): значение не может быть равно нулю"},
-      {34, "", "строка 3, столбец AI (outlet_pressure_Pa): ячейка пуста"},
+      {0, "3", "row 3, column A (segment): expected the segment number 2"},
+      {1, "\"кавычка\", запятая", "row 3, column B (title): a double quote"},
+      {1, "★", "row 3, column B (title): the character «★» (position 1) cannot be written"},
+      {2, "", "row 3, column C (title_number): the cell is empty, a number is needed"},
+      {3, "6", "row 3, column D (fitting_count): ожидалось целое число от 0 до 5, read «6»"},
+      {3, "40000", "column D (fitting_count): целое число вне диапазона -32768..32767"},
+      {4, "2.5", "row 3, column E (piece_count): expected a whole number, read «2.5»"},
+      {5, "2", "row 3, column F (reference_piece): ожидалось целое число от 1 до 1"},
+      {6, "0", "row 3, column G (piece1_length_m): сумма длин участков равна нулю"},
+      {7, "0", "row 3, column H (piece1_diameter_m): значение не может быть равно нулю"},
+      {7, "0,207", "column H (piece1_diameter_m): not a number: a decimal comma"},
+      {7, "abc", "row 3, column H (piece1_diameter_m): not a number, read «abc»"},
+      {7, "1E39", "column H (piece1_diameter_m): число слишком велико, read «1E39»"},
+      {7, "1E400", "column H (piece1_diameter_m): the exponent is out of range"},
+      {7, "0.1234567890123456789", "column H (piece1_diameter_m): more than 18 digits"},
+      {8, "", "row 3, column I (piece1_roughness_m): the cell is empty"},
+      {8, "-1E-4", "column I (piece1_roughness_m): значение не может быть отрицательным"},
+      {22, "-0.2", "column W (fitting1_diameter_m): значение не может быть отрицательным"},
+      {9, "1", "row 3, column J (piece2_length_m): piece 2 is filled in, but the piece count is 1"},
+      {23, "0.3", "column X (fitting2_loss_coefficient): fitting 2 is filled in"},
+      {22, "0", "row 3, column W (fitting1_diameter_m): значение не может быть равно нулю"},
+      {34, "", "row 3, column AI (outlet_pressure_Pa): the cell is empty"},
   };
   for (const auto& c : cases) {
     EXPECT_THAT(Refusal(ExampleCsvWith(3, c.column, c.cell)), HasSubstr(c.message)) << c.message;
   }
   EXPECT_THAT(Refusal(ExampleCsvWith(1, 7, "piece1_bore_m")),
-              HasSubstr("p.csv: строка 1, столбец H (piece1_diameter_m): ожидался заголовок "
-                        "столбца «piece1_diameter_m», прочитано «piece1_bore_m»"));
+              HasSubstr("p.csv: row 1, column H (piece1_diameter_m): expected the column header "
+                        "«piece1_diameter_m», read «piece1_bore_m»"));
   std::string short_table = PipelineToCsv(ReadSegmentFolder(kExample));
   short_table.resize(short_table.rfind("\n100,") + 1);
   EXPECT_EQ(Refusal(short_table),
-            "p.csv: в таблице 99 отрезков, нужно 100 (trub1.bas … trub100.bas)");
+            "p.csv: the table has 99 segments, 100 are needed (trub1.bas … trub100.bas)");
 }
 
 // A spreadsheet would take these titles as formulas; written behind an apostrophe they are text,

@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_source.h"
+#include "console/message_catalog.h"
 #include "driver/parameter_dialog.h"
 #include "textio/csv.h"
 #include "textio/number_syntax.h"
@@ -14,6 +16,8 @@
 namespace tools {
 namespace {
 
+using console::Localized;
+using console::LocalizedFormat;
 using textio::CsvRecord;
 using textio::ReadCsv;
 
@@ -24,9 +28,11 @@ constexpr char kEnvelopeHeader[] =
     "node,p_max_kPa,t_p_max_s,p_min_kPa,t_p_min_s,q_max_l_s,q_min_l_s";
 constexpr int kFirstParameterColumn = 2;  // after folder and status
 constexpr char kP3MaxColumn[] = "p3_max_kPa";
+constexpr const char* kNoDataLine = console::Translatable("not a single line of data");
 
 // Sizes far above what the programs write: 4000 samples of AUDAR.BAS are some 330 KB, a sweep of
-// 10 000 scenarios a few MB.
+// 10 000 scenarios a few MB. The names go into the shared core's messages about the file (too
+// large, not a regular file), which are Russian in every language.
 constexpr console::FileFormat kResultTable{"файл результатов", 4 << 20};
 constexpr console::FileFormat kEnvelopeTable{"файл огибающей", 1 << 20};
 constexpr console::FileFormat kSweepTable{"файл серии расчётов", 64 << 20};
@@ -34,12 +40,12 @@ constexpr console::FileFormat kSweepTable{"файл серии расчётов"
 // The file's bytes; a missing file is an error naming it.
 std::string ReadWholeFile(const std::string& path, const console::FileFormat& format) {
   std::optional<std::string> contents = console::ReadRegularFile(path, format);
-  if (!contents) throw console::Error(path + ": файл не найден");
+  if (!contents) throw console::Error(LocalizedFormat("%s: file not found", path.c_str()));
   return std::move(*contents);
 }
 
 [[noreturn]] void FailAtLine(const std::string& path, int line, const std::string& problem) {
-  throw console::Error(path + ": строка " + std::to_string(line) + ": " + problem);
+  throw console::Error(LocalizedFormat("%s: line %d: %s", path.c_str(), line, problem.c_str()));
 }
 
 // The lines of a text file with CR LF (or LF) line ends; the last one must be ended too, or the
@@ -50,8 +56,10 @@ std::vector<std::string> Lines(const std::string& path, const std::string& conte
   while (start < contents.size()) {
     const size_t end = contents.find('\n', start);
     if (end == std::string::npos) {
-      FailAtLine(path, static_cast<int>(lines.size()) + 1,
-                 "строка оборвана: файл кончается без конца строки (файл записан не до конца?)");
+      FailAtLine(
+          path, static_cast<int>(lines.size()) + 1,
+          Localized(
+              "the line is cut off: the file ends without a line end (not written to the end?)"));
     }
     std::string line = contents.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -67,11 +75,13 @@ std::vector<std::string> Lines(const std::string& path, const std::string& conte
 std::vector<NumberRow> ReadFixedWidth(const std::string& path, const char* header, int fields,
                                       size_t width, int sample_column) {
   const std::vector<std::string> lines = Lines(path, ReadWholeFile(path, kResultTable));
-  if (lines.empty()) throw console::Error(path + ": файл пуст");
+  if (lines.empty()) throw console::Error(LocalizedFormat("%s: the file is empty", path.c_str()));
   if (lines[0] != header) {
-    FailAtLine(path, 1, std::string("ожидался заголовок ") + header + ", прочитано " + lines[0]);
+    FailAtLine(path, 1,
+               LocalizedFormat("expected the header %s, read %s", header,
+                               console::PrintableText(lines[0]).c_str()));
   }
-  if (lines.size() == 1) FailAtLine(path, 2, "нет ни одной строки данных");
+  if (lines.size() == 1) FailAtLine(path, 2, Localized(kNoDataLine));
   std::vector<NumberRow> rows;
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::string& line = lines[i];
@@ -84,15 +94,16 @@ std::vector<NumberRow> ReadFixedWidth(const std::string& path, const char* heade
         const size_t blank = line.find(' ', at);
         if (blank == std::string::npos) {
           FailAtLine(path, line_number,
-                     "поле " + std::to_string(field) + ": запись «%…» без пробела в конце");
+                     LocalizedFormat("field %d: a «%%…» entry without a blank at its end", field));
         }
         text = line.substr(at + 1, blank - at - 1);
         at = blank + 1;
       } else {
         if (at + width > line.size()) {
-          FailAtLine(path, line_number,
-                     "ожидалось " + std::to_string(fields) + " чисел по " + std::to_string(width) +
-                         " знаков, строка кончается в поле " + std::to_string(field));
+          FailAtLine(
+              path, line_number,
+              LocalizedFormat("expected %d numbers of %zu characters, the line ends in field %d",
+                              fields, width, field));
         }
         text = line.substr(at, width);
         text.erase(0, text.find_first_not_of(' '));
@@ -101,19 +112,21 @@ std::vector<NumberRow> ReadFixedWidth(const std::string& path, const char* heade
       const std::optional<double> value = ParseDecimal(text);
       if (!value) {
         FailAtLine(path, line_number,
-                   "поле " + std::to_string(field) + ": не число «" + text + "»");
+                   LocalizedFormat("field %d: not a number «%s»", field,
+                                   console::PrintableText(text).c_str()));
       }
       row.push_back({*value, text});
     }
     if (at != line.size()) {
-      FailAtLine(
-          path, line_number,
-          "после " + std::to_string(fields) + " чисел лишний текст «" + line.substr(at) + "»");
+      FailAtLine(path, line_number,
+                 LocalizedFormat("extra text after %d numbers «%s»", fields,
+                                 console::PrintableText(line.substr(at)).c_str()));
     }
     const double expected = static_cast<double>(i);
     if (row[sample_column].value != expected) {
-      FailAtLine(path, line_number,
-                 "номер строки " + row[sample_column].text + ", ожидался " + std::to_string(i));
+      FailAtLine(
+          path, line_number,
+          LocalizedFormat("line number %s, expected %zu", row[sample_column].text.c_str(), i));
     }
     rows.push_back(std::move(row));
   }
@@ -129,28 +142,30 @@ std::string JoinCells(const std::vector<std::string>& cells) {
 // The records of a CSV table, its header row first; an empty file is refused.
 std::vector<CsvRecord> ReadRecords(const std::string& path, const console::FileFormat& format) {
   std::vector<CsvRecord> records = ReadCsv(ReadWholeFile(path, format), ',', path);
-  if (records.empty()) throw console::Error(path + ": файл пуст");
+  if (records.empty()) throw console::Error(LocalizedFormat("%s: the file is empty", path.c_str()));
   return records;
 }
 
 [[noreturn]] void FailAtCell(const std::string& path, const CsvRecord& record, int column,
                              const std::string& problem) {
-  throw console::Error(path + ": строка " + std::to_string(record.line) + ", столбец " +
-                       std::to_string(column + 1) + ": " + problem);
+  throw console::Error(LocalizedFormat("%s: line %d, column %d: %s", path.c_str(), record.line,
+                                       column + 1, problem.c_str()));
 }
 
 Number CellNumber(const std::string& path, const CsvRecord& record, int column, const char* name) {
   const std::string& text = record.cells[column];
   const std::optional<double> value = ParseDecimal(text);
-  if (!value) FailAtCell(path, record, column, std::string(name) + ": не число «" + text + "»");
+  if (!value)
+    FailAtCell(
+        path, record, column,
+        LocalizedFormat("%s: not a number «%s»", name, console::PrintableText(text).c_str()));
   return {*value, text};
 }
 
 void ExpectCells(const std::string& path, const CsvRecord& record, size_t count) {
   if (record.cells.size() != count) {
     FailAtLine(path, record.line,
-               "ожидалось " + std::to_string(count) + " ячеек, прочитано " +
-                   std::to_string(record.cells.size()));
+               LocalizedFormat("expected %zu cells, read %zu", count, record.cells.size()));
   }
 }
 
@@ -184,8 +199,8 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path) {
   if (header.size() < std::size(names) ||
       !std::equal(std::begin(names), std::end(names), header.begin())) {
     FailAtLine(path, 1,
-               std::string("ожидался заголовок, начинающийся с ") + kEnvelopeHeader +
-                   ", прочитано " + JoinCells(header));
+               LocalizedFormat("expected a header starting with %s, read %s", kEnvelopeHeader,
+                               console::PrintableText(JoinCells(header)).c_str()));
   }
   static const char* const chainage_names[] = {"chainage_m", "elevation_m", "head_max_m",
                                                "head_min_m"};
@@ -209,11 +224,11 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path) {
     }
     if (row[0].value != static_cast<double>(rows.size() + 1)) {
       FailAtCell(path, record, 0,
-                 "узел " + row[0].text + ", ожидался " + std::to_string(rows.size() + 1));
+                 LocalizedFormat("node %s, expected %zu", row[0].text.c_str(), rows.size() + 1));
     }
     rows.push_back(std::move(row));
   }
-  if (rows.empty()) FailAtLine(path, 2, "нет ни одной строки данных");
+  if (rows.empty()) FailAtLine(path, 2, Localized(kNoDataLine));
   return rows;
 }
 
@@ -244,8 +259,9 @@ std::vector<SweepRow> ReadSweep(const std::string& path) {
   if (!std::equal(leading.begin(), leading.end(), header.begin(), results_start) ||
       p3_max == header.end()) {
     FailAtLine(path, 1,
-               "ожидался заголовок " + JoinCells(leading) + ",… с " + kP3MaxColumn +
-                   " среди итогов, прочитано " + JoinCells(header));
+               LocalizedFormat("expected the header %s,… with %s among the results, read %s",
+                               JoinCells(leading).c_str(), kP3MaxColumn,
+                               console::PrintableText(JoinCells(header)).c_str()));
   }
   const int p3_max_column = static_cast<int>(p3_max - header.begin());
   records.erase(records.begin());
@@ -268,7 +284,7 @@ std::vector<SweepRow> ReadSweep(const std::string& path) {
     if (row.status == "ok") row.p3_max = CellNumber(path, record, p3_max_column, kP3MaxColumn);
     rows.push_back(std::move(row));
   }
-  if (rows.empty()) FailAtLine(path, 2, "нет ни одной строки данных");
+  if (rows.empty()) FailAtLine(path, 2, Localized(kNoDataLine));
   return rows;
 }
 

@@ -72,17 +72,21 @@ TEST_F(PlotDataTest, RefusesAResultFileThatIsNotAsWrittenNamingTheLine) {
     const char* message;
   } cases[] = {
       {std::string(kAudarHeader) + line1 + line2.substr(0, 37),
-       "AUDAR.BAS: строка 3: строка оборвана: файл кончается без конца строки"},
+       "AUDAR.BAS: line 3: the line is cut off: the file ends without a line end"},
       {std::string(kAudarHeader) + line1 + line2.substr(0, 37) + "\r\n",
-       "AUDAR.BAS: строка 3: ожидалось 8 чисел по 10 знаков, строка кончается в поле 4"},
-      {std::string(kAudarHeader) + line2, "AUDAR.BAS: строка 2: номер строки 2.000, ожидался 1"},
+       "AUDAR.BAS: line 3: expected 8 numbers of 10 characters, the line ends in field 4"},
+      {std::string(kAudarHeader) + line2, "AUDAR.BAS: line 2: line number 2.000, expected 1"},
       {std::string(kAudarHeader) + line1 + "     0.0x0" + line2.substr(10),
-       "AUDAR.BAS: строка 3: поле 1: не число «0.0x0»"},
+       "AUDAR.BAS: line 3: field 1: not a number «0.0x0»"},
+      // A NUL byte read is shown as the console shows it, and the rest of the message stays.
+      {std::string(kAudarHeader) + line1 + "     0.0" + std::string(1, '\0') + "0" +
+           line2.substr(10),
+       "AUDAR.BAS: line 3: field 1: not a number «0.0 0»"},
       {std::string(kAudarHeader) + line1.substr(0, 80) + "%1.5 \r\n",
-       "AUDAR.BAS: строка 2: после 8 чисел лишний текст «%1.5 »"},
-      {std::string(kRezultHeader) + line1, "AUDAR.BAS: строка 1: ожидался заголовок"},
-      {std::string(kAudarHeader), "AUDAR.BAS: строка 2: нет ни одной строки данных"},
-      {"", "AUDAR.BAS: файл пуст"},
+       "AUDAR.BAS: line 2: extra text after 8 numbers «%1.5 »"},
+      {std::string(kRezultHeader) + line1, "AUDAR.BAS: line 1: expected the header"},
+      {std::string(kAudarHeader), "AUDAR.BAS: line 2: not a single line of data"},
+      {"", "AUDAR.BAS: the file is empty"},
   };
   for (const auto& c : cases) {
     EXPECT_THAT(Refusal(audar, "AUDAR.BAS", c.text), HasSubstr(c.message)) << c.message;
@@ -97,19 +101,19 @@ TEST_F(PlotDataTest, ReadsTheEnvelopeAndRefusesABadCell) {
   EXPECT_EQ(rows[1][1].value, 2200);
   const auto envelope = [](const std::string& path) { return ReadEnvelope(path); };
   EXPECT_THAT(Refusal(envelope, "ENVELOPE.csv", header + "1,812.5,6.1,x,0,50.5,0\n"),
-              HasSubstr("ENVELOPE.csv: строка 2, столбец 4: p_min_kPa: не число «x»"));
+              HasSubstr("ENVELOPE.csv: line 2, column 4: p_min_kPa: not a number «x»"));
   EXPECT_THAT(Refusal(envelope, "ENVELOPE.csv", header + "1,812.5,6.1,0,0\n"),
-              HasSubstr("ENVELOPE.csv: строка 2: ожидалось 7 ячеек, прочитано 5"));
+              HasSubstr("ENVELOPE.csv: line 2: expected 7 cells, read 5"));
   EXPECT_THAT(Refusal(envelope, "ENVELOPE.csv", header + "2,812.5,6.1,0,0,0,0\n"),
-              HasSubstr("ENVELOPE.csv: строка 2, столбец 1: узел 2, ожидался 1"));
+              HasSubstr("ENVELOPE.csv: line 2, column 1: node 2, expected 1"));
   // The columns after the seven are read past, as long as every row has them.
   const std::string longer = header.substr(0, header.size() - 1) + ",chainage_m,elevation_m\n";
   EXPECT_EQ(ReadEnvelope(File("ENVELOPE.csv", longer + "1,812.5,6.1,0,0,1,-1,20,146.5\n")).size(),
             1u);
   EXPECT_THAT(Refusal(envelope, "ENVELOPE.csv", longer + "1,812.5,6.1,0,0,1,-1\n"),
-              HasSubstr("ENVELOPE.csv: строка 2: ожидалось 9 ячеек, прочитано 7"));
+              HasSubstr("ENVELOPE.csv: line 2: expected 9 cells, read 7"));
   EXPECT_THAT(Refusal(envelope, "ENVELOPE.csv", "node,p_max_kPa\n1,2\n"),
-              HasSubstr("ENVELOPE.csv: строка 1: ожидался заголовок, начинающийся с node,"));
+              HasSubstr("ENVELOPE.csv: line 1: expected a header starting with node,"));
 }
 
 TEST_F(PlotDataTest, TheClosingTimeIsTheFourthAnswerReadAsTheProgramReadsIt) {
@@ -173,7 +177,7 @@ TEST_F(PlotDataTest, ASweepOfTwoParametersDrawsACurvePerValueOfTheShorterOne) {
     FAIL();
   } catch (const console::Error& error) {
     EXPECT_THAT(error.what(),
-                HasSubstr("меняются больше двух параметров (p100_kPa, rise_s, p200_kPa)"));
+                HasSubstr("more than two parameters vary (p100_kPa, rise_s, p200_kPa)"));
   }
 }
 

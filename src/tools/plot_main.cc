@@ -77,8 +77,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     };
     if (argument == "--help" || argument == "-h") {
       return console::ReportFailures(kProgram, [] {
-        console::PrintInformation(
-            std::string(console::Localized(kUsage)) + tools::texts::kPlotUsageMore, "справку");
+        console::PrintInformation(std::string(console::Localized(kUsage)) +
+                                      console::Localized(tools::texts::kPlotUsageMore),
+                                  "справку");
         return 0;
       });
     } else if (argument == "--pressures") {

@@ -135,9 +135,12 @@ void EnvelopeByChainage(const RunData& data, Script& script, const std::string& 
   script.pictures.push_back("profile." + extension);
   s += Output(script.pictures.back());
   s += "set title " +
-       GnuplotString(heads ? texts::kEnvelopeHeadsTitle : texts::kEnvelopePressuresTitle) + "\n";
-  s += "set xlabel " + GnuplotString(texts::kChainageAxis) + "\n";
-  s += "set ylabel " + GnuplotString(heads ? texts::kHeadAxis : texts::kPressureAxis) + "\n";
+       GnuplotString(
+           Localized(heads ? texts::kEnvelopeHeadsTitle : texts::kEnvelopePressuresTitle)) +
+       "\n";
+  s += "set xlabel " + GnuplotString(Localized(texts::kChainageAxis)) + "\n";
+  s += "set ylabel " + GnuplotString(Localized(heads ? texts::kHeadAxis : texts::kPressureAxis)) +
+       "\n";
   s += "set xrange [0:" + envelope.back()[7].text + "]\n";
   s += "set yrange [" + Format(low - pad) + ":" + Format(high + pad) + "]\n";
   s += "set key below\nset bmargin 7\n";
@@ -158,19 +161,19 @@ void EnvelopeByChainage(const RunData& data, Script& script, const std::string& 
     }
     s += Block("floor", band);
     plots.push_back("$floor using 1:2:3 with filledcurves fc rgb '#f4b6b6' fs solid 0.5 title " +
-                    GnuplotString(Printed(texts::kFloorShade, floor_kpa)));
+                    GnuplotString(Printed(Localized(texts::kFloorShade), floor_kpa)));
   }
-  const std::string vapour = GnuplotString(Printed(texts::kVapourLine, floor_kpa));
+  const std::string vapour = GnuplotString(Printed(Localized(texts::kVapourLine), floor_kpa));
   const std::string rating =
-      data.rating ? GnuplotString(Printed(texts::kRatingLine, *data.rating / 1000)) : "";
+      data.rating ? GnuplotString(Printed(Localized(texts::kRatingLine), *data.rating / 1000)) : "";
   if (heads) {
     const std::string per_pa = Format(metres_per_pa);
     plots.push_back("$envelope using 8:9 with lines lw 2 lc rgb '#7a5230' title " +
-                    GnuplotString(texts::kElevation));
+                    GnuplotString(Localized(texts::kElevation)));
     plots.push_back("$envelope using 8:10 with lines lw 2 lc rgb '#c00000' title " +
-                    GnuplotString(texts::kHeadMax));
+                    GnuplotString(Localized(texts::kHeadMax)));
     plots.push_back("$envelope using 8:11 with lines lw 2 lc rgb '#1f5fa8' title " +
-                    GnuplotString(texts::kHeadMin));
+                    GnuplotString(Localized(texts::kHeadMin)));
     plots.push_back("$envelope using 8:($9 + " + Format(pipesurge::kLeastNodePressure) + " * " +
                     per_pa + ") with lines dashtype 2 lw 1.5 lc rgb '#7a3fa0' title " + vapour);
     if (data.rating) {
@@ -179,9 +182,9 @@ void EnvelopeByChainage(const RunData& data, Script& script, const std::string& 
     }
   } else {
     plots.push_back("$envelope using 8:2 with lines lw 2 lc rgb '#c00000' title " +
-                    GnuplotString(texts::kPressureMax));
+                    GnuplotString(Localized(texts::kPressureMax)));
     plots.push_back("$envelope using 8:4 with lines lw 2 lc rgb '#1f5fa8' title " +
-                    GnuplotString(texts::kPressureMin));
+                    GnuplotString(Localized(texts::kPressureMin)));
     plots.push_back(Format(floor_kpa) + " with lines dashtype 2 lw 1.5 lc rgb '#7a3fa0' title " +
                     vapour);
     if (data.rating) {
@@ -258,7 +261,7 @@ Script RunScript(const RunData& data, PictureFormat format) {
   if (data.closing_time) {
     closing_entry =
         ", \\\n     NaN with lines dashtype 2 lw 1.5 lc rgb '#b00000' title sprintf(" +
-        (data.stroke > 0 ? GnuplotString(texts::kStrokeEntry) + ", closing, shut)"
+        (data.stroke > 0 ? GnuplotString(Localized(texts::kStrokeEntry)) + ", closing, shut)"
                          : GnuplotString(Localized("valve closing, %g s")) + ", closing)");
   }
   s += "\n# Flows.\n";
@@ -283,7 +286,7 @@ Script RunScript(const RunData& data, PictureFormat format) {
   s += "set title " +
        GnuplotString(Localized("Pressures at the inlet, the middle and the end of the pipeline")) +
        "\n";
-  s += "set ylabel " + GnuplotString(Localized("Pressure, kPa")) + "\n";
+  s += "set ylabel " + GnuplotString(Localized(texts::kPressureAxis)) + "\n";
   s += Range("y", Column(data.audar, {4, 5, 6}), 0.06);
   s += "plot " +
        Line("audar", "1:5", LocalizedFormat("P1: outlet of segment %s", first.c_str()), "#1f5fa8") +
@@ -310,7 +313,7 @@ Script RunScript(const RunData& data, PictureFormat format) {
        GnuplotString(Localized(
            "Node: 0 — inlet of segment 1, i — outlet of segment i, the last — behind the valve")) +
        "\n";
-  s += "set ylabel " + GnuplotString(Localized("Pressure, kPa")) + "\n";
+  s += "set ylabel " + GnuplotString(Localized(texts::kPressureAxis)) + "\n";
   s += "set xrange [0:" + last + "]\n";
   std::vector<double> pressures = {data.rezult[0][2].value};
   for (const NumberRow& row : data.rezult) pressures.push_back(row[3].value);
@@ -345,7 +348,8 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
     }
   }
   if (known.empty()) {
-    throw console::Error(sweep_file + ": ни один сценарий не рассчитан, рисовать нечего");
+    throw console::Error(LocalizedFormat("%s: no scenario has a result, there is nothing to draw",
+                                         sweep_file.c_str()));
   }
   std::vector<int> varying;
   for (int p = 0; p < driver::kParameterCount; ++p) {
@@ -357,14 +361,17 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
     }
   }
   if (varying.empty()) {
-    throw console::Error(sweep_file + ": параметры всех сценариев одинаковы, рисовать нечего");
+    throw console::Error(
+        LocalizedFormat("%s: every scenario has the same parameters, there is nothing to draw",
+                        sweep_file.c_str()));
   }
   if (varying.size() > 2) {
     std::string names;
     for (int p : varying)
       names += std::string(names.empty() ? "" : ", ") + driver::kParameters[p].csv_column;
-    throw console::Error(sweep_file + ": меняются больше двух параметров (" + names +
-                         "); рисунок строится по одному или двум");
+    throw console::Error(LocalizedFormat(
+        "%s: more than two parameters vary (%s); the picture is drawn against one or two",
+        sweep_file.c_str(), names.c_str()));
   }
   auto distinct = [&known](int p) {
     std::vector<double> values;
@@ -389,7 +396,8 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
     curves[curve_parameter ? row->parameters[*curve_parameter].value : 0].push_back(row);
   }
   if (curves.empty()) {
-    throw console::Error(sweep_file + ": ни один сценарий не рассчитан, рисовать нечего");
+    throw console::Error(LocalizedFormat("%s: no scenario has a result, there is nothing to draw",
+                                         sweep_file.c_str()));
   }
 
   Script script;
@@ -427,7 +435,7 @@ Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_f
        GnuplotString(std::string(Localized(driver::kParameters[x].tool_name)) + ", " +
                      Localized(driver::kParameters[x].tool_unit)) +
        "\n";
-  s += "set ylabel " + GnuplotString(Localized("Pressure, kPa")) + "\n";
+  s += "set ylabel " + GnuplotString(Localized(texts::kPressureAxis)) + "\n";
   std::vector<double> xs;
   std::vector<double> ys;
   for (const SweepRow* row : known) {

@@ -56,7 +56,7 @@ TEST(PlotScriptTest, TheEnvelopeRunsAlongTheChainageWithTheLinesOfTheRecord) {
        false,
        false,
        {texts::kEnvelopePressuresTitle, "using 8:2 ", "using 8:4 ", "-95.7 with lines"},
-       {"$floor", "номинальное", "using 8:9 "}},
+       {"$floor", "pressure rating", "using 8:9 "}},
       {"no density: the grade lines cannot have a vapour line, so pressures",
        false,
        false,

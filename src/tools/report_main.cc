@@ -5,36 +5,50 @@
 #include "console/cp866.h"
 #include "console/error.h"
 #include "console/fd_writer.h"
+#include "console/message_catalog.h"
 #include "tools/report_writer.h"
 #include "tools/texts.h"
 
 namespace {
 
 constexpr char kProgram[] = "pipesurge-report";
+constexpr const char* kUsage = console::Translatable(
+    "Usage:\n"
+    "  pipesurge-report FOLDER\n"
+    "\n"
+    "Writes the report REPORT.html into the FOLDER of a pipesurge-batch run: the input, the\n"
+    "figures and the warnings from RUN.json, the pictures (inline SVG, gnuplot is needed), the\n"
+    "envelope from ENVELOPE.csv and links to the files. For a sweep's folder (with SWEEP.csv)\n"
+    "it writes the report of every scenario that ran into its folder and the sweep's report\n"
+    "with links to them. One file, with no link outside: it reads without a network and\n"
+    "prints on A4.\n");
 
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, tools::texts::kUsageErrorLine, kProgram,
-               console::PrintableText(problem).c_str(), kProgram);
+  std::fprintf(stderr, "%s: %s (%s)\n", kProgram, console::PrintableText(problem).c_str(),
+               console::LocalizedFormat("help: %s --help", kProgram).c_str());
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  console::UseMessageCatalogs();
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     return console::ReportFailures(kProgram, [] {
-      console::PrintInformation(tools::texts::kReportUsage, tools::texts::kHelpWhat);
+      console::PrintInformation(console::Localized(kUsage), "справку");
       return 0;
     });
   }
   if (argc != 2)
-    return UsageError(argc < 2 ? tools::texts::kNoFolderGiven : tools::texts::kFoldersGiven);
+    return UsageError(
+        console::Localized(argc < 2 ? "no results folder given" : "more than one folder given"));
   const std::string folder = argv[1];
   if (folder.starts_with("-") && folder != "-")
-    return UsageError(tools::texts::kUnknownOption + folder);
+    return UsageError(console::LocalizedFormat("unknown option %s", folder.c_str()));
   return console::ReportFailures(kProgram, [&] {
     for (const std::string& report : tools::WriteReport(folder, kProgram)) {
-      std::printf(tools::texts::kReportWritten, console::PrintableText(report).c_str());
+      std::printf(console::Localized(tools::texts::kReportWritten),
+                  console::PrintableText(report).c_str());
     }
     return 0;
   });

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/message_catalog.h"
+#include "driver/parameter_table.h"
 #include "study/summary_text.h"
 #include "study/texts.h"
 #include "tools/html_text.h"
@@ -11,6 +12,8 @@
 
 namespace tools {
 namespace {
+
+using console::Localized;
 
 // Inline, so that the file stands alone; the print style fits the pictures and tables to A4
 // and keeps the colour of the warnings on paper.
@@ -39,16 +42,16 @@ figure { margin: 1em 0; } figure svg { width: 100%; height: auto; display: block
 )";
 
 std::string Head(const std::string& title) {
-  return "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-         HtmlEscaped(title) + "</title>\n" + kStyle + "</head>\n<body>\n<h1>" + HtmlEscaped(title) +
-         "</h1>\n";
+  return std::string("<!DOCTYPE html>\n<html lang=\"") + Localized(texts::kPageLanguage) +
+         "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscaped(title) + "</title>\n" +
+         kStyle + "</head>\n<body>\n<h1>" + HtmlEscaped(title) + "</h1>\n";
 }
 
-std::string Paragraph(const std::string& label, const std::string& value) {
-  return "<p>" + HtmlEscaped(label) + ": " + HtmlEscaped(value) + "</p>\n";
+std::string Paragraph(const char* label, const std::string& value) {
+  return "<p>" + HtmlEscaped(Localized(label)) + ": " + HtmlEscaped(value) + "</p>\n";
 }
 
-std::string Heading(const char* text) { return "<h2>" + HtmlEscaped(text) + "</h2>\n"; }
+std::string Heading(const char* text) { return "<h2>" + HtmlEscaped(Localized(text)) + "</h2>\n"; }
 
 std::string Cell(const std::string& text, bool number) {
   return std::string(number ? "<td class=\"number\">" : "<td>") + HtmlEscaped(text) + "</td>";
@@ -71,6 +74,13 @@ std::string Links(const std::vector<std::string>& files) {
   return html + "</ul>\n";
 }
 
+const driver::ParameterRow* ParameterRowOf(const std::string& option) {
+  for (const driver::ParameterRow& row : driver::kParameters) {
+    if (option == row.option) return &row;
+  }
+  return nullptr;
+}
+
 std::string Shortest(double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.8g", value);
@@ -84,7 +94,7 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
                           const std::vector<std::string>& files) {
   const RunRecord& record = *run.record;
   const std::vector<NumberRow>& envelope = *run.data.envelope;
-  std::string html = Head(texts::kReportTitle);
+  std::string html = Head(Localized(texts::kReportTitle));
   html += Paragraph(texts::kFolderLabel, folder);
 
   // The summary's lines as the batch program prints them: its warnings here, the rest below.
@@ -93,7 +103,7 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
   for (size_t start = 0; start < summary.size();) {
     const size_t end = summary.find('\n', start);
     const std::string line = summary.substr(start, end - start);
-    if (line.starts_with(console::Localized(study::texts::kWarning))) {
+    if (line.starts_with(Localized(study::texts::kWarning))) {
       warnings.push_back(line);
     } else {
       figures.push_back(line);
@@ -104,7 +114,8 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
   for (const std::string& warning : warnings) {
     html += "<p class=\"warning\">" + HtmlEscaped(warning) + "</p>\n";
   }
-  if (warnings.empty()) html += "<p class=\"clear\">" + HtmlEscaped(texts::kNoWarnings) + "</p>\n";
+  if (warnings.empty())
+    html += "<p class=\"clear\">" + HtmlEscaped(Localized(texts::kNoWarnings)) + "</p>\n";
   html += "</section>\n";
 
   html += Heading(texts::kFiguresHeading) + "<ul>\n";
@@ -114,17 +125,22 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
   html += Heading(texts::kInputsHeading);
   html += Paragraph(texts::kProgramLabel, record.program + " " + record.version);
   html += Paragraph(texts::kSegmentFolderLabel, record.segment_folder);
-  html += "<table>\n<tr><th>" + HtmlEscaped(texts::kParameterColumn) + "</th><th>" +
-          HtmlEscaped(texts::kValueColumn) + "</th><th>" + HtmlEscaped(texts::kUnitColumn) +
-          "</th><th>" + HtmlEscaped(texts::kSiColumn) + "</th></tr>\n";
+  html += "<table>\n<tr><th>" + HtmlEscaped(Localized(texts::kParameterColumn)) + "</th><th>" +
+          HtmlEscaped(Localized(texts::kValueColumn)) + "</th><th>" +
+          HtmlEscaped(Localized(texts::kUnitColumn)) + "</th><th>" +
+          HtmlEscaped(Localized(texts::kSiColumn)) + "</th></tr>\n";
+  // Named in the reader's language; the record's names are the console program's.
   for (const RecordedParameter& p : record.parameters) {
-    html += "<tr>" + Cell(p.name, false) + Cell(p.value ? Shortest(*p.value) : "—", true) +
-            Cell(p.unit, false) + Cell(Shortest(p.si), true) + "</tr>\n";
+    const driver::ParameterRow* row = ParameterRowOf(p.option);
+    html += "<tr>" + Cell(row ? Localized(row->tool_name) : p.name, false) +
+            Cell(p.value ? Shortest(*p.value) : "—", true) +
+            Cell(row ? Localized(row->tool_unit) : p.unit, false) + Cell(Shortest(p.si), true) +
+            "</tr>\n";
   }
   html += "</table>\n";
   if (!record.settings.empty()) {
-    html +=
-        "<table>\n<tr><th colspan=\"2\">" + HtmlEscaped(texts::kSettingsHeading) + "</th></tr>\n";
+    html += "<table>\n<tr><th colspan=\"2\">" + HtmlEscaped(Localized(texts::kSettingsHeading)) +
+            "</th></tr>\n";
     for (const auto& [key, value] : record.settings) {
       html += "<tr>" + Cell(key, false) + Cell(value, true) + "</tr>\n";
     }
@@ -134,7 +150,8 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
   html += Heading(texts::kPicturesHeading) + Pictures(pictures);
 
   html += Heading(texts::kEnvelopeHeading) + "<table>\n<tr>";
-  for (const char* column : texts::kEnvelopeColumns) html += "<th>" + HtmlEscaped(column) + "</th>";
+  for (const char* column : texts::kEnvelopeColumns)
+    html += "<th>" + HtmlEscaped(Localized(column)) + "</th>";
   html += "</tr>\n";
   const auto warned_node = [&](int node) {
     for (int n : record.figures.floor.nodes) {
@@ -163,7 +180,7 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
 }
 
 std::string SweepReportHtml(const SweepPage& page) {
-  std::string html = Head(texts::kSweepReportTitle);
+  std::string html = Head(Localized(texts::kSweepReportTitle));
   html += Paragraph(texts::kFolderLabel, page.folder);
   const std::vector<std::string>& header = page.table.front().cells;
   int warnings_column = -1, status_column = -1;
@@ -199,22 +216,22 @@ std::string SweepReportHtml(const SweepPage& page) {
     }
     html += "<p class=\"warning\">" + HtmlEscaped(line) + "</p>\n";
   }
-  if (!any) html += "<p class=\"clear\">" + HtmlEscaped(texts::kNoWarnings) + "</p>\n";
+  if (!any) html += "<p class=\"clear\">" + HtmlEscaped(Localized(texts::kNoWarnings)) + "</p>\n";
   html += "</section>\n";
 
   html += Heading(texts::kSweepHeading) + "<div class=\"wide\"><table>\n<tr>";
   for (const std::string& column : header) html += "<th>" + HtmlEscaped(column) + "</th>";
-  html += "<th>" + HtmlEscaped(texts::kReportTitle) + "</th></tr>\n";
+  html += "<th>" + HtmlEscaped(Localized(texts::kReportTitle)) + "</th></tr>\n";
   for (size_t r = 1; r < page.table.size(); ++r) {
     const std::vector<std::string>& cells = page.table[r].cells;
     html += warned(cells) ? "<tr class=\"warned\">" : "<tr>";
     for (size_t c = 0; c < cells.size(); ++c) html += Cell(cells[c], c >= 2);
     if (page.scenario_report[r - 1]) {
       const std::string href = RelativeHref(cells[0] + "/" + kReportName);
-      html += "<td><a href=\"" + HtmlEscaped(href) + "\">" + HtmlEscaped(texts::kScenarioReport) +
-              "</a></td>";
+      html += "<td><a href=\"" + HtmlEscaped(href) + "\">" +
+              HtmlEscaped(Localized(texts::kScenarioReport)) + "</a></td>";
     } else {
-      html += Cell(texts::kNoScenarioReport, false);
+      html += Cell(Localized(texts::kNoScenarioReport), false);
     }
     html += "</tr>\n";
   }

@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 
+#include "console/cp866.h"
 #include "console/error.h"
 #include "console/file_commit.h"
 #include "console/file_source.h"
+#include "console/message_catalog.h"
 #include "console/paths.h"
 #include "tools/gnuplot.h"
 #include "tools/report_page.h"
@@ -38,7 +40,9 @@ class ScratchFolder {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pipesurge-report.XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-      throw console::Error(pattern + texts::kNoScratchFolder + std::strerror(errno));
+      throw console::Error(
+          console::LocalizedFormat("%s: cannot make a scratch folder for the pictures: %s",
+                                   pattern.c_str(), std::strerror(errno)));
     }
     path_ = pattern;
   }
@@ -64,7 +68,9 @@ std::vector<Picture> Svgs(const Script& script, const char* script_name) {
     const std::string path = JoinPath(scratch.path(), name);
     std::string svg = console::ReadRegularFile(path, kPictureFile).value_or("");
     const size_t start = svg.find("<svg");
-    if (start == std::string::npos) throw console::Error(path + texts::kNoSvg);
+    if (start == std::string::npos) {
+      throw console::Error(console::LocalizedFormat("%s: gnuplot wrote no SVG", path.c_str()));
+    }
     pictures.push_back({name, svg.substr(start)});
   }
   return pictures;
@@ -82,7 +88,11 @@ std::vector<std::string> PresentFiles(const std::string& folder) {
 std::string RunPage(const std::string& folder) {
   bool any = false;
   for (const char* name : kRunFiles) any = any || std::filesystem::exists(JoinPath(folder, name));
-  if (!any) throw console::Error(console::ShownFolder(folder) + texts::kNotARunFolder);
+  if (!any) {
+    throw console::Error(console::LocalizedFormat(
+        "%s: no run files (RUN.json, ENVELOPE.csv, REZULT.BAS, AUDAR.BAS or SWEEP.csv)",
+        console::ShownFolder(folder).c_str()));
+  }
   const RunFolder run = ReadRunFolder(folder, true);
   return RunReportHtml(console::ShownFolder(folder), run,
                        Svgs(RunScript(run.data, PictureFormat::kSvg), kRunScriptName),
@@ -120,7 +130,8 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
       page.table.pop_back();
     }
     if (page.table.size() != rows.size() + 1) {
-      throw console::Error(sweep_file + texts::kSweepRowsDiffer);
+      throw console::Error(
+          console::LocalizedFormat("%s: not every row of the table was read", sweep_file.c_str()));
     }
     for (const SweepRow& row : rows) {
       const bool ran = row.status == "ok";
@@ -128,13 +139,15 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
       if (!ran) continue;
       if (row.folder.empty() || row.folder == "." || row.folder == ".." ||
           row.folder.find('/') != std::string::npos) {
-        throw console::Error(sweep_file + texts::kAtLine + std::to_string(row.row) +
-                             texts::kScenarioFolder + row.folder + texts::kScenarioFolderOutside);
+        throw console::Error(console::LocalizedFormat(
+            "%s: line %d: the scenario's folder «%s» is not a folder inside the sweep",
+            sweep_file.c_str(), row.row, console::PrintableText(row.folder).c_str()));
       }
       const std::string scenario = JoinPath(folder, row.folder);
       if (!std::filesystem::is_directory(scenario)) {
-        throw console::Error(sweep_file + texts::kAtLine + std::to_string(row.row) +
-                             texts::kNoScenarioFolder + scenario);
+        throw console::Error(console::LocalizedFormat("%s: line %d: no scenario folder %s",
+                                                      sweep_file.c_str(), row.row,
+                                                      console::PrintableText(scenario).c_str()));
       }
       locks.push_back(console::ClaimFolder(scenario, program));
       reports.push_back({scenario, RunPage(scenario)});

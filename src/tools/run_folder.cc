@@ -9,7 +9,6 @@
 #include "console/message_catalog.h"
 #include "console/paths.h"
 #include "model/constants.h"
-#include "tools/texts.h"
 
 namespace tools {
 namespace {
@@ -43,8 +42,8 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
     const int nodes = static_cast<int>(data.rezult.size());
     for (int node : {f.highest.node, f.lowest.node}) {
       if (node < 1 || node > nodes) {
-        throw console::Error(record + texts::kRecordNode + std::to_string(node) +
-                             texts::kOutsideNodes + std::to_string(nodes) + texts::kOtherRun);
+        throw console::Error(console::LocalizedFormat(
+            "%s: node %d outside 1 … %d: files of different runs?", record.c_str(), node, nodes));
       }
     }
     // The highest pressure as ENVELOPE.csv holds it, within 10 Pa: the table has the float in
@@ -54,9 +53,11 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
       if (std::abs(in_table - f.highest.pressure / 1000.0) > 0.01) {
         char recorded[32];
         std::snprintf(recorded, sizeof recorded, "%.4f", f.highest.pressure / 1000.0);
-        throw console::Error(record + texts::kRecordHighest + recorded + texts::kKpaAtNode +
-                             std::to_string(f.highest.node) + texts::kButInEnvelope +
-                             (*data.envelope)[f.highest.node - 1][1].text + texts::kOtherRun);
+        throw console::Error(console::LocalizedFormat(
+            "%s: highest pressure %s kPa at node %d, but %s in ENVELOPE.csv: files of different "
+            "runs?",
+            record.c_str(), recorded, f.highest.node,
+            (*data.envelope)[f.highest.node - 1][1].text.c_str()));
       }
     }
     if (const RecordedParameter* density = run.record->Parameter("density")) {

@@ -3,6 +3,7 @@
 
 #include "console/error.h"
 #include "console/file_source.h"
+#include "console/message_catalog.h"
 #include "driver/parameter_table.h"
 #include "tools/json_value.h"
 #include "tools/texts.h"
@@ -10,6 +11,7 @@
 namespace tools {
 namespace {
 
+using console::Localized;
 using Kind = JsonValue::Kind;
 
 constexpr console::FileFormat kRunRecordFile{texts::kRunRecordKind, 1 << 20};
@@ -21,14 +23,15 @@ class Reader {
       : path_(path), value_(value), where_(std::move(where)) {}
 
   [[noreturn]] void Fail(const std::string& key, const std::string& problem) const {
-    throw console::Error(path_ + texts::kAtMember + Name(key) + ": " + problem);
+    throw console::Error(console::LocalizedFormat("%s: member %s: %s", path_.c_str(),
+                                                  Name(key).c_str(), problem.c_str()));
   }
 
   const JsonValue* Find(const std::string& key, Kind kind, bool nullable) const {
     const auto it = value_.members.find(key);
-    if (it == value_.members.end()) Fail(key, texts::kMemberMissing);
+    if (it == value_.members.end()) Fail(key, Localized("not in the file"));
     if (nullable && it->second.kind == Kind::kNull) return nullptr;
-    if (it->second.kind != kind) Fail(key, std::string(texts::kMemberExpected) + KindName(kind));
+    if (it->second.kind != kind) Fail(key, KindExpected(kind));
     return &it->second;
   }
 
@@ -47,7 +50,7 @@ class Reader {
   }
   int Integer(const std::string& key) const {
     const double n = Number(key);
-    if (n != static_cast<int>(n)) Fail(key, texts::kMemberNotInteger);
+    if (n != static_cast<int>(n)) Fail(key, Localized("expected a whole number"));
     return static_cast<int>(n);
   }
   std::string String(const std::string& key) const { return Find(key, Kind::kString, false)->text; }
@@ -55,7 +58,7 @@ class Reader {
     std::vector<int> values;
     for (const JsonValue& item : Find(key, Kind::kArray, false)->items) {
       if (item.kind != Kind::kNumber || item.number != static_cast<int>(item.number)) {
-        Fail(key, texts::kMemberNotIntegers);
+        Fail(key, Localized("expected a list of whole numbers"));
       }
       values.push_back(static_cast<int>(item.number));
     }
@@ -67,18 +70,18 @@ class Reader {
   }
 
  private:
-  static const char* KindName(Kind kind) {
+  static const char* KindExpected(Kind kind) {
     switch (kind) {
       case Kind::kObject:
-        return texts::kKindObject;
+        return Localized("expected an object");
       case Kind::kArray:
-        return texts::kKindArray;
+        return Localized("expected a list");
       case Kind::kNumber:
-        return texts::kKindNumber;
+        return Localized("expected a number");
       case Kind::kString:
-        return texts::kKindString;
+        return Localized("expected a string");
       default:
-        return texts::kKindValue;
+        return Localized("expected a value");
     }
   }
 
@@ -109,7 +112,7 @@ void ReadFigures(const Reader& figures, const Reader& warnings, study::RunFigure
   if (const auto floor = warnings.NullableObject("floor")) {
     f.floor.nodes = floor->Integers("nodes");
     if (static_cast<int>(f.floor.nodes.size()) != floor->Integer("node_count")) {
-      floor->Fail("node_count", texts::kNodeCountDiffers);
+      floor->Fail("node_count", Localized("not equal to the number of nodes in nodes"));
     }
     f.floor.chainage_from = floor->Number("chainage_from_m");
     f.floor.chainage_to = floor->Number("chainage_to_m");
@@ -130,7 +133,7 @@ void ReadFigures(const Reader& figures, const Reader& warnings, study::RunFigure
                                   rating->Number("margin_Pa")};
   }
   if (warnings.Integer("count") != f.WarningCount()) {
-    warnings.Fail("count", texts::kWarningCountDiffers);
+    warnings.Fail("count", Localized("not equal to the number of warnings in the file"));
   }
 }
 
@@ -141,7 +144,7 @@ std::string SettingText(const JsonValue& value) {
     case Kind::kNull:
       return "—";
     case Kind::kBool:
-      return value.boolean ? texts::kYes : texts::kNo;
+      return Localized(value.boolean ? texts::kYes : texts::kNo);
     case Kind::kArray: {
       std::string text;
       for (const JsonValue& item : value.items) {
@@ -169,9 +172,11 @@ const RecordedParameter* RunRecord::Parameter(const std::string& option) const {
 
 RunRecord ReadRunRecord(const std::string& path) {
   const std::optional<std::string> text = console::ReadRegularFile(path, kRunRecordFile);
-  if (!text) throw console::Error(path + texts::kFileNotFound);
+  if (!text) throw console::Error(console::LocalizedFormat("%s: file not found", path.c_str()));
   const JsonValue document = ParseJson(*text, path);
-  if (document.kind != Kind::kObject) throw console::Error(path + texts::kNotAJsonObject);
+  if (document.kind != Kind::kObject) {
+    throw console::Error(console::LocalizedFormat("%s: expected a JSON object", path.c_str()));
+  }
   const Reader top(path, document, "");
   RunRecord record;
   record.program = top.String("program");

@@ -3,15 +3,18 @@
 closure and a rating, the page opened in headless Chromium (its screenshot is not blank, its DOM
 holds the highest pressure of ENVELOPE.csv and every warning the run printed, a folder name full
 of markup reads as text); a sweep's report with its scenarios' reports; and pipesurge-report on
-folders whose files are missing, cut off or altered: status 1, the file named, nothing written.
+folders whose files are missing, cut off or altered: status 1, the file named, nothing written;
+the same reports in English and in Russian (Russian is what the messages compared here are in).
 
 Usage: report_test.py PIPESURGE_BATCH PIPESURGE_REPORT EXAMPLE_FOLDER"""
 
 import csv
 import html
+import html.parser
 import json
 import os
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
@@ -23,10 +26,22 @@ import zlib
 BATCH = REPORT = EXAMPLE = None
 TIMEOUT = 600  # the sanitizer build runs several times slower
 WARNINGS = ("WARNING: ", "ВНИМАНИЕ: ")  # as the locale of the test chooses
+LOCALE_VARIABLES = ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")
+ENGLISH = {"LANG": "C"}
+RUSSIAN = {"LANGUAGE": "ru", "LC_ALL": "C.UTF-8"}
+CYRILLIC = re.compile("[\u0400-\u04ff]")
+# Two English words in a row: prose that no translation replaced (gnuplot's descriptions of its
+# pictures are left out of the text compared).
+ENGLISH_PROSE = re.compile(r"(?<![\w.-])[A-Za-z][a-z]+(?: [A-Za-z][a-z]+)+(?![\w-])")
+NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
 
 
-def run(*command, check=True):
-    result = subprocess.run(command, capture_output=True, text=True, timeout=TIMEOUT)
+def run(*command, check=True, language=None):
+    env = None
+    if language is not None:
+        env = {k: v for k, v in os.environ.items() if k not in LOCALE_VARIABLES}
+        env.update(language)
+    result = subprocess.run(command, capture_output=True, text=True, timeout=TIMEOUT, env=env)
     if check and result.returncode != 0:
         raise AssertionError(f"{command}: status {result.returncode}\n{result.stderr}")
     return result
@@ -93,6 +108,28 @@ def chromium(profile, *arguments):
     return subprocess.run(command, capture_output=True, text=True, timeout=120)
 
 
+class PageText(html.parser.HTMLParser):
+    """What a reader of the page sees: its text without the style and gnuplot's descriptions."""
+
+    def __init__(self, page):
+        super().__init__()
+        self.lang, self.parts, self.hidden = None, [], 0
+        self.feed(page)
+        self.text = "\n".join(self.parts)
+
+    def handle_starttag(self, tag, attributes):
+        if tag == "html":
+            self.lang = dict(attributes).get("lang")
+        self.hidden += tag in ("style", "desc")
+
+    def handle_endtag(self, tag):
+        self.hidden -= tag in ("style", "desc")
+
+    def handle_data(self, data):
+        if not self.hidden and data.strip():
+            self.parts.append(data.strip())
+
+
 def listing(folder):
     return sorted(str(p.relative_to(folder)) for p in pathlib.Path(folder).rglob("*"))
 
@@ -153,6 +190,31 @@ class ReportTest(unittest.TestCase):
         # close=5 reaches the floor, close=3 does not: one warned row, the other clear.
         self.assertEqual(text.count('<tr class="warned">'), 1)
         self.assertIn('<p class="warning">close=5: floor_nodes = 94<', text)
+
+    def test_the_same_reports_in_english_and_in_russian(self):
+        """The pages of a run, a sweep and its scenarios written again in English: the same
+        numbers in the same places, and neither page with a text left in the other language."""
+        pages = []
+        for folder in (self.run_folder, self.sweep_folder):
+            english = os.path.join(self.scratch, "english " + os.path.basename(folder))
+            shutil.copytree(folder, english)
+            result = run(REPORT, english, language=ENGLISH)
+            self.assertIn(f"Report: {os.path.join(english, 'REPORT.html')}\n", result.stdout)
+            pages.append((folder, english, "REPORT.html"))
+        pages.append((self.sweep_folder, pages[1][1], os.path.join("close=5", "REPORT.html")))
+        for russian, english, page in pages:
+            with self.subTest(os.path.join(os.path.basename(russian), page)):
+                ru = PageText(pathlib.Path(russian, page).read_text(encoding="utf-8"))
+                en = PageText(pathlib.Path(english, page).read_text(encoding="utf-8"))
+                self.assertEqual((en.lang, ru.lang), ("en", "ru"))
+                # The folder's name is the only text of the page that is neither language's.
+                en_text = en.text.replace(english, "FOLDER")
+                ru_text = ru.text.replace(russian, "FOLDER")
+                self.assertEqual(NUMBER.findall(en_text), NUMBER.findall(ru_text))
+                self.assertIsNone(CYRILLIC.search(en_text), en_text)
+                self.assertIsNone(ENGLISH_PROSE.search(ru_text), ru_text)
+        self.assertIn("WARNING: pressure above the rating of 2500.0 kPa", PageText(
+            pathlib.Path(pages[0][1], "REPORT.html").read_text(encoding="utf-8")).text)
 
     def test_a_folder_that_is_not_a_whole_run_writes_nothing(self):
         source = os.path.join(self.scratch, "sweep", "close=5")

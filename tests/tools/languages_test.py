@@ -1,28 +1,41 @@
 #!/usr/bin/env python3
 """The tools speak the user's language: the same usage error, help line, gnuplot hint and picture
 label in English and in Russian, as gettext chooses them from LANGUAGE, LC_ALL, LC_MESSAGES and
-LANG; English in the C locale and in a language without a catalog; the installed programs find
-their catalogs; the shared core's messages stay the console program's Russian.
+LANG (in the Russian locales the test generates with localedef); English in the C locale and in
+a language without a catalog; the installed programs find their catalogs; the shared core's
+messages stay the console program's Russian; every help, message, summary and picture label of
+the tools with no Russian left in English and no English left in Russian.
 
-languages_test.py BATCH PLOT SEGMENTS EXAMPLE_FOLDER BUILD_FOLDER"""
+languages_test.py BATCH PLOT SEGMENTS REPORT EXAMPLE_FOLDER BUILD_FOLDER"""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
-BATCH = PLOT = SEGMENTS = EXAMPLE = BUILD = None
+BATCH = PLOT = SEGMENTS = REPORT = EXAMPLE = BUILD = None
+# The folder of the locales the test generates, for every program it runs (LOCPATH); None when
+# localedef or the locales' sources are missing and only the installed locales can be used.
+GENERATED_LOCALES = None
 
 LOCALE_VARIABLES = ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")
 RUSSIAN = {"LANGUAGE": "ru", "LC_ALL": "C.UTF-8"}
 ENGLISH = {"LANG": "C"}
 
+CYRILLIC = re.compile("[\u0400-\u04ff]")
+# Two English words in a row: prose that no translation replaced. Options, file and column
+# names, abbreviations (CR LF) and gnuplot's keywords stand alone or are joined by punctuation.
+ENGLISH_PROSE = re.compile(r"(?<![\w.-])[A-Za-z][a-z]+(?: [A-Za-z][a-z]+)+(?![\w-])")
+
 
 def environment(language, **extra):
     env = {k: v for k, v in os.environ.items() if k not in LOCALE_VARIABLES}
     env.pop("PIPESURGE_LOCALEDIR", None)
+    if GENERATED_LOCALES:
+        env["LOCPATH"] = GENERATED_LOCALES
     env.update(language)
     env.update(extra)
     return env
@@ -32,7 +45,24 @@ def run(args, language, **extra):
     return subprocess.run(args, capture_output=True, timeout=120, env=environment(language, **extra))
 
 
-def installed_locales():
+def generate_locales(folder):
+    """ru_RU in UTF-8 and in KOI8-R (a codeset other than the output's) made with localedef into
+    folder; False when it cannot make them."""
+    for codeset in ("UTF-8", "KOI8-R"):
+        try:
+            made = subprocess.run(["localedef", "-i", "ru_RU", "-f", codeset,
+                                   os.path.join(folder, f"ru_RU.{codeset}")],
+                                  capture_output=True, timeout=120)
+        except FileNotFoundError:
+            return False
+        if made.returncode not in (0, 1):  # 1: made, with warnings about the locale's sources
+            return False
+    return True
+
+
+def available_locales():
+    if GENERATED_LOCALES:
+        return {"ru_ru.utf8", "ru_ru.koi8r"}
     try:
         listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout
     except FileNotFoundError:
@@ -57,7 +87,7 @@ class UsageErrorTest(Scratch):
     RUSSIAN_TEXT = "pipesurge-batch: неизвестный параметр «--bogus» (справка: pipesurge-batch --help)\n"
 
     def test_the_language_is_chosen_as_gettext_chooses_it(self):
-        locales = installed_locales()
+        locales = available_locales()
         cases = [
             ("C locale", ENGLISH, self.ENGLISH_TEXT),
             ("no locale variable at all", {}, self.ENGLISH_TEXT),
@@ -80,7 +110,7 @@ class UsageErrorTest(Scratch):
                  self.ENGLISH_TEXT),
             ]
         else:
-            print("ru_RU.UTF-8 is not generated (localedef -i ru_RU -f UTF-8 ru_RU.UTF-8): "
+            print("ru_RU.UTF-8 could not be generated (localedef and the locales' sources): "
                   "the cases by LANG and LC_MESSAGES are left out, LANGUAGE=ru covers Russian",
                   file=sys.stderr)
         for name, language, expected in cases:
@@ -90,8 +120,8 @@ class UsageErrorTest(Scratch):
                 self.assertEqual(result.stderr.decode(), expected)
 
     def test_a_locale_with_another_codeset_still_gets_utf8(self):
-        if "ru_ru.koi8r" not in installed_locales():
-            self.skipTest("ru_RU.KOI8-R is not generated")
+        if "ru_ru.koi8r" not in available_locales():
+            self.skipTest("ru_RU.KOI8-R could not be generated")
         result = run([BATCH, "--bogus"], {"LANG": "ru_RU.KOI8-R"})
         self.assertEqual(result.stderr.decode(), self.RUSSIAN_TEXT)
 
@@ -201,6 +231,135 @@ class InstalledTest(Scratch):
         self.assertEqual(result.stderr.decode(), UsageErrorTest.ENGLISH_TEXT)
 
 
+class LeftoverTest(unittest.TestCase):
+    """Every text a tool shows, one case per kind of message: a text that was never put into the
+    catalog, or that the catalog leaves untranslated, shows as English prose in Russian; a text
+    that is still Russian in the sources shows as Russian in English. The cases avoid the shared
+    core's messages, which are Russian in both."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(cls.scratch.cleanup)
+        at = cls.at
+        cls.run_folder = at("run")
+        result = run([BATCH, "--dir", EXAMPLE, "--answers", os.path.join(EXAMPLE, "answers.txt"),
+                      "--close", "5", "--rating", "2500", "--out", cls.run_folder, "--quiet"],
+                     ENGLISH)
+        if result.returncode != 0:
+            raise AssertionError(result.stderr.decode())
+
+        def spoilt(name, change):
+            folder = at(name)
+            shutil.copytree(cls.run_folder, folder)
+            change(folder)
+            return folder
+
+        def rewrite(file, edit):
+            def change(folder):
+                path = os.path.join(folder, file)
+                with open(path, encoding="utf-8") as f:
+                    text = f.read()
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(edit(text))
+            return change
+
+        cls.cut_audar = spoilt("cut", rewrite("AUDAR.BAS", lambda t: t[:3000]))
+        cls.node_altered = spoilt("node", rewrite("ENVELOPE.csv",
+                                                  lambda t: t.replace("\n50,", "\n500,")))
+        cls.record_cut = spoilt("record", rewrite("RUN.json", lambda t: t[:2000]))
+        cls.wrong_kind = spoilt("kind", rewrite("RUN.json", lambda t: t.replace(
+            '"wave_speed_m_s": ', '"wave_speed_m_s": "fast", "x": ')))
+        os.mkdir(at("empty"))
+        columns = ("folder,status,p100_kPa,rise_s,p200_kPa,close_s,density_kg_m3,viscosity_St,"
+                   "modulus_MPa,p3_max_kPa\n")
+        for name, rows in (("alike", ["a,ok,1,1,1,5,1,1,1,5", "b,ok,1,1,1,5,1,1,1,6"]),
+                           ("sweep", ["a,ok,1,1,1,5,1,1,1,5", "b,ok,1,1,1,6,1,1,1,6"])):
+            os.mkdir(at(name))
+            with open(at(name, "SWEEP.csv"), "w") as f:
+                f.write(columns + "".join(row + "\n" for row in rows))
+        with open(at("opening.txt"), "w") as f:
+            f.write("0 1\n1 1.5\n")
+        result = run([SEGMENTS, "to-csv", EXAMPLE, at("table.csv")], ENGLISH)
+        if result.returncode != 0:
+            raise AssertionError(result.stderr.decode())
+        with open(at("table.csv"), encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        lines[2] = lines[2].replace(",20,", ",2x0,", 1)
+        with open(at("bad_table.csv"), "w", encoding="utf-8") as f:
+            f.write("\n".join(lines))
+
+    @classmethod
+    def at(cls, *names):
+        return os.path.join(cls.scratch.name, *names)
+
+    def assertNoLeftover(self, english, russian, name):
+        self.assertIsNone(CYRILLIC.search(english), f"{name}: Russian in English:\n{english}")
+        self.assertRegex(russian, CYRILLIC, f"{name}: no Russian in Russian:\n{russian}")
+        prose = ENGLISH_PROSE.search(russian)
+        self.assertIsNone(prose, f"{name}: English in Russian:\n{russian}")
+
+    def test_help_messages_and_the_summary_in_one_language_each(self):
+        at = self.at
+        answers = ["--dir", EXAMPLE, "--answers", os.path.join(EXAMPLE, "answers.txt")]
+        batch_out = answers + ["--out", at("out")]
+        cases = [
+            ("batch help", [BATCH, "--help"], 0),
+            ("plot help", [PLOT, "--help"], 0),
+            ("segments help", [SEGMENTS, "--help"], 0),
+            ("report help", [REPORT, "--help"], 0),
+            ("the run's summary", [BATCH] + batch_out + ["--close", "5", "--rating", "2500"], 0),
+            ("a table's value", [BATCH] + batch_out + ["--valve-table", at("opening.txt")], 2),
+            ("a table missing", [BATCH] + batch_out + ["--supply-table", at("none.txt")], 2),
+            ("settings that exclude each other",
+             [BATCH] + batch_out + ["--valve-table", at("opening.txt"), "--stroke", "3"], 2),
+            ("a setting's value", [BATCH] + batch_out + ["--stroke", "-1"], 2),
+            ("the step bound", [BATCH] + batch_out + ["--step", "0.03"], 1),
+            ("a result file cut off", [PLOT, "--out", at("pictures"), self.cut_audar], 1),
+            ("an envelope's node", [PLOT, "--out", at("pictures"), self.node_altered], 1),
+            ("a sweep with nothing to draw", [PLOT, "--sweep", "--out", at("p"), at("alike")], 1),
+            ("a table's cell", [SEGMENTS, "from-csv", at("bad_table.csv"), at("segments")], 1),
+            ("no folder for the report", [REPORT], 2),
+            ("no run's files", [REPORT, at("empty")], 1),
+            ("a run record cut off", [REPORT, self.record_cut], 1),
+            ("a run record's member", [REPORT, self.wrong_kind], 1),
+        ]
+        for name, args, status in cases:
+            with self.subTest(name):
+                shown = {}
+                for language in ("en", "ru"):
+                    result = run(args, ENGLISH if language == "en" else RUSSIAN)
+                    self.assertEqual(result.returncode, status, result.stderr.decode())
+                    shown[language] = result.stdout.decode() + result.stderr.decode()
+                self.assertNoLeftover(shown["en"], shown["ru"], name)
+
+    def test_picture_labels_in_one_language_each(self):
+        if shutil.which("gnuplot") is None:
+            self.skipTest("gnuplot is not installed")
+        cases = [
+            ("heads along the pipeline", [self.run_folder]),
+            ("pressures along the pipeline", ["--pressures", self.run_folder]),
+            ("a sweep", ["--sweep", self.at("sweep")]),
+        ]
+        for name, args in cases:
+            with self.subTest(name):
+                labels = {}
+                for language in ("en", "ru"):
+                    out = self.at(f"labels {language}")
+                    result = run([PLOT, "--format", "svg", "--out", out] + args,
+                                 ENGLISH if language == "en" else RUSSIAN)
+                    self.assertEqual(result.returncode, 0, result.stderr.decode())
+                    script = [f for f in os.listdir(out) if f.endswith(".gp")][0]
+                    with open(os.path.join(out, script), encoding="utf-8") as f:
+                        # The texts gnuplot draws are quoted; the rest is its language.
+                        labels[language] = "\n".join(re.findall(r"'([^'\n]*)'", f.read()))
+                self.assertNoLeftover(labels["en"], labels["ru"], name)
+
+
 if __name__ == "__main__":
-    BATCH, PLOT, SEGMENTS, EXAMPLE, BUILD = sys.argv[1:6]
-    unittest.main(argv=sys.argv[:1] + sys.argv[6:])
+    BATCH, PLOT, SEGMENTS, REPORT, EXAMPLE, BUILD = sys.argv[1:7]
+    with tempfile.TemporaryDirectory() as locales:
+        if generate_locales(locales):
+            GENERATED_LOCALES = locales
+        outcome = unittest.main(argv=sys.argv[:1] + sys.argv[7:], exit=False).result
+    sys.exit(0 if outcome.wasSuccessful() else 1)
