@@ -14,6 +14,8 @@
 
 namespace batch {
 
+class ProgressDisplay;
+
 // The status column of a scenario that never ran. Like the rest of SWEEP.csv it is the same in
 // every language.
 inline constexpr char kNotRun[] = "не выполнен";
@@ -30,9 +32,9 @@ class SweepRows {
 
   // A run of scenario k ended: a run that went well printed its row, any other end becomes a row
   // made from its message, which is said on standard error (after blanking a progress line).
-  void Finished(size_t k, const RunOutcome& outcome, class ProgressDisplay* display = nullptr);
+  void Finished(size_t k, const RunOutcome& outcome, ProgressDisplay* display = nullptr);
   // Scenario k has no result: its row holds the status, the sweep counts it as failed.
-  void Failed(size_t k, const std::string& status, class ProgressDisplay* display = nullptr);
+  void Failed(size_t k, const std::string& status, ProgressDisplay* display = nullptr);
   // Every scenario still without a row is marked as not run.
   void MarkNotRun();
 
