@@ -8,12 +8,41 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "console/fatal_signals.h"
 
 extern char** environ;
 
 namespace console {
+namespace {
+
+// This process's environment with the command's entries in place of those of the same name.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const std::string& change : changes) {
+      replaced =
+          replaced || (change.size() > name.size() && change.compare(0, name.size(), name) == 0 &&
+                       change[name.size()] == '=');
+    }
+    if (!replaced) entries.emplace_back(text);
+  }
+  entries.insert(entries.end(), changes.begin(), changes.end());
+  return entries;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
 
 int StartChild(const ChildCommand& command, Child& child) {
   int pipes[2][2] = {{-1, -1}, {-1, -1}};
@@ -34,10 +63,15 @@ int StartChild(const ChildCommand& command, Child& child) {
       }
     }
   }
-  std::vector<std::string> copies = command.arguments;
-  std::vector<char*> argv;
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> arguments = command.arguments;
+  std::vector<char*> argv = Pointers(arguments);
+  std::vector<std::string> environment;
+  std::vector<char*> envp;
+  if (!command.environment.empty()) {
+    environment = ChildEnvironment(command.environment);
+    envp = Pointers(environment);
+  }
+  char** const child_environment = envp.empty() ? environ : envp.data();
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -65,9 +99,9 @@ int StartChild(const ChildCommand& command, Child& child) {
 
   const int error_number = command.search_path
                                ? ::posix_spawnp(&child.pid, command.program.c_str(), &actions,
-                                                &attributes, argv.data(), environ)
+                                                &attributes, argv.data(), child_environment)
                                : ::posix_spawn(&child.pid, command.program.c_str(), &actions,
-                                               &attributes, argv.data(), environ);
+                                               &attributes, argv.data(), child_environment);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error_number != 0) {

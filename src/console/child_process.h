@@ -19,6 +19,8 @@ struct ChildCommand {
   // A process group of its own: a Ctrl+C at the terminal does not reach it, so that this process
   // decides what becomes of the work the child was doing (a job being submitted).
   bool own_process_group = false;
+  // NAME=value entries that replace or add to this process's environment in the child's.
+  std::vector<std::string> environment;
 };
 
 struct Child {

@@ -40,6 +40,26 @@ TEST(ChildProcessTest, ArgumentsReachTheProgramUnchangedAndItsOutputComesBack) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST(ChildProcessTest, TheCommandsEnvironmentReplacesOnlyTheNamesItGives) {
+  ::setenv("PIPESURGE_TEST_KEPT", "kept", 1);
+  ::setenv("PIPESURGE_TEST_SET", "old", 1);
+  ::setenv("PIPESURGE_TEST_SETTLED", "also kept", 1);
+  ChildCommand command;
+  command.program = "/bin/sh";
+  command.arguments = {"sh", "-c",
+                       "echo \"$PIPESURGE_TEST_KEPT|$PIPESURGE_TEST_SET|$PIPESURGE_TEST_SETTLED|"
+                       "$PIPESURGE_TEST_NEW\"; env | grep -c '^PIPESURGE_TEST_SET='"};
+  command.environment = {"PIPESURGE_TEST_SET=new", "PIPESURGE_TEST_NEW=a = b"};
+  command.capture_output = true;
+  Child child;
+  ASSERT_EQ(StartChild(command, child), 0);
+  EXPECT_EQ(ReadAll(child.output_fd), "kept|new|also kept|a = b\n1\n");
+  ReadAll(child.error_fd);
+  WaitForChild(child.pid);
+  for (const char* name : {"PIPESURGE_TEST_KEPT", "PIPESURGE_TEST_SET", "PIPESURGE_TEST_SETTLED"})
+    ::unsetenv(name);
+}
+
 TEST(ChildProcessTest, TheChildDoesNotInheritHeldSignals) {
   const FatalSignalsHeld held;
   ChildCommand command;

@@ -41,6 +41,9 @@ Outcome RunGnuplot(const std::string& folder, const char* script_name) {
   command.search_path = true;
   command.folder = folder.empty() ? "." : folder;
   command.arguments = {kGnuplot, "-e", "part = '.part'", script_name};
+  // The script and its pictures are UTF-8 in every locale; under one of another codeset gnuplot
+  // would warn on every run that it cannot convert its degree sign.
+  command.environment = {"LC_ALL=C.UTF-8"};
   console::Child child;
   if (const int error = console::StartChild(command, child)) return {error, 0};
   return {0, console::WaitForChild(child.pid)};
