@@ -16,17 +16,27 @@ namespace solver {
 
 // The worst expression in use makes six roundings in double and eight in extended; the margin
 // is ten times that.
-inline constexpr uint64_t kDoubleUlps = 64;
+inline constexpr int64_t kDoubleUlps = 64;
+
+// Whether every value within kDoubleUlps of the double with these bits rounds to the same normal
+// float, for one double (int64_t bits: true or false) or for every lane of a vector of them (a
+// lane of -1 where it does, 0 where not).
+template <typename Bits>
+[[gnu::always_inline]] inline auto DecidesFloatBits(Bits bits) {
+  // The exponent field in place (a shift of a signed 64-bit lane is no AVX2 instruction).
+  constexpr int64_t kExponentField = int64_t{0x7FF} << 52;
+  const Bits exponent = bits & kExponentField;
+  // The bits a float drops, less the halfway point between two floats.
+  const Bits from_halfway = (bits & ((int64_t{1} << 29) - 1)) - (int64_t{1} << 28);
+  return (exponent >= (int64_t{1023 - 126} << 52)) & (exponent <= (int64_t{1023 + 126} << 52)) &
+         ((from_halfway > kDoubleUlps) | (from_halfway < -kDoubleUlps));
+}
 
 // Whether every value within kDoubleUlps of `approx` rounds to the same normal float.
 inline bool DecidesFloat(double approx) {
-  uint64_t bits;
+  int64_t bits;
   std::memcpy(&bits, &approx, sizeof bits);
-  const uint64_t biased_exponent = (bits >> 52) & 0x7FF;
-  if (biased_exponent < 1023 - 126 || biased_exponent > 1023 + 126) return false;
-  const uint64_t low = bits & ((uint64_t{1} << 29) - 1);  // the bits a float drops
-  const uint64_t halfway = uint64_t{1} << 28;
-  return low - (halfway - kDoubleUlps) > 2 * kDoubleUlps;  // |low − halfway| > kDoubleUlps
+  return DecidesFloatBits(bits) != 0;
 }
 
 // The float of an extended expression: from its double approximation when that decides it.
