@@ -51,11 +51,14 @@ struct One {
   friend One operator>>(One a, int b) { return One{a.x >> b}; }
 };
 
-// Eight lanes. (The vector extensions take no size that depends on a template parameter.)
+// Four and eight lanes. (The vector extensions take no size that depends on a template
+// parameter.) A mask lane is -1 for true, 0 for false.
+using Doubles4 = double __attribute__((vector_size(32)));
+using Mask4 = int64_t __attribute__((vector_size(32)));
 using Doubles8 = double __attribute__((vector_size(64)));
-using Mask8 = int64_t __attribute__((vector_size(64)));  // -1 true, 0 false
+using Mask8 = int64_t __attribute__((vector_size(64)));
 
-// Isa: a tag with `static constexpr int kLanes` (1 or 8) and, for its D and Mask, the
+// Isa: a tag with `static constexpr int kLanes` (1, 4 or 8) and, for its D and Mask, the
 // primitives that the compiler does not lower well by itself:
 //   static D Sqrt(D);                          each lane's correctly rounded square root
 //   static D RoundToFloat(D);                  each lane to float and back
@@ -68,6 +71,12 @@ template <typename Isa>
 struct Of<Isa, 8> {
   using D = Doubles8;
   using Mask = Mask8;
+};
+
+template <typename Isa>
+struct Of<Isa, 4> {
+  using D = Doubles4;
+  using Mask = Mask4;
 };
 
 template <typename Isa>

@@ -9,7 +9,7 @@ namespace solver {
 
 enum class Lanes {
   kScalar,  // one lane, any x86-64 processor
-  kAvx2,    // eight lanes in pairs of 256-bit registers
+  kAvx2,    // four lanes in 256-bit registers
   kAvx512,  // eight lanes in one 512-bit register
 };
 
