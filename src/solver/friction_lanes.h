@@ -31,10 +31,15 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     w.flow[e] = std::fabs(static_cast<double>(m.StageFlow[std::min(e, n - 1) + 1]));
   }
 
-  // The velocity head at d_ref.
+  // The velocity head at d_ref. Each phase below is short: a division or two between loads and
+  // stores, so that the processor has many groups' divisions in flight, not one group's chain.
   for (int e = 0; e < n; e += kLanes) {
-    const D<Isa> v_ref = AtLeast<Isa>(
-        RoundToFloat<Isa>(Load<Isa>(&w.flow[e]) / Load<Isa>(&s.reference_area[e])), kLeastVelocity);
+    Store<Isa>(&w.v_ref[e], AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&w.flow[e]) /
+                                                           Load<Isa>(&s.reference_area[e])),
+                                         kLeastVelocity));
+  }
+  for (int e = 0; e < n; e += kLanes) {
+    const D<Isa> v_ref = Load<Isa>(&w.v_ref[e]);
     Store<Isa>(&w.h_ref[e],
                StoredLanes<Isa>(v_ref * v_ref / kTwiceGravity, LoadMask<Isa>(&s.quick[e]),
                                 [&](int l) { return VelocityHead(as_float(v_ref[l])); }));
@@ -44,24 +49,35 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   // float as in extended.
   for (int e = 0; e < t.piece_count; e += kLanes) {
     const D<Isa> flow = Gather<Isa>(w.flow.data(), &p.segment[e]);
-    const D<Isa> velocity = AtLeast<Isa>(
-        StoredLanes<Isa>(flow / Load<Isa>(&p.area_approx[e]), LoadMask<Isa>(&p.quick[e]),
-                         [&](int l) { return Velocity(as_float(flow[l]), p.area[e + l]); }),
-        kLeastVelocity);
+    Store<Isa>(&w.velocity[e],
+               AtLeast<Isa>(StoredLanes<Isa>(
+                                flow / Load<Isa>(&p.area_approx[e]), LoadMask<Isa>(&p.quick[e]),
+                                [&](int l) { return Velocity(as_float(flow[l]), p.area[e + l]); }),
+                            kLeastVelocity));
+  }
+  for (int e = 0; e < t.piece_count; e += kLanes) {
     Store<Isa>(&w.reynolds[e],
-               AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&p.diameter[e]) * velocity / viscosity),
+               AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&p.diameter[e]) *
+                                              Load<Isa>(&w.velocity[e]) / viscosity),
                             kLeastReynolds));
   }
 
   // λ. Both turbulent laws take two roots of one argument: each lane roots its own law's.
   for (int e = 0; e < t.piece_count; e += kLanes) {
     const D<Isa> reynolds = Load<Isa>(&w.reynolds[e]);
+    const Mask<Isa> blasius = reynolds <= Load<Isa>(&p.laminar_limit[e]);
+    Store<Isa>(&w.root[e], Select<Isa>(blasius, reynolds,
+                                       Load<Isa>(&p.relative_roughness_approx[e]) +
+                                           kAltshulReynolds / reynolds));
+  }
+  for (int e = 0; e < t.piece_count; e += kLanes) {
+    Store<Isa>(&w.root[e], Isa::Sqrt(Isa::Sqrt(Load<Isa>(&w.root[e]))));
+  }
+  for (int e = 0; e < t.piece_count; e += kLanes) {
+    const D<Isa> reynolds = Load<Isa>(&w.reynolds[e]);
     const Mask<Isa> laminar = reynolds <= static_cast<double>(kLaminarReynolds);
     const Mask<Isa> blasius = reynolds <= Load<Isa>(&p.laminar_limit[e]);
-    const D<Isa> argument =
-        Select<Isa>(blasius, reynolds,
-                    Load<Isa>(&p.relative_roughness_approx[e]) + kAltshulReynolds / reynolds);
-    const D<Isa> root = Isa::Sqrt(Isa::Sqrt(argument));
+    const D<Isa> root = Load<Isa>(&w.root[e]);
     const D<Isa> turbulent = StoredLanes<Isa>(
         Select<Isa>(blasius, kBlasiusFactor / root, kAltshulFactor * root),
         LoadMask<Isa>(&p.quick[e]),
@@ -86,11 +102,15 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   const float* const coefficients = &m.FittingLossCoefficient[0][0];
   for (int e = 0; e < t.fitting_count; e += kLanes) {
     const D<Isa> flow = Gather<Isa>(w.flow.data(), &f.segment[e]);
-    const D<Isa> velocity =
-        StoredLanes<Isa>(flow / Load<Isa>(&f.area_approx[e]), LoadMask<Isa>(&f.quick[e]),
-                         [&](int l) { return Velocity(as_float(flow[l]), f.area[e + l]); });
-    const D<Isa> reynolds = AtLeast<Isa>(
-        RoundToFloat<Isa>(Load<Isa>(&f.diameter[e]) * velocity / viscosity), kLeastReynolds);
+    Store<Isa>(&w.fitting_velocity[e],
+               StoredLanes<Isa>(flow / Load<Isa>(&f.area_approx[e]), LoadMask<Isa>(&f.quick[e]),
+                                [&](int l) { return Velocity(as_float(flow[l]), f.area[e + l]); }));
+  }
+  for (int e = 0; e < t.fitting_count; e += kLanes) {
+    const D<Isa> reynolds =
+        AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&f.diameter[e]) *
+                                       Load<Isa>(&w.fitting_velocity[e]) / viscosity),
+                     kLeastReynolds);
     D<Isa> zeta;
     for (int l = 0; l < kLanes; ++l) zeta[l] = coefficients[f.coefficient[e + l]];
     Store<Isa>(&w.fitting_reynolds[e], reynolds);
@@ -100,58 +120,66 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
                                        Gather<Isa>(w.h_ref.data(), &f.segment[e]));
   }
 
-  // The sums, each part's term added in order to the float so far, a part number at a time
-  // across the segments of a group; then S = 8·ζ_ref/(π²·g·d_ref⁴) with ζ_ref = H/h_ref.
+  // The sums, each part's term added in order to the float so far: a part number at a time over
+  // all segments, so that no segment's addition waits for another's.
+  int most_pieces = 0;
+  int most_fittings = 0;
+  for (int e = 0; e < n; ++e) {
+    most_pieces = std::max(most_pieces, static_cast<int>(s.piece_count[e]));
+    most_fittings = std::max(most_fittings, static_cast<int>(s.fitting_count[e]));
+  }
   for (int e = 0; e < n; e += kLanes) {
-    const Mask<Isa> quick = LoadMask<Isa>(&s.quick[e]);
-    const D<Isa> h_ref = Load<Isa>(&w.h_ref[e]);
-    int most_pieces = 0;
-    int most_fittings = 0;
-    for (int l = 0; l < kLanes; ++l) {
-      most_pieces = std::max(most_pieces, static_cast<int>(s.piece_count[e + l]));
-      most_fittings = std::max(most_fittings, static_cast<int>(s.fitting_count[e + l]));
-    }
-    D<Isa> pieces_loss{};  // H_f
-    const Mask<Isa> piece_count = LoadMask<Isa>(&s.piece_count[e]);
-    const Mask<Isa> first_piece = LoadMask<Isa>(&s.first_piece[e]);
-    for (int k = 0; k < most_pieces; ++k) {
-      const Mask<Isa> has = k < piece_count;
-      const Mask<Isa> piece = first_piece + (has & k);
+    Store<Isa>(&w.pieces_loss[e], D<Isa>{});
+    Store<Isa>(&w.fittings_loss[e], D<Isa>{});
+  }
+  for (int k = 0; k < most_pieces; ++k) {
+    for (int e = 0; e < n; e += kLanes) {
+      const Mask<Isa> has = k < LoadMask<Isa>(&s.piece_count[e]);
+      if (!Any<Isa>(has)) continue;
+      const Mask<Isa> piece = LoadMask<Isa>(&s.first_piece[e]) + (has & k);
+      const D<Isa> so_far = Load<Isa>(&w.pieces_loss[e]);  // H_f
       const D<Isa> summed = StoredLanes<Isa>(
-          pieces_loss + Gather<Isa>(w.piece_term.data(), piece), quick,
+          so_far + Gather<Isa>(w.piece_term.data(), piece), LoadMask<Isa>(&s.quick[e]),
           [&](int l) {
             const int i = piece[l];
-            return PiecesLoss(as_float(pieces_loss[l]), as_float(p.length[i]),
-                              as_float(w.lambda[i]), as_float(p.diameter[i]), p.diameter_ratio4[i],
-                              as_float(h_ref[l]));
+            return PiecesLoss(as_float(so_far[l]), as_float(p.length[i]), as_float(w.lambda[i]),
+                              as_float(p.diameter[i]), p.diameter_ratio4[i],
+                              as_float(w.h_ref[e + l]));
           },
           ~has);
-      pieces_loss = Select<Isa>(has, summed, pieces_loss);
+      Store<Isa>(&w.pieces_loss[e], Select<Isa>(has, summed, so_far));
     }
-    D<Isa> fittings_loss{};  // H_m
-    const Mask<Isa> fitting_count = LoadMask<Isa>(&s.fitting_count[e]);
-    const Mask<Isa> first_fitting = LoadMask<Isa>(&s.first_fitting[e]);
-    for (int k = 0; k < most_fittings; ++k) {
-      const Mask<Isa> has = k < fitting_count;
-      const Mask<Isa> fitting = first_fitting + (has & k);
+  }
+  for (int k = 0; k < most_fittings; ++k) {
+    for (int e = 0; e < n; e += kLanes) {
+      const Mask<Isa> has = k < LoadMask<Isa>(&s.fitting_count[e]);
+      if (!Any<Isa>(has)) continue;
+      const Mask<Isa> fitting = LoadMask<Isa>(&s.first_fitting[e]) + (has & k);
+      const D<Isa> so_far = Load<Isa>(&w.fittings_loss[e]);  // H_m
       const D<Isa> zeta = Gather<Isa>(w.fitting_zeta.data(), fitting);
       const D<Isa> summed = StoredLanes<Isa>(
-          fittings_loss + Gather<Isa>(w.fitting_term.data(), fitting), quick & (zeta >= 0.0),
+          so_far + Gather<Isa>(w.fitting_term.data(), fitting),
+          LoadMask<Isa>(&s.quick[e]) & (zeta >= 0.0),
           [&](int l) {
             const int j = fitting[l];
-            return FittingsLoss(as_float(fittings_loss[l]), f.diameter_ratio4[j],
+            return FittingsLoss(as_float(so_far[l]), f.diameter_ratio4[j],
                                 as_float(w.fitting_reynolds[j]), as_float(zeta[l]),
-                                as_float(h_ref[l]));
+                                as_float(w.h_ref[e + l]));
           },
           ~has);
-      fittings_loss = Select<Isa>(has, summed, fittings_loss);
+      Store<Isa>(&w.fittings_loss[e], Select<Isa>(has, summed, so_far));
     }
-    const D<Isa> total_loss = RoundToFloat<Isa>(fittings_loss + pieces_loss);  // H
-    const D<Isa> zeta_ref = RoundToFloat<Isa>(total_loss / h_ref);
+  }
+
+  // S = 8·ζ_ref/(π²·g·d_ref⁴) with ζ_ref = H/h_ref.
+  for (int e = 0; e < n; e += kLanes) {
+    const D<Isa> total_loss =
+        RoundToFloat<Isa>(Load<Isa>(&w.fittings_loss[e]) + Load<Isa>(&w.pieces_loss[e]));  // H
+    const D<Isa> zeta_ref = RoundToFloat<Isa>(total_loss / Load<Isa>(&w.h_ref[e]));
     Store<Isa>(&w.resistance[e],
                StoredLanes<Isa>(
                    zeta_ref * kResistanceFactor / Load<Isa>(&s.resistance_denominator_approx[e]),
-                   quick, [&](int l) {
+                   LoadMask<Isa>(&s.quick[e]), [&](int l) {
                      return Resistance(as_float(zeta_ref[l]), s.resistance_denominator[e + l]);
                    }));
   }

@@ -87,12 +87,19 @@ struct FrictionTables {
 // The working values of one pass, between its phases: floats, held exactly in doubles, and the
 // double approximations of the terms. Padded as the tables are.
 struct FrictionWork {
-  std::array<double, FrictionTables::kSegmentEntries> flow;   // |Q|
-  std::array<double, FrictionTables::kSegmentEntries> h_ref;  // velocity head at d_ref
+  std::array<double, FrictionTables::kSegmentEntries> flow;           // |Q|
+  std::array<double, FrictionTables::kSegmentEntries> v_ref;          // velocity at d_ref
+  std::array<double, FrictionTables::kSegmentEntries> h_ref;          // velocity head at d_ref
+  std::array<double, FrictionTables::kSegmentEntries> pieces_loss;    // H_f so far
+  std::array<double, FrictionTables::kSegmentEntries> fittings_loss;  // H_m so far
+  std::array<double, FrictionTables::kSegmentEntries> zeta_ref;       // H/h_ref
   std::array<double, FrictionTables::kSegmentEntries> resistance;
+  std::array<double, FrictionTables::kPartEntries> velocity;
   std::array<double, FrictionTables::kPartEntries> reynolds;
+  std::array<double, FrictionTables::kPartEntries> root;  // Re or ε + 68/Re, then its 4th root
   std::array<double, FrictionTables::kPartEntries> lambda;
   std::array<double, FrictionTables::kPartEntries> piece_term;  // (L·λ/d)·(d_ref/d)⁴·h_ref
+  std::array<double, FrictionTables::kPartEntries> fitting_velocity;
   std::array<double, FrictionTables::kPartEntries> fitting_reynolds;
   std::array<double, FrictionTables::kPartEntries> fitting_zeta;
   std::array<double, FrictionTables::kPartEntries> fitting_term;  // (d_ref/D)⁴·(150/Re + ζ)·h_ref
