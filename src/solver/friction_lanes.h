@@ -27,7 +27,11 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   auto as_float = [](double x) { return static_cast<float>(x); };
 
   // |Q|, the padding a copy of the last segment's.
-  for (int e = 0; e < FrictionTables::Padded(n); ++e) {
+  const int whole = n / kLanes * kLanes;  // segments in whole groups
+  for (int e = 0; e < whole; e += kLanes) {
+    Store<Isa>(&w.flow[e], Abs<Isa>(Isa::LoadFloats(&m.StageFlow[e + 1])));
+  }
+  for (int e = whole; e < FrictionTables::Padded(n); ++e) {
     w.flow[e] = std::fabs(static_cast<double>(m.StageFlow[std::min(e, n - 1) + 1]));
   }
 
@@ -122,17 +126,11 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
 
   // The sums, each part's term added in order to the float so far: a part number at a time over
   // all segments, so that no segment's addition waits for another's.
-  int most_pieces = 0;
-  int most_fittings = 0;
-  for (int e = 0; e < n; ++e) {
-    most_pieces = std::max(most_pieces, static_cast<int>(s.piece_count[e]));
-    most_fittings = std::max(most_fittings, static_cast<int>(s.fitting_count[e]));
-  }
   for (int e = 0; e < n; e += kLanes) {
     Store<Isa>(&w.pieces_loss[e], D<Isa>{});
     Store<Isa>(&w.fittings_loss[e], D<Isa>{});
   }
-  for (int k = 0; k < most_pieces; ++k) {
+  for (int k = 0; k < s.most_pieces; ++k) {
     for (int e = 0; e < n; e += kLanes) {
       const Mask<Isa> has = k < LoadMask<Isa>(&s.piece_count[e]);
       if (!Any<Isa>(has)) continue;
@@ -150,7 +148,7 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
       Store<Isa>(&w.pieces_loss[e], Select<Isa>(has, summed, so_far));
     }
   }
-  for (int k = 0; k < most_fittings; ++k) {
+  for (int k = 0; k < s.most_fittings; ++k) {
     for (int e = 0; e < n; e += kLanes) {
       const Mask<Isa> has = k < LoadMask<Isa>(&s.fitting_count[e]);
       if (!Any<Isa>(has)) continue;
@@ -183,7 +181,10 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
                      return Resistance(as_float(zeta_ref[l]), s.resistance_denominator[e + l]);
                    }));
   }
-  for (int i = 1; i <= n; ++i) m.SegmentResistance[i] = static_cast<float>(w.resistance[i - 1]);
+  for (int e = 0; e < whole; e += kLanes) {
+    Isa::StoreFloats(&m.SegmentResistance[e + 1], Load<Isa>(&w.resistance[e]));
+  }
+  for (int e = whole; e < n; ++e) m.SegmentResistance[e + 1] = static_cast<float>(w.resistance[e]);
 }
 
 }  // namespace solver::lanes

@@ -20,6 +20,8 @@ struct Avx2 {
   static D Gather(const double* base, Mask index) {
     return _mm256_i64gather_pd(base, reinterpret_cast<__m256i>(index), 8);
   }
+  static D LoadFloats(const float* from) { return _mm256_cvtps_pd(_mm_loadu_ps(from)); }
+  static void StoreFloats(float* to, D x) { _mm_storeu_ps(to, _mm256_cvtpd_ps(x)); }
   static bool Any(Mask mask) {
     const __m256i v = reinterpret_cast<__m256i>(mask);
     return !_mm256_testz_si256(v, v);

@@ -45,6 +45,12 @@ struct Avx512 {
     return Lanes(
         _mm512_mask_i64gather_pd(_mm512_setzero_pd(), kEveryLane, Register(index), base, 8));
   }
+  static D LoadFloats(const float* from) {
+    return Lanes(_mm512_maskz_cvtps_pd(kEveryLane, _mm256_loadu_ps(from)));
+  }
+  static void StoreFloats(float* to, D x) {
+    _mm256_storeu_ps(to, _mm512_maskz_cvtpd_ps(kEveryLane, Register(x)));
+  }
   static bool Any(Mask mask) {
     const __m512i v = Register(mask);
     return _mm512_test_epi64_mask(v, v) != 0;

@@ -14,6 +14,8 @@ struct Scalar {
   static D Sqrt(D x) { return D{std::sqrt(x[0])}; }
   static D RoundToFloat(D x) { return D{static_cast<float>(x[0])}; }
   static D Gather(const double* base, Mask index) { return D{base[index[0]]}; }
+  static D LoadFloats(const float* from) { return D{*from}; }
+  static void StoreFloats(float* to, D x) { *to = static_cast<float>(x[0]); }
   static bool Any(Mask mask) { return mask[0] != 0; }
 };
 

@@ -1,6 +1,8 @@
 // Segment friction losses: the tables worked out once per run, and the choice of kernel.
 #include "solver/friction_losses.h"
 
+#include <algorithm>
+
 #include "model/constants.h"
 #include "solver/friction_formulas.h"
 #include "solver/friction_kernels.h"
@@ -120,6 +122,8 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
     }
     s.first_fitting[e] = t->fitting_count;
     s.fitting_count[e] = m.FittingCount[i];
+    s.most_pieces = std::max(s.most_pieces, int{m.PieceCount[i]});
+    s.most_fittings = std::max(s.most_fittings, int{m.FittingCount[i]});
     for (int j = 1; j <= m.FittingCount[i]; ++j) {
       const int q = t->fitting_count++;
       const float diameter = m.FittingDiameter[i][j];

@@ -50,6 +50,8 @@ struct FrictionTables {
     std::array<int64_t, kSegmentEntries> first_fitting;
     std::array<int64_t, kSegmentEntries> fitting_count;
     std::array<int64_t, kSegmentEntries> quick;
+    int most_pieces = 0;  // of any segment
+    int most_fittings = 0;
   };
   struct Pieces {
     std::array<int64_t, kPartEntries> segment;  // the segment's entry

@@ -57,6 +57,7 @@ using Doubles4 = double __attribute__((vector_size(32)));
 using Mask4 = int64_t __attribute__((vector_size(32)));
 using Doubles8 = double __attribute__((vector_size(64)));
 using Mask8 = int64_t __attribute__((vector_size(64)));
+using Unsigned8 = uint64_t __attribute__((vector_size(64)));
 
 // Isa: a tag with `static constexpr int kLanes` (1, 4 or 8) and, for its D and Mask, the
 // primitives that the compiler does not lower well by itself:
@@ -64,6 +65,8 @@ using Mask8 = int64_t __attribute__((vector_size(64)));
 //   static D RoundToFloat(D);                  each lane to float and back
 //   static D Gather(const double*, Mask);      base[index] for each lane's index
 //   static bool Any(Mask);                     whether any lane is true
+//   static D LoadFloats(const float*);         kLanes floats, each held exactly
+//   static void StoreFloats(float*, D);        each lane rounded to a float
 template <typename Isa, int kLanes = Isa::kLanes>
 struct Of;
 
@@ -71,18 +74,21 @@ template <typename Isa>
 struct Of<Isa, 8> {
   using D = Doubles8;
   using Mask = Mask8;
+  using Bits = Unsigned8;  // for DecidesFloatBits
 };
 
 template <typename Isa>
 struct Of<Isa, 4> {
   using D = Doubles4;
   using Mask = Mask4;
+  using Bits = Mask4;  // AVX2: signed lanes
 };
 
 template <typename Isa>
 struct Of<Isa, 1> {
   using D = One<double>;
   using Mask = One<int64_t>;
+  using Bits = uint64_t;
 };
 
 template <typename Isa>
@@ -145,6 +151,16 @@ template <typename Isa>
   return Isa::RoundToFloat(x);
 }
 
+// |x| of each lane, as fabs gives it (-0 too becomes +0).
+template <typename Isa>
+[[gnu::always_inline]] inline D<Isa> Abs(D<Isa> x) {
+  Mask<Isa> bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = bits & INT64_MAX;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
 // The floors of the loss formulas: a float below `floor` (compared exactly, as a double) takes
 // the float of the floor.
 template <typename Isa>
@@ -160,9 +176,15 @@ template <typename Isa>
 template <typename Isa, typename Extended>
 [[gnu::always_inline]] inline D<Isa> StoredLanes(D<Isa> approx, Mask<Isa> quick, Extended extended,
                                                  Mask<Isa> skip = Mask<Isa>{}) {
-  Mask<Isa> bits;
+  typename Of<Isa>::Bits bits;
   std::memcpy(&bits, &approx, sizeof bits);
-  const Mask<Isa> decided = DecidesFloatBits(bits) & quick & ~skip;
+  Mask<Isa> decides;
+  if constexpr (Isa::kLanes == 1) {
+    decides = Mask<Isa>::Truth(DecidesFloatBits(bits));
+  } else {
+    decides = DecidesFloatBits(bits);
+  }
+  const Mask<Isa> decided = decides & quick & ~skip;
   D<Isa> result = RoundToFloat<Isa>(Select<Isa>(decided, approx, D<Isa>{}));
   const Mask<Isa> left = ~(decided | skip);
   if (Any<Isa>(left)) {
