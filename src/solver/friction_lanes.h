@@ -94,12 +94,13 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     Store<Isa>(&w.lambda[e], Select<Isa>(laminar, laminar_lambda, turbulent));
   }
 
-  // The terms of H_f = Σ (L·λ/d)·(d_ref/d)⁴·h_ref; the sums are made further down.
+  // The terms of H_f = Σ (L·λ/d)·(d_ref/d)⁴·h_ref, each put where the sums below take it: by
+  // its number within its segment, then by segment.
   for (int e = 0; e < t.piece_count; e += kLanes) {
-    Store<Isa>(&w.piece_term[e],
-               (Load<Isa>(&p.length[e]) * Load<Isa>(&w.lambda[e]) / Load<Isa>(&p.diameter[e])) *
-                   Load<Isa>(&p.diameter_ratio4_approx[e]) *
-                   Gather<Isa>(w.h_ref.data(), &p.segment[e]));
+    Isa::Scatter(w.piece_term.data(), LoadMask<Isa>(&p.term_entry[e]),
+                 (Load<Isa>(&p.length[e]) * Load<Isa>(&w.lambda[e]) / Load<Isa>(&p.diameter[e])) *
+                     Load<Isa>(&p.diameter_ratio4_approx[e]) *
+                     Gather<Isa>(w.h_ref.data(), &p.segment[e]));
   }
 
   // The terms of H_m = Σ (d_ref/D)⁴·(150/Re + ζ)·h_ref; a fitting's velocity has no floor.
@@ -118,28 +119,30 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     D<Isa> zeta;
     for (int l = 0; l < kLanes; ++l) zeta[l] = coefficients[f.coefficient[e + l]];
     Store<Isa>(&w.fitting_reynolds[e], reynolds);
-    Store<Isa>(&w.fitting_zeta[e], zeta);
-    Store<Isa>(&w.fitting_term[e], Load<Isa>(&f.diameter_ratio4_approx[e]) *
-                                       (kFittingLaminarShare / reynolds + zeta) *
-                                       Gather<Isa>(w.h_ref.data(), &f.segment[e]));
+    const Mask<Isa> term_entry = LoadMask<Isa>(&f.term_entry[e]);
+    Isa::Scatter(w.fitting_zeta.data(), term_entry, zeta);
+    Isa::Scatter(w.fitting_term.data(), term_entry,
+                 Load<Isa>(&f.diameter_ratio4_approx[e]) *
+                     (kFittingLaminarShare / reynolds + zeta) *
+                     Gather<Isa>(w.h_ref.data(), &f.segment[e]));
   }
 
   // The sums, each part's term added in order to the float so far: a part number at a time over
-  // all segments, so that no segment's addition waits for another's.
+  // all segments, so that no segment's addition waits for another's. The padding takes no part.
   for (int e = 0; e < n; e += kLanes) {
     Store<Isa>(&w.pieces_loss[e], D<Isa>{});
     Store<Isa>(&w.fittings_loss[e], D<Isa>{});
   }
   for (int k = 0; k < s.most_pieces; ++k) {
     for (int e = 0; e < n; e += kLanes) {
-      const Mask<Isa> has = k < LoadMask<Isa>(&s.piece_count[e]);
+      const Mask<Isa> has = (k < LoadMask<Isa>(&s.piece_count[e])) & LoadMask<Isa>(&s.present[e]);
       if (!Any<Isa>(has)) continue;
-      const Mask<Isa> piece = LoadMask<Isa>(&s.first_piece[e]) + (has & k);
       const D<Isa> so_far = Load<Isa>(&w.pieces_loss[e]);  // H_f
       const D<Isa> summed = StoredLanes<Isa>(
-          so_far + Gather<Isa>(w.piece_term.data(), piece), LoadMask<Isa>(&s.quick[e]),
+          so_far + Load<Isa>(&w.piece_term[k * FrictionTables::kSegmentEntries + e]),
+          LoadMask<Isa>(&s.quick[e]),
           [&](int l) {
-            const int i = piece[l];
+            const int i = static_cast<int>(s.first_piece[e + l]) + k;
             return PiecesLoss(as_float(so_far[l]), as_float(p.length[i]), as_float(w.lambda[i]),
                               as_float(p.diameter[i]), p.diameter_ratio4[i],
                               as_float(w.h_ref[e + l]));
@@ -150,16 +153,15 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   }
   for (int k = 0; k < s.most_fittings; ++k) {
     for (int e = 0; e < n; e += kLanes) {
-      const Mask<Isa> has = k < LoadMask<Isa>(&s.fitting_count[e]);
+      const Mask<Isa> has = (k < LoadMask<Isa>(&s.fitting_count[e])) & LoadMask<Isa>(&s.present[e]);
       if (!Any<Isa>(has)) continue;
-      const Mask<Isa> fitting = LoadMask<Isa>(&s.first_fitting[e]) + (has & k);
+      const int slot = k * FrictionTables::kSegmentEntries + e;
       const D<Isa> so_far = Load<Isa>(&w.fittings_loss[e]);  // H_m
-      const D<Isa> zeta = Gather<Isa>(w.fitting_zeta.data(), fitting);
+      const D<Isa> zeta = Load<Isa>(&w.fitting_zeta[slot]);
       const D<Isa> summed = StoredLanes<Isa>(
-          so_far + Gather<Isa>(w.fitting_term.data(), fitting),
-          LoadMask<Isa>(&s.quick[e]) & (zeta >= 0.0),
+          so_far + Load<Isa>(&w.fitting_term[slot]), LoadMask<Isa>(&s.quick[e]) & (zeta >= 0.0),
           [&](int l) {
-            const int j = fitting[l];
+            const int j = static_cast<int>(s.first_fitting[e + l]) + k;
             return FittingsLoss(as_float(so_far[l]), f.diameter_ratio4[j],
                                 as_float(w.fitting_reynolds[j]), as_float(zeta[l]),
                                 as_float(w.h_ref[e + l]));

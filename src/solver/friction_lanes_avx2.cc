@@ -22,6 +22,9 @@ struct Avx2 {
   }
   static D LoadFloats(const float* from) { return _mm256_cvtps_pd(_mm_loadu_ps(from)); }
   static void StoreFloats(float* to, D x) { _mm_storeu_ps(to, _mm256_cvtpd_ps(x)); }
+  static void Scatter(double* base, Mask index, D x) {
+    for (int l = 0; l < kLanes; ++l) base[index[l]] = x[l];
+  }
   static bool Any(Mask mask) {
     const __m256i v = reinterpret_cast<__m256i>(mask);
     return !_mm256_testz_si256(v, v);

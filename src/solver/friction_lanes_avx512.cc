@@ -51,6 +51,9 @@ struct Avx512 {
   static void StoreFloats(float* to, D x) {
     _mm256_storeu_ps(to, _mm512_maskz_cvtpd_ps(kEveryLane, Register(x)));
   }
+  static void Scatter(double* base, Mask index, D x) {
+    _mm512_i64scatter_pd(base, Register(index), Register(x), 8);
+  }
   static bool Any(Mask mask) {
     const __m512i v = Register(mask);
     return _mm512_test_epi64_mask(v, v) != 0;

@@ -16,6 +16,7 @@ struct Scalar {
   static D Gather(const double* base, Mask index) { return D{base[index[0]]}; }
   static D LoadFloats(const float* from) { return D{*from}; }
   static void StoreFloats(float* to, D x) { *to = static_cast<float>(x[0]); }
+  static void Scatter(double* base, Mask index, D x) { base[index[0]] = x[0]; }
   static bool Any(Mask mask) { return mask[0] != 0; }
 };
 

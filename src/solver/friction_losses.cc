@@ -35,10 +35,13 @@ void PadColumns(FrictionTables& t) {
     PadColumn(*column, t.segment_count);
   }
   PadColumn(s.quick, t.segment_count);
+  for (int e = 0; e < FrictionTables::kSegmentEntries; ++e)
+    s.present[e] = e < t.segment_count ? -1 : 0;
 
   FrictionTables::Pieces& p = t.pieces;
   if (t.piece_count > 0) {
     PadColumn(p.segment, t.piece_count);
+    PadColumn(p.term_entry, t.piece_count);
     for (auto* column : {&p.length, &p.diameter, &p.relative_roughness, &p.laminar_limit,
                          &p.relative_roughness_approx, &p.area_approx, &p.diameter_ratio4_approx}) {
       PadColumn(*column, t.piece_count);
@@ -51,6 +54,7 @@ void PadColumns(FrictionTables& t) {
   FrictionTables::Fittings& f = t.fittings;
   if (t.fitting_count > 0) {
     PadColumn(f.segment, t.fitting_count);
+    PadColumn(f.term_entry, t.fitting_count);
     PadColumn(f.coefficient, t.fitting_count);
     for (auto* column : {&f.diameter, &f.area_approx, &f.diameter_ratio4_approx}) {
       PadColumn(*column, t.fitting_count);
@@ -108,6 +112,7 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
       const float diameter = m.PieceDiameter[i][k];
       const float roughness = m.PieceRoughness[i][k];
       p.segment[q] = e;
+      p.term_entry[q] = (k - 1) * FrictionTables::kSegmentEntries + e;
       p.length[q] = m.PieceLength[i][k];
       p.diameter[q] = diameter;
       p.relative_roughness[q] = static_cast<float>(Ext{roughness} / diameter);
@@ -128,6 +133,7 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
       const int q = t->fitting_count++;
       const float diameter = m.FittingDiameter[i][j];
       f.segment[q] = e;
+      f.term_entry[q] = (j - 1) * FrictionTables::kSegmentEntries + e;
       f.coefficient[q] = i * pipesurge::kPartStorage + j;
       f.diameter[q] = diameter;
       f.area[q] = Ext{diameter} * diameter * c;

@@ -50,12 +50,16 @@ struct FrictionTables {
     std::array<int64_t, kSegmentEntries> first_fitting;
     std::array<int64_t, kSegmentEntries> fitting_count;
     std::array<int64_t, kSegmentEntries> quick;
-    int most_pieces = 0;  // of any segment
+    std::array<int64_t, kSegmentEntries> present;  // -1, 0 for the padding
+    int most_pieces = 0;                           // of any segment
     int most_fittings = 0;
   };
+  // A part's term goes to entry (its number − 1)·kSegmentEntries + its segment's entry of the
+  // work's term columns.
   struct Pieces {
     std::array<int64_t, kPartEntries> segment;  // the segment's entry
-    std::array<double, kPartEntries> length;    // floats, held exactly
+    std::array<int64_t, kPartEntries> term_entry;
+    std::array<double, kPartEntries> length;  // floats, held exactly
     std::array<double, kPartEntries> diameter;
     std::array<double, kPartEntries> relative_roughness;  // ε = Δ/d, stored as a float
     std::array<double, kPartEntries> laminar_limit;       // Re_lim = (d/Δ)·20, stored as a float
@@ -68,6 +72,7 @@ struct FrictionTables {
   };
   struct Fittings {
     std::array<int64_t, kPartEntries> segment;
+    std::array<int64_t, kPartEntries> term_entry;
     std::array<int64_t, kPartEntries> coefficient;  // FittingLossCoefficient[i][j] as [0][i·6 + j]
     std::array<double, kPartEntries> diameter;
     std::array<Ext, kPartEntries> area;             // D·D·c
@@ -87,24 +92,30 @@ struct FrictionTables {
 };
 
 // The working values of one pass, between its phases: floats, held exactly in doubles, and the
-// double approximations of the terms. Padded as the tables are.
+// double approximations of the terms. Padded as the tables are; the term columns hold a
+// segment's parts by number (see FrictionTables), and where a segment has no such part they
+// keep the 0 they start with: a work serves the passes of one table.
 struct FrictionWork {
-  std::array<double, FrictionTables::kSegmentEntries> flow;           // |Q|
-  std::array<double, FrictionTables::kSegmentEntries> v_ref;          // velocity at d_ref
-  std::array<double, FrictionTables::kSegmentEntries> h_ref;          // velocity head at d_ref
-  std::array<double, FrictionTables::kSegmentEntries> pieces_loss;    // H_f so far
-  std::array<double, FrictionTables::kSegmentEntries> fittings_loss;  // H_m so far
-  std::array<double, FrictionTables::kSegmentEntries> zeta_ref;       // H/h_ref
-  std::array<double, FrictionTables::kSegmentEntries> resistance;
-  std::array<double, FrictionTables::kPartEntries> velocity;
-  std::array<double, FrictionTables::kPartEntries> reynolds;
-  std::array<double, FrictionTables::kPartEntries> root;  // Re or ε + 68/Re, then its 4th root
-  std::array<double, FrictionTables::kPartEntries> lambda;
-  std::array<double, FrictionTables::kPartEntries> piece_term;  // (L·λ/d)·(d_ref/d)⁴·h_ref
-  std::array<double, FrictionTables::kPartEntries> fitting_velocity;
-  std::array<double, FrictionTables::kPartEntries> fitting_reynolds;
-  std::array<double, FrictionTables::kPartEntries> fitting_zeta;
-  std::array<double, FrictionTables::kPartEntries> fitting_term;  // (d_ref/D)⁴·(150/Re + ζ)·h_ref
+  using Segments = std::array<double, FrictionTables::kSegmentEntries>;
+  using Parts = std::array<double, FrictionTables::kPartEntries>;
+  using Terms =
+      std::array<double, pipesurge::kMaxPartsPerSegment * FrictionTables::kSegmentEntries>;
+  Segments flow{};           // |Q|
+  Segments v_ref{};          // velocity at d_ref
+  Segments h_ref{};          // velocity head at d_ref
+  Segments pieces_loss{};    // H_f so far
+  Segments fittings_loss{};  // H_m so far
+  Segments zeta_ref{};       // H/h_ref
+  Segments resistance{};
+  Parts velocity{};
+  Parts reynolds{};
+  Parts root{};  // Re or ε + 68/Re, then its fourth root
+  Parts lambda{};
+  Terms piece_term{};  // (L·λ/d)·(d_ref/d)⁴·h_ref
+  Parts fitting_velocity{};
+  Parts fitting_reynolds{};
+  Terms fitting_zeta{};
+  Terms fitting_term{};  // (d_ref/D)⁴·(150/Re + ζ)·h_ref
 };
 
 // For segments 1..segment_count of the loaded tables (pieces, fittings, reference pieces), run

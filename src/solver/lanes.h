@@ -64,6 +64,8 @@ using Unsigned8 = uint64_t __attribute__((vector_size(64)));
 //   static D Sqrt(D);                          each lane's correctly rounded square root
 //   static D RoundToFloat(D);                  each lane to float and back
 //   static D Gather(const double*, Mask);      base[index] for each lane's index
+//   static void Scatter(double*, Mask, D);     base[index] = x for each lane (lanes of one index
+//                                              carry one value)
 //   static bool Any(Mask);                     whether any lane is true
 //   static D LoadFloats(const float*);         kLanes floats, each held exactly
 //   static void StoreFloats(float*, D);        each lane rounded to a float
