@@ -1,3 +1,7 @@
+// The lane vectors below are wider than this plain x86-64 build's registers; they never cross a
+// call to other code, so the note on their calling convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "solver/float_rounding.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +11,6 @@
 #include <cstring>
 #include <limits>
 #include <vector>
-
-// The lane vectors below are wider than this plain x86-64 build's registers; they never cross a
-// call to other code, so the note on their calling convention does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace solver {
 namespace {
