@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace solver {
@@ -80,6 +81,28 @@ TEST(FloatRoundingTest, EveryLaneIsDecidedAsItsDoubleAlone) {
         EXPECT_EQ(four_decided[l], DecidesFloat(x) ? -1 : 0) << x << " in lane " << l;
       }
     }
+  }
+}
+
+// The rules that need no check: a product of two floats is exact in double; the sum of half a
+// float (or a float) and a float, rounded once in double, rounds to the float of the extended
+// sum, for operands of any magnitude, far apart, of either sign, and below the normal floats.
+TEST(FloatRoundingTest, ProductsAndHalfSumsOfFloatsNeedNoCheck) {
+  std::mt19937_64 rng(11);
+  auto any_float = [&] {
+    const int exponent = static_cast<int>(rng() % 276) - 149;  // every finite float
+    const float x =
+        std::ldexp(static_cast<float>(1 + (rng() % (1u << 23)) / double(1u << 23)), exponent);
+    return rng() % 2 ? x : -x;
+  };
+  for (int i = 0; i < 1000000; ++i) {
+    const float a = any_float();
+    const float b = i % 3 == 0 ? std::nextafter(a, 0.0f) : any_float();
+    using Ext = long double;
+    ASSERT_EQ(static_cast<float>(double{a} * b), static_cast<float>(Ext{a} * b)) << a << " " << b;
+    ASSERT_EQ(static_cast<float>(double{a} * 0.5 + b), static_cast<float>(Ext{a} * 0.5 + b))
+        << a << " " << b;
+    ASSERT_EQ(static_cast<float>(double{a} + b), static_cast<float>(Ext{a} + b)) << a << " " << b;
   }
 }
 
