@@ -7,18 +7,6 @@ namespace {
 
 using solver::Lanes;
 
-int LaneCount(Lanes lanes) {
-  switch (lanes) {
-    case Lanes::kScalar:
-      return 1;
-    case Lanes::kAvx2:
-      return 4;
-    case Lanes::kAvx512:
-      return 8;
-  }
-  return 1;
-}
-
 int Groups(int count, int lanes) { return (count + lanes - 1) / lanes; }
 
 struct Scalar {
@@ -49,7 +37,7 @@ double RunExtended(const FloorCounts& c) {
 
 FloorCounts CountFloorOperations(int segments, int pieces, int fittings, Lanes lanes,
                                  int64_t evaluations) {
-  const int l = LaneCount(lanes);
+  const int l = solver::LaneCount(lanes);
   FloorCounts c;
   c.evaluations = evaluations;
   // As friction_lanes.h does them: per group of segments the velocity at d_ref, the velocity

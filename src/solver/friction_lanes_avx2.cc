@@ -11,7 +11,7 @@ namespace solver {
 namespace {
 
 struct Avx2 {
-  static constexpr int kLanes = 4;
+  static constexpr int kLanes = LaneCount(Lanes::kAvx2);
   using D = lanes::D<Avx2>;
   using Mask = lanes::Mask<Avx2>;
 

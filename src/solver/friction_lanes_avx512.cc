@@ -11,7 +11,7 @@ namespace solver {
 namespace {
 
 struct Avx512 {
-  static constexpr int kLanes = 8;
+  static constexpr int kLanes = LaneCount(Lanes::kAvx512);
   using D = lanes::D<Avx512>;
   using Mask = lanes::Mask<Avx512>;
   static constexpr __mmask8 kEveryLane = 0xFF;
@@ -26,7 +26,7 @@ struct Avx512 {
     std::memcpy(&v, &x, sizeof x);
     return v;
   }
-  static D Lanes(__m512d v) {
+  static D FromRegister(__m512d v) {
     D x;
     std::memcpy(&x, &v, sizeof x);
     return x;
@@ -36,17 +36,18 @@ struct Avx512 {
   // which GCC 12 takes for an uninitialised read.
   static D Sqrt(D x) {
     const __m512d v = Register(x);
-    return Lanes(_mm512_mask_sqrt_pd(v, kEveryLane, v));
+    return FromRegister(_mm512_mask_sqrt_pd(v, kEveryLane, v));
   }
   static D RoundToFloat(D x) {
-    return Lanes(_mm512_maskz_cvtps_pd(kEveryLane, _mm512_maskz_cvtpd_ps(kEveryLane, Register(x))));
+    return FromRegister(
+        _mm512_maskz_cvtps_pd(kEveryLane, _mm512_maskz_cvtpd_ps(kEveryLane, Register(x))));
   }
   static D Gather(const double* base, Mask index) {
-    return Lanes(
+    return FromRegister(
         _mm512_mask_i64gather_pd(_mm512_setzero_pd(), kEveryLane, Register(index), base, 8));
   }
   static D LoadFloats(const float* from) {
-    return Lanes(_mm512_maskz_cvtps_pd(kEveryLane, _mm256_loadu_ps(from)));
+    return FromRegister(_mm512_maskz_cvtps_pd(kEveryLane, _mm256_loadu_ps(from)));
   }
   static void StoreFloats(float* to, D x) {
     _mm256_storeu_ps(to, _mm512_maskz_cvtpd_ps(kEveryLane, Register(x)));

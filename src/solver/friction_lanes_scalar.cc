@@ -8,7 +8,7 @@ namespace solver {
 namespace {
 
 struct Scalar {
-  static constexpr int kLanes = 1;
+  static constexpr int kLanes = LaneCount(Lanes::kScalar);
   using D = lanes::D<Scalar>;
   using Mask = lanes::Mask<Scalar>;
   static D Sqrt(D x) { return D{std::sqrt(x[0])}; }

@@ -13,6 +13,19 @@ enum class Lanes {
   kAvx512,  // eight lanes in one 512-bit register
 };
 
+// How many segments, pieces or fittings its kernel computes at a time.
+constexpr int LaneCount(Lanes lanes) {
+  switch (lanes) {
+    case Lanes::kScalar:
+      return 1;
+    case Lanes::kAvx2:
+      return 4;
+    case Lanes::kAvx512:
+      return 8;
+  }
+  return 1;
+}
+
 // The name PIPESURGE_LANES takes for it.
 const char* LanesName(Lanes lanes);
 
