@@ -1,7 +1,9 @@
 // The cost of a whole run of the example pipeline: shown on a console whose frames go to a
 // terminal presenter writing to /dev/null (what the console program pays), with the run screen
 // formatted at every evaluation and step as well (what it paid when every step was drawn),
-// headless (what a study pays), and one evaluation on its own.
+// headless (what a study pays), and one evaluation on its own; and the floor of the headless run,
+// its divisions and square roots alone (floor_operations.h). The friction losses run on the
+// kernel that PIPESURGE_LANES or the processor chooses; the floor follows the same choice.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "console/terminal_presenter.h"
 #include "driver/console_show.h"
 #include "driver/quiet_run.h"
+#include "floor_operations.h"
 #include "model/model.h"
 #include "solver/friction_losses.h"
 #include "solver/integrate_transient.h"
@@ -130,6 +133,32 @@ void BM_OneEvaluation(benchmark::State& state) {
   }
 }
 
+// Counts the evaluations of a run.
+class EvaluationCounter : public solver::RunObserver {
+ public:
+  void AfterEvaluation(const pipesurge::Model&) override { ++evaluations; }
+  int64_t evaluations = 0;
+};
+
+void BM_Floor(benchmark::State& state) {
+  const std::unique_ptr<pipesurge::Model> prepared = ExampleModel();
+  auto model = std::make_unique<pipesurge::Model>(*prepared);
+  EvaluationCounter counter;
+  solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, &counter);
+  const auto tables = solver::PrepareFrictionTables(*prepared, prepared->SegmentCount);
+  const bench::FloorCounts counts =
+      bench::CountFloorOperations(tables->segment_count, tables->piece_count, tables->fitting_count,
+                                  tables->lanes, counter.evaluations);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bench::DoFloorOperations(counts, tables->lanes));
+  }
+  state.SetLabel(std::string(solver::LanesName(tables->lanes)) + ", per evaluation " +
+                 std::to_string(counts.vector_divisions) + " divisions and " +
+                 std::to_string(counts.vector_roots) + " roots of lane groups, " +
+                 std::to_string(counts.extended_divisions) + " x87 divisions; " +
+                 std::to_string(counts.evaluations) + " evaluations");
+}
+
 }  // namespace
 
 BENCHMARK(BM_WholeRunShown)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -137,5 +166,6 @@ BENCHMARK(BM_WholeRunDrawnEveryStep)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_WholeRunHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeRunStudy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneEvaluation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

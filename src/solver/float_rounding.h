@@ -11,22 +11,54 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace solver {
 
 // The worst expression in use makes six roundings in double and eight in extended; the margin
 // is ten times that.
-inline constexpr uint64_t kDoubleUlps = 64;
+inline constexpr int64_t kDoubleUlps = 64;
+
+// Whether every value within kDoubleUlps of the double with these bits rounds to the same normal
+// float, for one double (uint64_t bits: true or false) or for every lane of a vector of them (a
+// lane of -1 where it does, 0 where not). With unsigned lanes each test is one compare, a
+// difference below zero wrapping far above the bound; AVX2 has no unsigned 64-bit compare and
+// takes signed lanes, two compares a test.
+template <typename Bits>
+[[gnu::always_inline]] inline auto DecidesFloatBits(Bits bits) {
+  constexpr bool kUnsigned = [] {
+    if constexpr (std::is_integral_v<Bits>) {
+      return std::is_unsigned_v<Bits>;
+    } else {
+      return std::is_unsigned_v<std::remove_cvref_t<decltype(std::declval<Bits>()[0])>>;
+    }
+  }();
+  // The exponent field in place, and the normal floats' range of it.
+  constexpr uint64_t kExponentField = uint64_t{0x7FF} << 52;
+  constexpr uint64_t kLeastExponent = uint64_t{1023 - 126} << 52;
+  constexpr uint64_t kGreatestExponent = uint64_t{1023 + 126} << 52;
+  // The bits a float drops, and the halfway point between two floats.
+  constexpr uint64_t kDropped = (uint64_t{1} << 29) - 1;
+  constexpr uint64_t kHalfway = uint64_t{1} << 28;
+  const Bits exponent = bits & kExponentField;
+  if constexpr (kUnsigned) {
+    const Bits low = bits & kDropped;
+    return ((exponent - kLeastExponent) <= (kGreatestExponent - kLeastExponent)) &
+           ((low - (kHalfway - kDoubleUlps)) > 2 * kDoubleUlps);
+  } else {
+    const Bits from_halfway = (bits & static_cast<int64_t>(kDropped)) - int64_t{kHalfway};
+    return (exponent >= static_cast<int64_t>(kLeastExponent)) &
+           (exponent <= static_cast<int64_t>(kGreatestExponent)) &
+           ((from_halfway > kDoubleUlps) | (from_halfway < -kDoubleUlps));
+  }
+}
 
 // Whether every value within kDoubleUlps of `approx` rounds to the same normal float.
 inline bool DecidesFloat(double approx) {
   uint64_t bits;
   std::memcpy(&bits, &approx, sizeof bits);
-  const uint64_t biased_exponent = (bits >> 52) & 0x7FF;
-  if (biased_exponent < 1023 - 126 || biased_exponent > 1023 + 126) return false;
-  const uint64_t low = bits & ((uint64_t{1} << 29) - 1);  // the bits a float drops
-  const uint64_t halfway = uint64_t{1} << 28;
-  return low - (halfway - kDoubleUlps) > 2 * kDoubleUlps;  // |low − halfway| > kDoubleUlps
+  return DecidesFloatBits(bits);
 }
 
 // The float of an extended expression: from its double approximation when that decides it.

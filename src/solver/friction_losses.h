@@ -9,6 +9,7 @@
 
 #include "model/extended.h"
 #include "model/model.h"
+#include "solver/lanes_choice.h"
 
 namespace solver {
 
@@ -19,70 +20,128 @@ using pipesurge::Ext;
 // copies serve the quick path of FrictionLosses (see there).
 //
 // A pass works phase by phase, over all segments, then all pieces, then all fittings, then all
-// segments again, instead of segment by segment, and step by step within each: a segment's
-// chain of divisions and roots is long, and the phases hand the processor many independent ones
-// at a time. Every value goes
-// through the same operations in the same order either way.
+// segments again, several of them at a time in the lanes of a vector (lanes.h), and a phase
+// hands the processor many independent divisions and roots at a time. The tables are therefore
+// columns, one entry per segment, piece or fitting: segment i is entry i − 1, the pieces and
+// fittings follow in the order of their segments and of their numbers. Each column is padded
+// to a whole group of kWidestLanes with copies of its last entry, so that the extra lanes compute
+// what a real one does and can fault nowhere it cannot.
+inline constexpr int kWidestLanes = 8;  // the widest lane group of any kernel
+constexpr int PaddedToLanes(int count) {
+  return (count + kWidestLanes - 1) / kWidestLanes * kWidestLanes;
+}
+
 struct FrictionTables {
-  static constexpr int kMaxParts = pipesurge::kSegmentStorage * pipesurge::kMaxPartsPerSegment;
+  static constexpr int Padded(int count) { return PaddedToLanes(count); }
+  static constexpr int kSegmentEntries = PaddedToLanes(pipesurge::kSegmentStorage - 1);
+  static constexpr int kPartEntries =
+      PaddedToLanes((pipesurge::kSegmentStorage - 1) * pipesurge::kMaxPartsPerSegment);
 
-  struct Piece {
-    int16_t segment;
-    float length;
-    float diameter;
-    float relative_roughness;  // ε = Δ/d, stored as a float
-    float laminar_limit;       // Re_lim = (d/Δ)·20, stored as a float
-    Ext area;                  // d·d·c, an extended intermediate
-    Ext diameter_ratio4;       // (d_ref/d)⁴, an extended intermediate
-    double area_approx;
-    double diameter_ratio4_approx;
+  // Entries where the quick path's error bounds hold are marked -1 in `quick`: no negative
+  // length or roughness in the segment, and every constant far inside the range of a double. The
+  // others take the extended expressions, and their double constants are replaced by 1 (and
+  // their relative roughness by 0) so that the lanes computing them in double cannot fault.
+  struct Segments {
+    std::array<double, kSegmentEntries> reference_area;       // d_ref·c·d_ref, stored as a float
+    std::array<Ext, kSegmentEntries> resistance_denominator;  // 3.14·9.81·3.14·d_ref⁴
+    std::array<double, kSegmentEntries> resistance_denominator_approx;
+    std::array<int64_t, kSegmentEntries> first_piece;  // its pieces and fittings, in order
+    std::array<int64_t, kSegmentEntries> piece_count;
+    std::array<int64_t, kSegmentEntries> first_fitting;
+    std::array<int64_t, kSegmentEntries> fitting_count;
+    std::array<int64_t, kSegmentEntries> quick;
+    std::array<int64_t, kSegmentEntries> present;  // -1, 0 for the padding
+    int most_pieces = 0;                           // of any segment
+    int most_fittings = 0;
   };
-  struct Fitting {
-    int16_t segment;
-    int16_t number;  // 1..5 within the segment
-    float diameter;
-    Ext area;             // D·D·c
-    Ext diameter_ratio4;  // (d_ref/D)⁴
-    double area_approx;
-    double diameter_ratio4_approx;
+  // A part's term goes to entry (its number − 1)·kSegmentEntries + its segment's entry of the
+  // work's term columns.
+  struct Pieces {
+    std::array<int64_t, kPartEntries> segment;  // the segment's entry
+    std::array<int64_t, kPartEntries> term_entry;
+    std::array<double, kPartEntries> length;  // floats, held exactly
+    std::array<double, kPartEntries> diameter;
+    std::array<double, kPartEntries> relative_roughness;  // ε = Δ/d, stored as a float
+    std::array<double, kPartEntries> laminar_limit;       // Re_lim = (d/Δ)·20, stored as a float
+    std::array<Ext, kPartEntries> area;                   // d·d·c, an extended intermediate
+    std::array<Ext, kPartEntries> diameter_ratio4;        // (d_ref/d)⁴, an extended intermediate
+    std::array<double, kPartEntries> relative_roughness_approx;
+    std::array<double, kPartEntries> area_approx;
+    std::array<double, kPartEntries> diameter_ratio4_approx;
+    std::array<int64_t, kPartEntries> quick;
   };
-  struct Segment {
-    float reference_area;        // d_ref·c·d_ref, stored as a float
-    Ext resistance_denominator;  // 3.14·9.81·3.14·d_ref⁴
-    double resistance_denominator_approx;
-    int first_piece;  // its pieces and fittings, in order, in the lists below
-    int piece_count;
-    int first_fitting;
-    int fitting_count;
-    // Data for which the quick path's error bounds hold: no negative length or roughness, and
-    // every constant far inside the range of a double.
-    bool quick;
+  struct Fittings {
+    std::array<int64_t, kPartEntries> segment;
+    std::array<int64_t, kPartEntries> term_entry;
+    std::array<int64_t, kPartEntries> coefficient;  // FittingLossCoefficient[i][j] as [0][i·6 + j]
+    std::array<double, kPartEntries> diameter;
+    std::array<Ext, kPartEntries> area;             // D·D·c
+    std::array<Ext, kPartEntries> diameter_ratio4;  // (d_ref/D)⁴
+    std::array<double, kPartEntries> area_approx;
+    std::array<double, kPartEntries> diameter_ratio4_approx;
+    std::array<int64_t, kPartEntries> quick;
   };
 
-  std::array<Segment, pipesurge::kSegmentStorage> segments;
+  int segment_count = 0;
   int piece_count = 0;
-  std::array<Piece, kMaxParts> pieces;
   int fitting_count = 0;
-  std::array<Fitting, kMaxParts> fittings;
+  Segments segments;
+  Pieces pieces;
+  Fittings fittings;
+  Lanes lanes;  // the kernel that FrictionLosses runs
 };
 
-// The working values of one pass, between its phases.
+// The working values of one pass, between its phases: floats, held exactly in doubles, and the
+// double approximations of the terms. Padded as the tables are; the term columns hold a
+// segment's parts by number (see FrictionTables), and where a segment has no such part they
+// keep the 0 they start with: a work serves the passes of one table.
 struct FrictionWork {
-  std::array<float, pipesurge::kSegmentStorage> flow;   // |Q|
-  std::array<float, pipesurge::kSegmentStorage> h_ref;  // velocity head at d_ref
-  std::array<float, FrictionTables::kMaxParts> reynolds;
-  std::array<float, FrictionTables::kMaxParts> lambda;
-  std::array<double, FrictionTables::kMaxParts> piece_term;  // (L·λ/d)·(d_ref/d)⁴·h_ref, approx
-  std::array<float, FrictionTables::kMaxParts> fitting_reynolds;
-  std::array<double, FrictionTables::kMaxParts> fitting_term;  // (d_ref/D)⁴·(150/Re + ζ)·h_ref
+  using Segments = std::array<double, FrictionTables::kSegmentEntries>;
+  using Parts = std::array<double, FrictionTables::kPartEntries>;
+  using Terms =
+      std::array<double, pipesurge::kMaxPartsPerSegment * FrictionTables::kSegmentEntries>;
+  Segments flow{};           // |Q|
+  Segments v_ref{};          // velocity at d_ref
+  Segments h_ref{};          // velocity head at d_ref
+  Segments pieces_loss{};    // H_f so far
+  Segments fittings_loss{};  // H_m so far
+  Segments zeta_ref{};       // H/h_ref
+  Segments resistance{};
+  Parts velocity{};
+  Parts reynolds{};
+  Parts root{};  // Re or ε + 68/Re, then its fourth root
+  Parts lambda{};
+  Terms piece_term{};  // (L·λ/d)·(d_ref/d)⁴·h_ref
+  Parts fitting_velocity{};
+  Parts fitting_reynolds{};
+  Terms fitting_zeta{};
+  Terms fitting_term{};  // (d_ref/D)⁴·(150/Re + ζ)·h_ref
 };
 
-// For segments 1..segment_count of the loaded tables (pieces, fittings, reference pieces).
+// For segments 1..segment_count of the loaded tables (pieces, fittings, reference pieces), run
+// by the kernel of `lanes` (by default the one ChosenLanes gives).
 std::unique_ptr<FrictionTables> PrepareFrictionTables(const pipesurge::Model& model,
                                                       int16_t segment_count);
+std::unique_ptr<FrictionTables> PrepareFrictionTables(const pipesurge::Model& model,
+                                                      int16_t segment_count, Lanes lanes);
+
+// Makes segment i (1..segment_count) and its pieces and fittings take the extended expressions
+// everywhere, as a segment outside the quick path's bounds does.
+void TakeExtendedExpressions(FrictionTables& tables, int segment);
 
 // Refreshes SegmentResistance(1..SegmentCount) from StageFlow, with the valve's loss coefficient
 // for stage_time (valve.h). The tables must have been prepared for SegmentCount segments.
+//
+// Every working value is an extended-precision expression rounded to a float where it is
+// stored. The x87 unit computes those expressions slowly: its divisions and roots are not
+// pipelined, and a segment needs about ten of them. So each value is first computed in double
+// precision and taken from there when that is certain to give the same float (Stored, in
+// float_rounding.h): a handful of roundings and no cancellation, as every operand is positive.
+// Quotients and sums of two floats need no check: rounded once to double or to extended, they
+// round to the same float as the exact result (double rounding is harmless with 53 bits or more
+// for 24). Nor does d·v/ν: d·v is exact in both, and the quotient of a 48-bit number by a float
+// lies at least 2^-49 of itself away from any halfway point it does not hit. Each lane decides
+// for itself; a lane the double does not decide computes its extended expression alone.
 void FrictionLosses(pipesurge::Model& model, const FrictionTables& tables, FrictionWork& work,
                     float stage_time);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "solver/solver_fixture.h"
 
@@ -155,15 +156,19 @@ namespace solver {
 namespace {
 
 // The quick path takes each float from a double approximation only where that is certain to
-// give the extended expression's float; with the quick path switched off every value comes from
-// the extended expressions themselves. Random pipes, fittings, liquids and flows over many
-// magnitudes must give the same resistances, bit for bit.
-TEST(FrictionLossesTest, TheQuickPathGivesTheFloatsOfTheExtendedExpressions) {
+// give the extended expression's float; tables whose every segment takes the extended
+// expressions give the floats of those expressions themselves. Every kernel this processor runs
+// must give the same resistances, bit for bit, for random pipes, fittings, liquids and flows over
+// many magnitudes: with the quick path everywhere, and with segments taking the extended
+// expressions among quick ones in every lane position. Some flows are 0, which no double
+// decides: those lanes fall back on their own.
+TEST(FrictionLossesTest, EveryKernelGivesTheFloatsOfTheExtendedExpressions) {
   std::mt19937_64 rng(7);
   auto log_uniform = [&](double low, double high) {
     return static_cast<float>(low *
                               std::pow(high / low, std::uniform_real_distribution<>(0, 1)(rng)));
   };
+  const std::vector<Lanes> kernels = RunnableLanes();
   for (int pipeline = 0; pipeline < 200; ++pipeline) {
     Pipeline p(100);
     p.m.KinematicViscosity = log_uniform(1e-8, 1e-3);
@@ -181,22 +186,49 @@ TEST(FrictionLossesTest, TheQuickPathGivesTheFloatsOfTheExtendedExpressions) {
         p.m.FittingDiameter[i][j] = log_uniform(0.005, 3);
       }
     }
-    auto quick = PrepareFrictionTables(p.m, 100);
-    auto extended = std::make_unique<FrictionTables>(*quick);
-    for (FrictionTables::Segment& s : extended->segments) s.quick = false;
+    auto extended = PrepareFrictionTables(p.m, 100, Lanes::kScalar);
+    for (int i = 1; i <= 100; ++i) TakeExtendedExpressions(*extended, i);
+    std::vector<std::unique_ptr<FrictionTables>> candidates;
+    for (const Lanes lanes : kernels) {
+      candidates.push_back(PrepareFrictionTables(p.m, 100, lanes));
+      candidates.push_back(PrepareFrictionTables(p.m, 100, lanes));
+      for (int i = 1 + pipeline % 3; i <= 100; i += 3)
+        TakeExtendedExpressions(*candidates.back(), i);
+    }
     FrictionWork work;
     for (int stage = 0; stage < 20; ++stage) {
       for (int i = 1; i <= 100; ++i) {
-        const float flow = log_uniform(1e-9, 20);
+        const float flow = rng() % 10 == 0 ? 0.0f : log_uniform(1e-9, 20);
         p.m.StageFlow[i] = rng() % 2 ? flow : -flow;
       }
-      FrictionLosses(p.m, *quick, work, 0);
-      const pipesurge::SegmentTable<float> from_quick = p.m.SegmentResistance;
       FrictionLosses(p.m, *extended, work, 0);
-      for (int i = 1; i <= 100; ++i) {
-        ASSERT_EQ(from_quick[i], p.m.SegmentResistance[i])
-            << "pipeline " << pipeline << ", segment " << i << ", flow " << p.m.StageFlow[i];
+      const pipesurge::SegmentTable<float> expected = p.m.SegmentResistance;
+      for (const auto& candidate : candidates) {
+        p.m.SegmentResistance = {};
+        FrictionLosses(p.m, *candidate, work, 0);
+        for (int i = 1; i <= 100; ++i) {
+          ASSERT_EQ(expected[i], p.m.SegmentResistance[i])
+              << LanesName(candidate->lanes) << ", pipeline " << pipeline << ", segment " << i
+              << ", flow " << p.m.StageFlow[i];
+        }
       }
+    }
+  }
+}
+
+// A pipeline whose segment count is no whole number of lane groups: the padding lanes compute
+// copies of the last segment and change nothing.
+TEST(FrictionLossesTest, EveryKernelGivesTheSameResistancesForAnySegmentCount) {
+  for (const int n : {1, 7, 9, 301}) {
+    Pipeline p(n);
+    for (int i = 1; i <= n; ++i) p.m.StageFlow[i] = static_cast<float>(0.001 * i);
+    FrictionWork work;
+    FrictionLosses(p.m, *PrepareFrictionTables(p.m, p.m.SegmentCount, Lanes::kScalar), work, 0);
+    const pipesurge::SegmentTable<float> scalar = p.m.SegmentResistance;
+    for (const Lanes lanes : RunnableLanes()) {
+      p.m.SegmentResistance = {};
+      FrictionLosses(p.m, *PrepareFrictionTables(p.m, p.m.SegmentCount, lanes), work, 0);
+      EXPECT_EQ(p.m.SegmentResistance, scalar) << LanesName(lanes) << ", " << n << " segments";
     }
   }
 }

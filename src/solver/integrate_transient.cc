@@ -70,7 +70,19 @@ void IntegrateTransient(Model& m, float& model_time, int16_t segment_count, RunO
     FrictionLosses(m, *friction_tables, *friction_work, stage_time);
     RightHandSides(m, stage_time);
     if (observer != nullptr) observer->AfterEvaluation(m);
-    for (int i = 1; i <= n; ++i) k[i] = static_cast<float>(Ext{m.FlowDerivative[i]} * time_step);
+    // A product of two floats is exact in double, as in extended: one rounding, to the float.
+    for (int i = 1; i <= n; ++i) {
+      k[i] = static_cast<float>(double{m.FlowDerivative[i]} * time_step);
+    }
+  };
+  // The stage flows Q + k/2 and Q + k: k/2 is exact, and the sum of two floats rounded once is
+  // the same float from double as from extended. (Where k/2 is no float, below the normal
+  // floats, the sum is exact in double: had it been rounded, the other term would have been
+  // more than 2^29 times larger, and k/2 a float.)
+  auto stage_flows = [&](const Increments& k, double share) {
+    for (int i = 1; i <= n; ++i) {
+      m.StageFlow[i] = static_cast<float>(double{k[i]} * share + m.SegmentFlow[i]);
+    }
   };
 
   for (;;) {
@@ -81,19 +93,15 @@ void IntegrateTransient(Model& m, float& model_time, int16_t segment_count, RunO
     evaluate(k1);
 
     stage_time = static_cast<float>(Ext{time_step} * 0.5 + model_time);
-    for (int i = 1; i <= n; ++i) {
-      m.StageFlow[i] = static_cast<float>(Ext{k1[i]} * 0.5 + m.SegmentFlow[i]);
-    }
+    stage_flows(k1, 0.5);
     evaluate(k2);
 
     stage_time = static_cast<float>(Ext{time_step} * 0.5 + model_time);
-    for (int i = 1; i <= n; ++i) {
-      m.StageFlow[i] = static_cast<float>(Ext{k2[i]} * 0.5 + m.SegmentFlow[i]);
-    }
+    stage_flows(k2, 0.5);
     evaluate(k3);
 
     stage_time = static_cast<float>(Ext{time_step} + model_time);
-    for (int i = 1; i <= n; ++i) m.StageFlow[i] = static_cast<float>(Ext{k3[i]} + m.SegmentFlow[i]);
+    stage_flows(k3, 1.0);
     evaluate(k4);
 
     for (int i = 1; i <= n; ++i) {

@@ -43,14 +43,19 @@ void RightHandSides(Model& m, float stage_time) {
     m.InletPressure[i + 1] = m.OutletPressure[i];
   }
 
+  // The head P/(g·ρ) of a node enters the equations of both its segments: the inlet pressure of
+  // segment i + 1 is the outlet pressure of segment i, the same float, so the same extended
+  // quotient. Each is formed once; x87 divisions are the slowest part of this procedure.
   const Ext specific_weight = Ext{m.Gravity} * m.Density;  // g·ρ
+  Ext inlet_head = Ext{m.InletPressure[1]} / specific_weight;
   for (int i = 1; i <= n; ++i) {
+    const Ext outlet_head = Ext{m.OutletPressure[i]} / specific_weight;
     m.FrictionHeadLoss[i] = static_cast<float>((Ext{q[i]} * m.SegmentResistance[i]) * fabsl(q[i]));
     m.FlowDerivative[i] =
-        static_cast<float>((Ext{m.InletPressure[i]} / specific_weight -
-                            (Ext{m.OutletElevation[i]} - m.InletElevation[i]) -
-                            m.FrictionHeadLoss[i] - Ext{m.OutletPressure[i]} / specific_weight) *
+        static_cast<float>((inlet_head - (Ext{m.OutletElevation[i]} - m.InletElevation[i]) -
+                            m.FrictionHeadLoss[i] - outlet_head) *
                            m.mu[i]);
+    inlet_head = outlet_head;
   }
 }
 

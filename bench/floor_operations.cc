@@ -1,0 +1,66 @@
+#include "floor_operations.h"
+
+#include "floor_streams.h"
+
+namespace bench {
+namespace {
+
+using solver::Lanes;
+
+int Groups(int count, int lanes) { return (count + lanes - 1) / lanes; }
+
+struct Scalar {
+  using V = double;
+  static V Broadcast(double x) { return x; }
+  static V Divide(V a, V b) { return a / b; }
+  static V Root(V a) { return __builtin_sqrt(a); }
+  static double First(V a) { return a; }
+};
+
+// The x87 divisions of the right-hand sides: a node's pressure by the specific weight. The
+// divider takes one at a time, so each waits only for the divider.
+double RunExtended(const FloorCounts& c) {
+  long double head[kFloorStreams];
+  for (int k = 0; k < kFloorStreams; ++k) head[k] = 1.5L + k;
+  const long double specific_weight = 9810.0L;
+  for (int64_t e = 0; e < c.evaluations; ++e) {
+    for (int d = 0; d < c.extended_divisions; ++d) {
+      const int k = d % kFloorStreams;
+      head[k] = specific_weight / head[k];  // alternates between two values
+      asm volatile("" : : "m"(head[k]));
+    }
+  }
+  return static_cast<double>(head[0]);
+}
+
+}  // namespace
+
+FloorCounts CountFloorOperations(int segments, int pieces, int fittings, Lanes lanes,
+                                 int64_t evaluations) {
+  const int l = solver::LaneCount(lanes);
+  FloorCounts c;
+  c.evaluations = evaluations;
+  // As friction_lanes.h does them: per group of segments the velocity at d_ref, the velocity
+  // head, ζ_ref and S; per group of pieces the velocity, Re, 68/Re, 0.316/root, 64/Re and
+  // L·λ/d, and two roots; per group of fittings the velocity, Re and 150/Re.
+  c.vector_divisions = 4 * Groups(segments, l) + 6 * Groups(pieces, l) + 3 * Groups(fittings, l);
+  c.vector_roots = 2 * Groups(pieces, l);
+  // The right-hand sides: the head of each of the segments + 1 nodes.
+  c.extended_divisions = segments + 1;
+  return c;
+}
+
+double DoFloorOperations(const FloorCounts& c, Lanes lanes) {
+  double sink = RunExtended(c);
+  switch (lanes) {
+    case Lanes::kScalar:
+      return sink + RunFloorStreams<Scalar>(c);
+    case Lanes::kAvx2:
+      return sink + DoFloorOperationsAvx2(c);
+    case Lanes::kAvx512:
+      return sink + DoFloorOperationsAvx512(c);
+  }
+  return sink;
+}
+
+}  // namespace bench

@@ -1,0 +1,192 @@
+// The friction losses of one stage, several entries at a time: the kernel that each
+// friction_lanes_*.cc builds for its instruction set. The formulas, their order and their
+// precision are those of the extended expressions in friction_formulas.h; see FrictionLosses
+// for why each double approximation gives the same float.
+//
+// Include it only from those files (see lanes.h).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/model.h"
+#include "solver/friction_formulas.h"
+#include "solver/friction_losses.h"
+#include "solver/lanes.h"
+
+namespace solver::lanes {
+
+template <typename Isa>
+void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionWork& w) {
+  constexpr int kLanes = Isa::kLanes;
+  const FrictionTables::Segments& s = t.segments;
+  const FrictionTables::Pieces& p = t.pieces;
+  const FrictionTables::Fittings& f = t.fittings;
+  const int n = t.segment_count;
+  const double viscosity = m.KinematicViscosity;
+  auto as_float = [](double x) { return static_cast<float>(x); };
+
+  // |Q|, the padding a copy of the last segment's.
+  const int whole = n / kLanes * kLanes;  // segments in whole groups
+  for (int e = 0; e < whole; e += kLanes) {
+    Store<Isa>(&w.flow[e], Abs<Isa>(Isa::LoadFloats(&m.StageFlow[e + 1])));
+  }
+  for (int e = whole; e < FrictionTables::Padded(n); ++e) {
+    w.flow[e] = std::fabs(static_cast<double>(m.StageFlow[std::min(e, n - 1) + 1]));
+  }
+
+  // The velocity head at d_ref. Each phase below is short: a division or two between loads and
+  // stores, so that the processor has many groups' divisions in flight, not one group's chain.
+  for (int e = 0; e < n; e += kLanes) {
+    Store<Isa>(&w.v_ref[e], AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&w.flow[e]) /
+                                                           Load<Isa>(&s.reference_area[e])),
+                                         kLeastVelocity));
+  }
+  for (int e = 0; e < n; e += kLanes) {
+    const D<Isa> v_ref = Load<Isa>(&w.v_ref[e]);
+    Store<Isa>(&w.h_ref[e],
+               StoredLanes<Isa>(v_ref * v_ref / kTwiceGravity, LoadMask<Isa>(&s.quick[e]),
+                                [&](int l) { return VelocityHead(as_float(v_ref[l])); }));
+  }
+
+  // The pieces' Reynolds numbers. d·v is exact in double, so the quotient rounds to the same
+  // float as in extended.
+  for (int e = 0; e < t.piece_count; e += kLanes) {
+    const D<Isa> flow = Gather<Isa>(w.flow.data(), &p.segment[e]);
+    Store<Isa>(&w.velocity[e],
+               AtLeast<Isa>(StoredLanes<Isa>(
+                                flow / Load<Isa>(&p.area_approx[e]), LoadMask<Isa>(&p.quick[e]),
+                                [&](int l) { return Velocity(as_float(flow[l]), p.area[e + l]); }),
+                            kLeastVelocity));
+  }
+  for (int e = 0; e < t.piece_count; e += kLanes) {
+    Store<Isa>(&w.reynolds[e],
+               AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&p.diameter[e]) *
+                                              Load<Isa>(&w.velocity[e]) / viscosity),
+                            kLeastReynolds));
+  }
+
+  // λ. Both turbulent laws take two roots of one argument: each lane roots its own law's.
+  for (int e = 0; e < t.piece_count; e += kLanes) {
+    const D<Isa> reynolds = Load<Isa>(&w.reynolds[e]);
+    const Mask<Isa> blasius = reynolds <= Load<Isa>(&p.laminar_limit[e]);
+    Store<Isa>(&w.root[e], Select<Isa>(blasius, reynolds,
+                                       Load<Isa>(&p.relative_roughness_approx[e]) +
+                                           kAltshulReynolds / reynolds));
+  }
+  for (int e = 0; e < t.piece_count; e += kLanes) {
+    Store<Isa>(&w.root[e], Isa::Sqrt(Isa::Sqrt(Load<Isa>(&w.root[e]))));
+  }
+  for (int e = 0; e < t.piece_count; e += kLanes) {
+    const D<Isa> reynolds = Load<Isa>(&w.reynolds[e]);
+    const Mask<Isa> laminar = reynolds <= static_cast<double>(kLaminarReynolds);
+    const Mask<Isa> blasius = reynolds <= Load<Isa>(&p.laminar_limit[e]);
+    const D<Isa> root = Load<Isa>(&w.root[e]);
+    const D<Isa> turbulent = StoredLanes<Isa>(
+        Select<Isa>(blasius, kBlasiusFactor / root, kAltshulFactor * root),
+        LoadMask<Isa>(&p.quick[e]),
+        [&](int l) {
+          const float re = as_float(reynolds[l]);
+          return blasius[l] ? Blasius(re) : Altshul(re, as_float(p.relative_roughness[e + l]));
+        },
+        laminar);
+    const D<Isa> laminar_lambda = RoundToFloat<Isa>(static_cast<double>(kLaminarFactor) / reynolds);
+    Store<Isa>(&w.lambda[e], Select<Isa>(laminar, laminar_lambda, turbulent));
+  }
+
+  // The terms of H_f = Σ (L·λ/d)·(d_ref/d)⁴·h_ref, each put where the sums below take it: by
+  // its number within its segment, then by segment.
+  for (int e = 0; e < t.piece_count; e += kLanes) {
+    Isa::Scatter(w.piece_term.data(), LoadMask<Isa>(&p.term_entry[e]),
+                 (Load<Isa>(&p.length[e]) * Load<Isa>(&w.lambda[e]) / Load<Isa>(&p.diameter[e])) *
+                     Load<Isa>(&p.diameter_ratio4_approx[e]) *
+                     Gather<Isa>(w.h_ref.data(), &p.segment[e]));
+  }
+
+  // The terms of H_m = Σ (d_ref/D)⁴·(150/Re + ζ)·h_ref; a fitting's velocity has no floor.
+  const float* const coefficients = &m.FittingLossCoefficient[0][0];
+  for (int e = 0; e < t.fitting_count; e += kLanes) {
+    const D<Isa> flow = Gather<Isa>(w.flow.data(), &f.segment[e]);
+    Store<Isa>(&w.fitting_velocity[e],
+               StoredLanes<Isa>(flow / Load<Isa>(&f.area_approx[e]), LoadMask<Isa>(&f.quick[e]),
+                                [&](int l) { return Velocity(as_float(flow[l]), f.area[e + l]); }));
+  }
+  for (int e = 0; e < t.fitting_count; e += kLanes) {
+    const D<Isa> reynolds =
+        AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&f.diameter[e]) *
+                                       Load<Isa>(&w.fitting_velocity[e]) / viscosity),
+                     kLeastReynolds);
+    D<Isa> zeta;
+    for (int l = 0; l < kLanes; ++l) zeta[l] = coefficients[f.coefficient[e + l]];
+    Store<Isa>(&w.fitting_reynolds[e], reynolds);
+    const Mask<Isa> term_entry = LoadMask<Isa>(&f.term_entry[e]);
+    Isa::Scatter(w.fitting_zeta.data(), term_entry, zeta);
+    Isa::Scatter(w.fitting_term.data(), term_entry,
+                 Load<Isa>(&f.diameter_ratio4_approx[e]) *
+                     (kFittingLaminarShare / reynolds + zeta) *
+                     Gather<Isa>(w.h_ref.data(), &f.segment[e]));
+  }
+
+  // The sums, each part's term added in order to the float so far: a part number at a time over
+  // all segments, so that no segment's addition waits for another's. The padding takes no part.
+  for (int e = 0; e < n; e += kLanes) {
+    Store<Isa>(&w.pieces_loss[e], D<Isa>{});
+    Store<Isa>(&w.fittings_loss[e], D<Isa>{});
+  }
+  for (int k = 0; k < s.most_pieces; ++k) {
+    for (int e = 0; e < n; e += kLanes) {
+      const Mask<Isa> has = (k < LoadMask<Isa>(&s.piece_count[e])) & LoadMask<Isa>(&s.present[e]);
+      if (!Any<Isa>(has)) continue;
+      const D<Isa> so_far = Load<Isa>(&w.pieces_loss[e]);  // H_f
+      const D<Isa> summed = StoredLanes<Isa>(
+          so_far + Load<Isa>(&w.piece_term[k * FrictionTables::kSegmentEntries + e]),
+          LoadMask<Isa>(&s.quick[e]),
+          [&](int l) {
+            const int i = static_cast<int>(s.first_piece[e + l]) + k;
+            return PiecesLoss(as_float(so_far[l]), as_float(p.length[i]), as_float(w.lambda[i]),
+                              as_float(p.diameter[i]), p.diameter_ratio4[i],
+                              as_float(w.h_ref[e + l]));
+          },
+          ~has);
+      Store<Isa>(&w.pieces_loss[e], Select<Isa>(has, summed, so_far));
+    }
+  }
+  for (int k = 0; k < s.most_fittings; ++k) {
+    for (int e = 0; e < n; e += kLanes) {
+      const Mask<Isa> has = (k < LoadMask<Isa>(&s.fitting_count[e])) & LoadMask<Isa>(&s.present[e]);
+      if (!Any<Isa>(has)) continue;
+      const int slot = k * FrictionTables::kSegmentEntries + e;
+      const D<Isa> so_far = Load<Isa>(&w.fittings_loss[e]);  // H_m
+      const D<Isa> zeta = Load<Isa>(&w.fitting_zeta[slot]);
+      const D<Isa> summed = StoredLanes<Isa>(
+          so_far + Load<Isa>(&w.fitting_term[slot]), LoadMask<Isa>(&s.quick[e]) & (zeta >= 0.0),
+          [&](int l) {
+            const int j = static_cast<int>(s.first_fitting[e + l]) + k;
+            return FittingsLoss(as_float(so_far[l]), f.diameter_ratio4[j],
+                                as_float(w.fitting_reynolds[j]), as_float(zeta[l]),
+                                as_float(w.h_ref[e + l]));
+          },
+          ~has);
+      Store<Isa>(&w.fittings_loss[e], Select<Isa>(has, summed, so_far));
+    }
+  }
+
+  // S = 8·ζ_ref/(π²·g·d_ref⁴) with ζ_ref = H/h_ref.
+  for (int e = 0; e < n; e += kLanes) {
+    const D<Isa> total_loss =
+        RoundToFloat<Isa>(Load<Isa>(&w.fittings_loss[e]) + Load<Isa>(&w.pieces_loss[e]));  // H
+    const D<Isa> zeta_ref = RoundToFloat<Isa>(total_loss / Load<Isa>(&w.h_ref[e]));
+    Store<Isa>(&w.resistance[e],
+               StoredLanes<Isa>(
+                   zeta_ref * kResistanceFactor / Load<Isa>(&s.resistance_denominator_approx[e]),
+                   LoadMask<Isa>(&s.quick[e]), [&](int l) {
+                     return Resistance(as_float(zeta_ref[l]), s.resistance_denominator[e + l]);
+                   }));
+  }
+  for (int e = 0; e < whole; e += kLanes) {
+    Isa::StoreFloats(&m.SegmentResistance[e + 1], Load<Isa>(&w.resistance[e]));
+  }
+  for (int e = whole; e < n; ++e) m.SegmentResistance[e + 1] = static_cast<float>(w.resistance[e]);
+}
+
+}  // namespace solver::lanes
