@@ -41,9 +41,10 @@ FloorCounts CountFloorOperations(int segments, int pieces, int fittings, Lanes l
   FloorCounts c;
   c.evaluations = evaluations;
   // As friction_lanes.h does them: per group of segments the velocity at d_ref, the velocity
-  // head, ζ_ref and S; per group of pieces the velocity, Re, 68/Re, 0.316/root, 64/Re and
+  // head, ζ_ref and S; per group of pieces the velocity, Re, 64/Re or 68/Re, 0.316/root (which
+  // a group takes only where a lane follows the Blasius law: counted here as always taken) and
   // L·λ/d, and two roots; per group of fittings the velocity, Re and 150/Re.
-  c.vector_divisions = 4 * Groups(segments, l) + 6 * Groups(pieces, l) + 3 * Groups(fittings, l);
+  c.vector_divisions = 4 * Groups(segments, l) + 5 * Groups(pieces, l) + 3 * Groups(fittings, l);
   c.vector_roots = 2 * Groups(pieces, l);
   // The right-hand sides: the head of each of the segments + 1 nodes.
   c.extended_divisions = segments + 1;

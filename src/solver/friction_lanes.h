@@ -66,13 +66,20 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
                             kLeastReynolds));
   }
 
-  // λ. Both turbulent laws take two roots of one argument: each lane roots its own law's.
+  // λ. A lane divides once by Re: 64/Re is the laminar λ, 68/Re the Altshul law's; the Blasius
+  // law takes none. Both turbulent laws take two roots of one argument: each lane roots its own
+  // law's, and the Blasius quotient is formed only where some lane needs it.
   for (int e = 0; e < t.piece_count; e += kLanes) {
     const D<Isa> reynolds = Load<Isa>(&w.reynolds[e]);
+    const Mask<Isa> laminar = reynolds <= static_cast<double>(kLaminarReynolds);
     const Mask<Isa> blasius = reynolds <= Load<Isa>(&p.laminar_limit[e]);
+    const D<Isa> quotient =
+        Select<Isa>(laminar, Broadcast<Isa>(static_cast<double>(kLaminarFactor)),
+                    Broadcast<Isa>(kAltshulReynolds)) /
+        reynolds;
+    Store<Isa>(&w.lambda[e], RoundToFloat<Isa>(quotient));  // the laminar lanes' λ
     Store<Isa>(&w.root[e], Select<Isa>(blasius, reynolds,
-                                       Load<Isa>(&p.relative_roughness_approx[e]) +
-                                           kAltshulReynolds / reynolds));
+                                       Load<Isa>(&p.relative_roughness_approx[e]) + quotient));
   }
   for (int e = 0; e < t.piece_count; e += kLanes) {
     Store<Isa>(&w.root[e], Isa::Sqrt(Isa::Sqrt(Load<Isa>(&w.root[e]))));
@@ -82,16 +89,18 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     const Mask<Isa> laminar = reynolds <= static_cast<double>(kLaminarReynolds);
     const Mask<Isa> blasius = reynolds <= Load<Isa>(&p.laminar_limit[e]);
     const D<Isa> root = Load<Isa>(&w.root[e]);
+    const D<Isa> altshul = kAltshulFactor * root;
+    const D<Isa> approx = Any<Isa>(blasius & ~laminar)
+                              ? Select<Isa>(blasius, kBlasiusFactor / root, altshul)
+                              : altshul;
     const D<Isa> turbulent = StoredLanes<Isa>(
-        Select<Isa>(blasius, kBlasiusFactor / root, kAltshulFactor * root),
-        LoadMask<Isa>(&p.quick[e]),
+        approx, LoadMask<Isa>(&p.quick[e]),
         [&](int l) {
           const float re = as_float(reynolds[l]);
           return blasius[l] ? Blasius(re) : Altshul(re, as_float(p.relative_roughness[e + l]));
         },
         laminar);
-    const D<Isa> laminar_lambda = RoundToFloat<Isa>(static_cast<double>(kLaminarFactor) / reynolds);
-    Store<Isa>(&w.lambda[e], Select<Isa>(laminar, laminar_lambda, turbulent));
+    Store<Isa>(&w.lambda[e], Select<Isa>(laminar, Load<Isa>(&w.lambda[e]), turbulent));
   }
 
   // The terms of H_f = Σ (L·λ/d)·(d_ref/d)⁴·h_ref, each put where the sums below take it: by

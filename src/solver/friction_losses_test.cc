@@ -216,6 +216,47 @@ TEST(FrictionLossesTest, EveryKernelGivesTheFloatsOfTheExtendedExpressions) {
   }
 }
 
+// The kernels form 0.316/root only in a group where some lane follows the Blasius law, and
+// divide 64 or 68 by Re as a lane's regime asks. Groups of one regime throughout, and a group
+// with its one Blasius lane in each position, must still give the floats of the extended
+// expressions. (The default pipe: Re = 6.37e6·Q, laminar below Q ≈ 3.6e-4 m³/s, Altshul above
+// Re_lim = 40000, Q ≈ 6.3e-3 m³/s.)
+TEST(FrictionLossesTest, EveryKernelGivesTheExtendedFloatsInGroupsOfOneRegimeOrMixed) {
+  constexpr int kSegments = 16;
+  constexpr float kLaminar = 2e-4f, kBlasius = 2e-3f, kAltshul = 0.05f;
+  std::vector<std::vector<float>> patterns;
+  for (const float q : {kLaminar, kBlasius, kAltshul}) {
+    patterns.emplace_back(kSegments, q);
+  }
+  for (int lane = 0; lane < kSegments; ++lane) {
+    for (const float others : {kLaminar, kAltshul}) {
+      std::vector<float> flows(kSegments, others);
+      flows[lane] = kBlasius;
+      patterns.push_back(flows);
+    }
+  }
+  Pipeline p(kSegments);
+  auto extended = PrepareFrictionTables(p.m, kSegments, Lanes::kScalar);
+  for (int i = 1; i <= kSegments; ++i) TakeExtendedExpressions(*extended, i);
+  FrictionWork work;
+  for (const std::vector<float>& flows : patterns) {
+    for (int i = 1; i <= kSegments; ++i) {
+      // Neighbouring flows a few floats apart, so that each lane rounds on its own.
+      p.m.StageFlow[i] = flows[i - 1] * (1 + 1e-3f * static_cast<float>(i));
+    }
+    FrictionLosses(p.m, *extended, work, 0);
+    const pipesurge::SegmentTable<float> expected = p.m.SegmentResistance;
+    for (const Lanes lanes : RunnableLanes()) {
+      p.m.SegmentResistance = {};
+      FrictionLosses(p.m, *PrepareFrictionTables(p.m, kSegments, lanes), work, 0);
+      for (int i = 1; i <= kSegments; ++i) {
+        ASSERT_EQ(expected[i], p.m.SegmentResistance[i])
+            << LanesName(lanes) << ", segment " << i << ", flow " << p.m.StageFlow[i];
+      }
+    }
+  }
+}
+
 // A pipeline whose segment count is no whole number of lane groups: the padding lanes compute
 // copies of the last segment and change nothing.
 TEST(FrictionLossesTest, EveryKernelGivesTheSameResistancesForAnySegmentCount) {
