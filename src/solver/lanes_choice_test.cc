@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "console/error.h"
@@ -10,18 +11,38 @@
 namespace solver {
 namespace {
 
-// Sets PIPESURGE_LANES for one test and takes it away after.
+// Sets PIPESURGE_LANES (or, with nullptr, takes it away) for one scope, and puts back what the
+// environment held: the tests also run with a choice forced from outside.
 class ForcedLanes {
  public:
-  explicit ForcedLanes(const char* value) { setenv("PIPESURGE_LANES", value, 1); }
-  ~ForcedLanes() { unsetenv("PIPESURGE_LANES"); }
+  explicit ForcedLanes(const char* value) {
+    if (const char* before = std::getenv("PIPESURGE_LANES")) before_ = before;
+    if (value == nullptr) {
+      unsetenv("PIPESURGE_LANES");
+    } else {
+      setenv("PIPESURGE_LANES", value, 1);
+    }
+  }
+  ~ForcedLanes() {
+    if (before_) {
+      setenv("PIPESURGE_LANES", before_->c_str(), 1);
+    } else {
+      unsetenv("PIPESURGE_LANES");
+    }
+  }
+
+ private:
+  std::optional<std::string> before_;
 };
 
 TEST(LanesChoiceTest, TheWidestRunnableUnlessOneIsForced) {
   const std::vector<Lanes> runnable = RunnableLanes();
   ASSERT_FALSE(runnable.empty());
   EXPECT_EQ(runnable.front(), Lanes::kScalar) << "every processor runs the scalar path";
-  EXPECT_EQ(ChosenLanes(), runnable.back());
+  {
+    ForcedLanes unset(nullptr);
+    EXPECT_EQ(ChosenLanes(), runnable.back());
+  }
   for (const Lanes lanes : runnable) {
     ForcedLanes forced(LanesName(lanes));
     EXPECT_EQ(ChosenLanes(), lanes) << LanesName(lanes);
