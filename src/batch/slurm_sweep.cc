@@ -202,7 +202,6 @@ class SlurmSweep {
       if (now >= next_query) {
         next_query = now + kQueuePoll;
         if (const auto states = QueueStates(job, kListedStates)) {
-          running_ = pending_ = 0;
           for (Watch& watch : open) {
             const auto found = states->find(watch.task);
             watch.state = found == states->end() ? std::string() : found->second;
@@ -210,7 +209,6 @@ class SlurmSweep {
               if (!watch.ended_since) watch.ended_since = now;
             } else {
               watch.ended_since.reset();
-              ++(watch.state == "RUNNING" || watch.state == "COMPLETING" ? running_ : pending_);
             }
           }
         }
@@ -222,6 +220,13 @@ class SlurmSweep {
         } else {
           ++it;
         }
+      }
+      // Counted from the tasks still open: one whose run has ended since the queue was last
+      // asked is done, not running or pending as the queue still has it.
+      running_ = pending_ = 0;
+      for (const Watch& watch : open) {
+        if (watch.state.empty() || FinalState(watch.state)) continue;
+        ++(watch.state == "RUNNING" || watch.state == "COMPLETING" ? running_ : pending_);
       }
       ShowProgress();
       pollfd p{signals_.fd(), POLLIN, 0};

@@ -9,6 +9,7 @@ Usage: cluster slurm_test.py PIPESURGE_BATCH EXAMPLE_FOLDER"""
 import csv
 import os
 import pty
+import re
 import signal
 import subprocess
 import sys
@@ -118,15 +119,25 @@ class SlurmSweepTest(unittest.TestCase):
         reader = threading.Thread(target=read_terminal)
         reader.start()
         result = subprocess.run(
-            [BATCH, *answers(), "--sweep", "close=4,5,6,7", *SLURM, "--array-limit", "2",
-             "--out", self.path("study")], stderr=slave, timeout=TIMEOUT)
+            [BATCH, *answers(), "--sweep", "close=4,5,6,7", "--end", "20", *SLURM,
+             "--array-limit", "2", "--out", self.path("study")], stderr=slave, timeout=TIMEOUT)
         os.close(slave)
         reader.join(timeout=10)
         os.close(master)
         self.assertEqual(result.returncode, 0)
         text = shown.decode()
-        self.assertIn("задачи: готово 0, идут 2, ждут 2, с ошибкой 0 из 4", text)
-        self.assertRegex(text, r"задачи: готово [23], идут [12], ждут 0, с ошибкой 0 из 4")
+        # What is seen depends on when the queue was asked; what every line must hold does not:
+        # no task counted twice, never more running than the limit lets run.
+        counts = [tuple(map(int, found)) for found in re.findall(
+            r"задачи: готово (\d+), идут (\d+), ждут (\d+), с ошибкой (\d+) из 4", text)]
+        self.assertTrue(counts, text)
+        for done, running, pending, failed in counts:
+            self.assertLessEqual(done + running + pending, 4, counts)
+            self.assertLessEqual(running, 2, counts)
+            self.assertEqual(failed, 0, counts)
+        self.assertIn(2, [running for _, running, _, _ in counts], counts)
+        self.assertTrue(any(pending > 0 for _, _, pending, _ in counts), counts)
+        self.assertEqual(counts[-1][0], 4, counts)
         self.assertTrue(text.endswith("\r" + " " * 78 + "\r"), text[-100:])
 
     def test_a_cancelled_task_is_named_in_its_row_and_retry_completes_it(self):
