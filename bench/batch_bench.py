@@ -49,13 +49,17 @@ def main():
     parser.add_argument("build", nargs="?", default=os.path.join(TOP, "build", "release"))
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
-    batch = os.path.join(args.build, "pipesurge-batch")
-    console = os.path.join(args.build, "pipesurge")
+    # The console program runs in a scratch folder: a build folder given relative to here must
+    # still name the same programs there.
+    build = os.path.abspath(args.build)
+    batch = os.path.join(build, "pipesurge-batch")
+    console = os.path.join(build, "pipesurge")
     cores = len(os.sched_getaffinity(0))
 
     with tempfile.TemporaryDirectory() as scratch:
         one = median_of(args.repeat, lambda: timed(
-            [batch, "--dir", EXAMPLE, "--answers", ANSWERS, "--out", os.path.join(scratch, "one")]))
+            [batch, "--dir", EXAMPLE, "--answers", ANSWERS, "--out", os.path.join(scratch, "one"),
+             "--quiet"]))
         closing_times = ",".join(f"{5 + 0.5 * k:g}" for k in range(cores))
         sweep = median_of(args.repeat, lambda: timed(
             [batch, "--dir", EXAMPLE, "--answers", ANSWERS, "--out", os.path.join(scratch, "sw"),
