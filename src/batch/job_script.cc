@@ -1,6 +1,9 @@
 // The job script of a sweep on Slurm.
 #include "batch/job_script.h"
 
+#include "console/cp866.h"
+#include "console/error.h"
+#include "console/message_catalog.h"
 #include "console/paths.h"
 
 namespace batch {
@@ -30,6 +33,11 @@ std::string ShellQuoted(std::string_view text) {
 }
 
 std::string DirectiveQuoted(std::string_view text) {
+  if (text.find_first_of("\n\r") != std::string_view::npos) {
+    throw console::Error(
+        console::LocalizedFormat("%s: a line break cannot stand in the job script's #SBATCH lines",
+                                 console::PrintableText(text).c_str()));
+  }
   std::string quoted = "\"";
   for (const char c : text) {
     if (c == '"' || c == '\\') quoted += '\\';

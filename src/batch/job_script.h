@@ -23,7 +23,8 @@ inline constexpr char kTaskFolderName[] = "SWEEP.tasks";
 std::string ShellQuoted(std::string_view text);
 
 // An argument of an #SBATCH line: in double quotes, a double quote or a backslash in it after a
-// backslash, as sbatch reads them (the line must hold no line end).
+// backslash, as sbatch reads them. A line break would end the directive and make the rest a line
+// of the script that the task runs: such a text is refused (console::Error naming it).
 std::string DirectiveQuoted(std::string_view text);
 
 // A path in one of sbatch's file name patterns (--output): % written as %%.

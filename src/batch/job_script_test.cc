@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "console/child_process.h"
+#include "console/error.h"
 
 namespace batch {
 namespace {
@@ -84,6 +85,14 @@ TEST(JobScriptTest, TheArrayNamesItsTasksInRuns) {
       {{0, 2, 3, 4, 7, 9, 10}, 1, "0,2-4,7,9-10%1"},
   };
   for (const auto& c : cases) EXPECT_EQ(ArraySpec(c.tasks, c.limit), c.spec);
+}
+
+// A line break in a directive would end it and make the rest a command of the task.
+TEST(JobScriptTest, ADirectiveValueWithALineBreakIsRefused) {
+  EXPECT_EQ(DirectiveQuoted("a \"b\" \\c"), "\"a \\\"b\\\" \\\\c\"");
+  for (const char* value : {"/tmp/a\ntouch /tmp/owned\n#", "x\ry"}) {
+    EXPECT_THROW(DirectiveQuoted(value), console::Error) << value;
+  }
 }
 
 }  // namespace

@@ -298,6 +298,8 @@ int RunSlurmSweep(const Options& options, const std::string& program,
     input.scenario_arguments.push_back(ScenarioOwnArguments(options, scenario));
   }
   const std::string script = console::JoinPath(out, kJobScriptName);
+  // Written out before anything is made, so that a value the script cannot hold leaves nothing.
+  const std::string script_text = JobScript(input);
 
   // From here on a signal is read, not obeyed, so that no job is left behind in the queue.
   const console::FatalSignalsHeld held;
@@ -305,7 +307,7 @@ int RunSlurmSweep(const Options& options, const std::string& program,
   PrepareTaskFolder(tasks);
   {
     console::FileCommit commit(out);
-    commit.Add(kJobScriptName).Write(JobScript(input));
+    commit.Add(kJobScriptName).Write(script_text);
     commit.Add(kSweepRecordName).Write(RecordJson(working, arguments));
     commit.Apply();
   }
