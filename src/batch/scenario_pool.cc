@@ -49,9 +49,12 @@ void DrainToEnd(Running& run) {
   while (run.child.error_fd >= 0) Drain(run.child.error_fd, run.outcome.error_output);
 }
 
-bool Completed(int wait_status) { return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0; }
-
 }  // namespace
+
+bool Succeeded(const RunOutcome& outcome) {
+  return outcome.start_error == 0 && WIFEXITED(outcome.wait_status) &&
+         WEXITSTATUS(outcome.wait_status) == 0;
+}
 
 bool ScenarioPool::StopRequested() const {
   if (stop_fd_ < 0) return false;
@@ -67,7 +70,7 @@ bool ScenarioPool::Run(size_t count, const Command& command, const Finished& fin
     for (const auto& run : running) {
       DrainToEnd(*run);
       run->outcome.wait_status = console::WaitForChild(run->child.pid);
-      if (report_completed && Completed(run->outcome.wait_status)) {
+      if (report_completed && Succeeded(run->outcome)) {
         finished(run->index, run->outcome);
       }
     }
@@ -131,7 +134,7 @@ bool ScenarioPool::Run(size_t count, const Command& command, const Finished& fin
       }
       run.outcome.wait_status = console::WaitForChild(run.child.pid);
       // A run that a stop (Ctrl+C reaches the whole process group) ended did not run.
-      if (!Completed(run.outcome.wait_status) && StopRequested()) {
+      if (!Succeeded(run.outcome) && StopRequested()) {
         it = running.erase(it);
         continue;
       }

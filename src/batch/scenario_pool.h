@@ -17,6 +17,9 @@ struct RunOutcome {
   std::string error_output;
 };
 
+// True when the command started and ended with status 0.
+bool Succeeded(const RunOutcome& outcome);
+
 // What a run may say is a line or two; more than this is kept only in part.
 inline constexpr size_t kMaxCapturedOutput = 64 * 1024;
 

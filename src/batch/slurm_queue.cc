@@ -62,11 +62,6 @@ RunOutcome RunSlurmCommand(const std::vector<std::string>& arguments) {
   return result;
 }
 
-bool SlurmSucceeded(const RunOutcome& outcome) {
-  return outcome.start_error == 0 && WIFEXITED(outcome.wait_status) &&
-         WEXITSTATUS(outcome.wait_status) == 0;
-}
-
 std::string SlurmFailure(const std::string& command, const RunOutcome& outcome) {
   if (outcome.start_error != 0) {
     return console::LocalizedFormat(

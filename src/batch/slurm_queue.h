@@ -21,9 +21,6 @@ RunOutcome RunSlurmCommand(const std::vector<std::string>& arguments);
 // messages, lines joined by "; "), or why it could not be started.
 std::string SlurmFailure(const std::string& command, const RunOutcome& outcome);
 
-// True when the command ran and ended with status 0.
-bool SlurmSucceeded(const RunOutcome& outcome);
-
 // The job id of `sbatch --parsable`: "1234" or "1234;cluster"; nothing if it printed none.
 std::optional<std::string> ParsableJobId(std::string_view output);
 

@@ -126,7 +126,7 @@ std::string Submit(const std::string& script, const std::string& array) {
   if (!array.empty()) command.push_back("--array=" + array);
   command.push_back(script);
   const RunOutcome outcome = RunSlurmCommand(command);
-  if (!SlurmSucceeded(outcome)) {
+  if (!Succeeded(outcome)) {
     if (outcome.start_error != 0) throw console::Error(SlurmFailure("sbatch", outcome));
     throw console::Error(console::LocalizedFormat("Slurm refused the sweep's job: %s",
                                                   SlurmFailure("sbatch", outcome).c_str()));
@@ -152,7 +152,7 @@ std::optional<std::map<size_t, std::string>> QueueStates(const std::string& job,
   if (states != nullptr) command.push_back(std::string("--states=") + states);
   const RunOutcome outcome = RunSlurmCommand(command);
   if (JobUnknown(outcome)) return std::map<size_t, std::string>();
-  if (!SlurmSucceeded(outcome) || outcome.output.size() >= kMaxCapturedOutput) return std::nullopt;
+  if (!Succeeded(outcome) || outcome.output.size() >= kMaxCapturedOutput) return std::nullopt;
   return ParseQueueStates(outcome.output);
 }
 
@@ -168,10 +168,8 @@ std::string LostStatus(const std::string& job, size_t k, const std::string& stat
 
 class SlurmSweep {
  public:
-  SlurmSweep(const Options& options, SweepRows& rows, const SignalReader& signals)
-      : rows_(rows),
-        signals_(signals),
-        tasks_(console::JoinPath(options.out_folder(), kTaskFolderName)) {
+  SlurmSweep(const std::string& tasks, SweepRows& rows, const SignalReader& signals)
+      : rows_(rows), signals_(signals), tasks_(tasks) {
     if (::isatty(STDERR_FILENO)) display_.emplace(STDERR_FILENO);
   }
 
@@ -225,7 +223,7 @@ class SlurmSweep {
       // asked is done, not running or pending as the queue still has it.
       running_ = pending_ = 0;
       for (const Watch& watch : open) {
-        if (watch.state.empty() || FinalState(watch.state)) continue;
+        if (watch.state.empty() || watch.ended_since) continue;
         ++(watch.state == "RUNNING" || watch.state == "COMPLETING" ? running_ : pending_);
       }
       ShowProgress();
@@ -242,7 +240,7 @@ class SlurmSweep {
   void Cancel(const std::string& job, const std::vector<size_t>& tasks) {
     if (display_) display_->Clear();
     const RunOutcome cancelled = RunSlurmCommand({"scancel", job});
-    if (!SlurmSucceeded(cancelled)) PrintSweepLine(SlurmFailure("scancel", cancelled));
+    if (!Succeeded(cancelled)) PrintSweepLine(SlurmFailure("scancel", cancelled));
     const Clock::time_point deadline = Clock::now() + kCancelWait;
     while (true) {
       const auto states = QueueStates(job, nullptr);
@@ -257,7 +255,7 @@ class SlurmSweep {
     for (const size_t k : tasks) {
       if (rows_.has_row(k)) continue;
       if (const std::optional<RunOutcome> outcome = TaskOutcome(tasks_, k)) {
-        if (SlurmSucceeded(*outcome)) rows_.Finished(k, *outcome, Display());
+        if (Succeeded(*outcome)) rows_.Finished(k, *outcome, Display());
       }
     }
   }
@@ -326,7 +324,7 @@ int RunSlurmSweep(const Options& options, const std::string& program,
     return 0;
   }
 
-  SlurmSweep sweep(options, rows, signals);
+  SlurmSweep sweep(tasks, rows, signals);
   std::vector<size_t> todo(count);
   for (size_t k = 0; k < count; ++k) todo[k] = k;
   int stopped_by = 0;
@@ -431,7 +429,7 @@ int GatherSweep(const Options& options) {
     PrintSweepLine(
         console::LocalizedFormat("scenarios without a result: %zu of %zu (%s), marked «%s» in %s",
                                  missing_count, rows.scenarios().size(), missing.c_str(), kNotRun,
-                                 console::JoinPath(options.out_folder(), "SWEEP.csv").c_str()));
+                                 console::JoinPath(options.out_folder(), kSweepTableName).c_str()));
     status = 1;
   }
   return status;

@@ -41,8 +41,7 @@ std::string SweepRows::RowWithoutResults(size_t k, const std::string& status) co
 void SweepRows::Finished(size_t k, const RunOutcome& outcome, ProgressDisplay* display) {
   const Scenario& scenario = scenarios_[k];
   const std::string& output = outcome.output;
-  const bool ok = outcome.start_error == 0 && WIFEXITED(outcome.wait_status) &&
-                  WEXITSTATUS(outcome.wait_status) == 0;
+  const bool ok = Succeeded(outcome);
   const bool one_row = !output.empty() && output.find('\n') == output.size() - 1 &&
                        output.starts_with(textio::CsvCell(scenario.folder) + ",ok,");
   if (ok && one_row) {
@@ -74,9 +73,9 @@ void SweepRows::MarkNotRun() {
 
 int SweepRows::Commit(int stopped_by) {
   const std::string& out = options_.out_folder();
-  const std::string table_name = console::JoinPath(out, "SWEEP.csv");
+  const std::string table_name = console::JoinPath(out, kSweepTableName);
   console::FileCommit commit(out);
-  console::ReplacementFile& table = commit.Add("SWEEP.csv");
+  console::ReplacementFile& table = commit.Add(kSweepTableName);
   table.Write(SweepHeader(ScenarioSettings(options_, scenarios_.front())));
   for (const std::optional<std::string>& row : rows_) table.Write(*row);
   commit.Apply();

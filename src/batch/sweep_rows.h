@@ -20,6 +20,9 @@ class ProgressDisplay;
 // every language.
 inline constexpr char kNotRun[] = "не выполнен";
 
+// The sweep's table, in its output folder.
+inline constexpr char kSweepTableName[] = "SWEEP.csv";
+
 class SweepRows {
  public:
   // Reads the answers (CollectAnswers) once for the rows of scenarios without results.
