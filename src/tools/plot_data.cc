@@ -30,19 +30,11 @@ constexpr int kFirstParameterColumn = 2;  // after folder and status
 constexpr char kP3MaxColumn[] = "p3_max_kPa";
 constexpr const char* kNoDataLine = console::Translatable("not a single line of data");
 
-// Sizes far above what the programs write: 4000 samples of AUDAR.BAS are some 330 KB, a sweep of
-// 10 000 scenarios a few MB. The names go into the shared core's messages about the file (too
-// large, not a regular file), which are Russian in every language.
+// Sizes far above what the programs write: 4000 samples of AUDAR.BAS are some 330 KB. The names
+// go into the shared core's messages about the file (too large, not a regular file), which are
+// Russian in every language.
 constexpr console::FileFormat kResultTable{"файл результатов", 4 << 20};
 constexpr console::FileFormat kEnvelopeTable{"файл огибающей", 1 << 20};
-constexpr console::FileFormat kSweepTable{"файл серии расчётов", 64 << 20};
-
-// The file's bytes; a missing file is an error naming it.
-std::string ReadWholeFile(const std::string& path, const console::FileFormat& format) {
-  std::optional<std::string> contents = console::ReadRegularFile(path, format);
-  if (!contents) throw console::Error(LocalizedFormat("%s: file not found", path.c_str()));
-  return std::move(*contents);
-}
 
 [[noreturn]] void FailAtLine(const std::string& path, int line, const std::string& problem) {
   throw console::Error(LocalizedFormat("%s: line %d: %s", path.c_str(), line, problem.c_str()));
@@ -170,6 +162,12 @@ void ExpectCells(const std::string& path, const CsvRecord& record, size_t count)
 }
 
 }  // namespace
+
+std::string ReadWholeFile(const std::string& path, const console::FileFormat& format) {
+  std::optional<std::string> contents = console::ReadRegularFile(path, format);
+  if (!contents) throw console::Error(LocalizedFormat("%s: file not found", path.c_str()));
+  return std::move(*contents);
+}
 
 std::optional<double> ParseDecimal(std::string_view text) {
   double value = 0;

@@ -74,13 +74,6 @@ std::string Links(const std::vector<std::string>& files) {
   return html + "</ul>\n";
 }
 
-const driver::ParameterRow* ParameterRowOf(const std::string& option) {
-  for (const driver::ParameterRow& row : driver::kParameters) {
-    if (option == row.option) return &row;
-  }
-  return nullptr;
-}
-
 std::string Shortest(double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.8g", value);
@@ -130,12 +123,12 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
           HtmlEscaped(Localized(texts::kUnitColumn)) + "</th><th>" +
           HtmlEscaped(Localized(texts::kSiColumn)) + "</th></tr>\n";
   // Named in the reader's language; the record's names are the console program's.
-  for (const RecordedParameter& p : record.parameters) {
-    const driver::ParameterRow* row = ParameterRowOf(p.option);
-    html += "<tr>" + Cell(row ? Localized(row->tool_name) : p.name, false) +
-            Cell(p.value ? Shortest(*p.value) : "—", true) +
-            Cell(row ? Localized(row->tool_unit) : p.unit, false) + Cell(Shortest(p.si), true) +
-            "</tr>\n";
+  for (size_t k = 0; k < record.parameters.size(); ++k) {
+    const RecordedParameter& p = record.parameters[k];
+    const driver::ParameterRow& row = driver::kParameters[k];
+    html += "<tr>" + Cell(Localized(row.tool_name), false) +
+            Cell(p.value ? Shortest(*p.value) : "—", true) + Cell(Localized(row.tool_unit), false) +
+            Cell(Shortest(p.si), true) + "</tr>\n";
   }
   html += "</table>\n";
   if (!record.settings.empty()) {

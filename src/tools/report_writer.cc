@@ -16,6 +16,7 @@
 #include "console/message_catalog.h"
 #include "console/paths.h"
 #include "tools/gnuplot.h"
+#include "tools/plot_data.h"
 #include "tools/report_page.h"
 #include "tools/run_folder.h"
 #include "tools/texts.h"
@@ -27,7 +28,6 @@ using console::JoinPath;
 
 constexpr char kSweepName[] = "SWEEP.csv";
 constexpr console::FileFormat kPictureFile{texts::kPictureKind, 16 << 20};
-constexpr console::FileFormat kSweepFile{texts::kSweepKind, 64 << 20};
 
 // The files a report links to when they are there, in this order.
 constexpr const char* kRunFiles[] = {"RUN.json",  "ENVELOPE.csv", "REZULT.csv",
@@ -124,8 +124,8 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
     SweepPage page;
     page.folder = console::ShownFolder(folder);
     const std::vector<SweepRow> rows = ReadSweep(sweep_file);
-    page.table = textio::ReadCsv(console::ReadRegularFile(sweep_file, kSweepFile).value_or(""), ',',
-                                 sweep_file);
+    page.table = textio::ReadCsv(console::ReadRegularFile(sweep_file, kSweepTable).value_or(""),
+                                 ',', sweep_file);
     while (!page.table.empty() && page.table.back().cells == std::vector<std::string>{""}) {
       page.table.pop_back();
     }

@@ -6,6 +6,7 @@
 #include "console/message_catalog.h"
 #include "driver/parameter_table.h"
 #include "tools/json_value.h"
+#include "tools/plot_data.h"
 #include "tools/texts.h"
 
 namespace tools {
@@ -171,9 +172,7 @@ const RecordedParameter* RunRecord::Parameter(const std::string& option) const {
 }
 
 RunRecord ReadRunRecord(const std::string& path) {
-  const std::optional<std::string> text = console::ReadRegularFile(path, kRunRecordFile);
-  if (!text) throw console::Error(console::LocalizedFormat("%s: file not found", path.c_str()));
-  const JsonValue document = ParseJson(*text, path);
+  const JsonValue document = ParseJson(ReadWholeFile(path, kRunRecordFile), path);
   if (document.kind != Kind::kObject) {
     throw console::Error(console::LocalizedFormat("%s: expected a JSON object", path.c_str()));
   }

@@ -22,7 +22,7 @@ struct RecordedParameter {
 
 struct RunRecord {
   std::string program, version, segment_folder;
-  std::vector<RecordedParameter> parameters;                  // in the order of the file
+  std::vector<RecordedParameter> parameters;  // one per row of driver::kParameters, in its order
   std::vector<std::pair<std::string, std::string>> settings;  // key, value as written
   study::RunFigures figures;
 
