@@ -20,6 +20,7 @@
 #include "tools/plot_script.h"
 #include "tools/run_folder.h"
 #include "tools/texts.h"
+#include "tools/usage_error.h"
 
 namespace {
 
@@ -53,11 +54,7 @@ struct Options {
   std::string folder;
 };
 
-int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s (%s)\n", kProgram, console::PrintableText(problem).c_str(),
-               console::LocalizedFormat("help: %s --help", kProgram).c_str());
-  return 2;
-}
+int UsageError(const std::string& problem) { return tools::UsageError(kProgram, problem); }
 
 // Parses the command line; returns an exit status when the program is to stop at once.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {

@@ -8,6 +8,7 @@
 #include "console/message_catalog.h"
 #include "tools/report_writer.h"
 #include "tools/texts.h"
+#include "tools/usage_error.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ constexpr const char* kUsage = console::Translatable(
     "with links to them. One file, with no link outside: it reads without a network and\n"
     "prints on A4.\n");
 
-int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s (%s)\n", kProgram, console::PrintableText(problem).c_str(),
-               console::LocalizedFormat("help: %s --help", kProgram).c_str());
-  return 2;
-}
+int UsageError(const std::string& problem) { return tools::UsageError(kProgram, problem); }
 
 }  // namespace
 

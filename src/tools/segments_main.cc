@@ -17,6 +17,7 @@
 #include "tools/pipeline_csv.h"
 #include "tools/pipeline_csv_reader.h"
 #include "tools/segment_writer.h"
+#include "tools/usage_error.h"
 
 namespace {
 
@@ -38,11 +39,7 @@ constexpr const char* kUsage = console::Translatable(
     "checked as the program checks it when it loads the files; an error names the row and the\n"
     "column. Segment files are written in CP866 with CR LF, a group of fields per line.\n");
 
-int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s (%s)\n", kProgram, console::PrintableText(problem).c_str(),
-               console::LocalizedFormat("help: %s --help", kProgram).c_str());
-  return 2;
-}
+int UsageError(const std::string& problem) { return tools::UsageError(kProgram, problem); }
 
 void ToCsv(const std::string& folder, const std::string& file_name) {
   const std::filesystem::path table(file_name);
