@@ -144,7 +144,7 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   }
   for (int k = 0; k < s.most_pieces; ++k) {
     for (int e = 0; e < n; e += kLanes) {
-      const Mask<Isa> has = (k < LoadMask<Isa>(&s.piece_count[e])) & LoadMask<Isa>(&s.present[e]);
+      const Mask<Isa> has = k < LoadMask<Isa>(&s.piece_count[e]);
       if (!Any<Isa>(has)) continue;
       const D<Isa> so_far = Load<Isa>(&w.pieces_loss[e]);  // H_f
       const D<Isa> summed = StoredLanes<Isa>(
@@ -162,7 +162,7 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   }
   for (int k = 0; k < s.most_fittings; ++k) {
     for (int e = 0; e < n; e += kLanes) {
-      const Mask<Isa> has = (k < LoadMask<Isa>(&s.fitting_count[e])) & LoadMask<Isa>(&s.present[e]);
+      const Mask<Isa> has = k < LoadMask<Isa>(&s.fitting_count[e]);
       if (!Any<Isa>(has)) continue;
       const int slot = k * FrictionTables::kSegmentEntries + e;
       const D<Isa> so_far = Load<Isa>(&w.fittings_loss[e]);  // H_m

@@ -2,8 +2,6 @@
 // where Runs(Lanes::kAvx2)).
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "solver/friction_kernels.h"
 #include "solver/friction_lanes.h"
 

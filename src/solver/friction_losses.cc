@@ -31,12 +31,13 @@ void PadColumns(FrictionTables& t) {
     PadColumn(*column, t.segment_count);
   }
   PadColumn(s.resistance_denominator, t.segment_count);
-  for (auto* column : {&s.first_piece, &s.piece_count, &s.first_fitting, &s.fitting_count}) {
-    PadColumn(*column, t.segment_count);
-  }
+  for (auto* column : {&s.first_piece, &s.first_fitting}) PadColumn(*column, t.segment_count);
   PadColumn(s.quick, t.segment_count);
-  for (int e = 0; e < FrictionTables::kSegmentEntries; ++e)
-    s.present[e] = e < t.segment_count ? -1 : 0;
+  // The padding has no pieces or fittings, so that the sums leave it out.
+  for (int e = t.segment_count; e < FrictionTables::kSegmentEntries; ++e) {
+    s.piece_count[e] = 0;
+    s.fitting_count[e] = 0;
+  }
 
   FrictionTables::Pieces& p = t.pieces;
   if (t.piece_count > 0) {

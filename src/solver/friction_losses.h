@@ -46,12 +46,11 @@ struct FrictionTables {
     std::array<Ext, kSegmentEntries> resistance_denominator;  // 3.14·9.81·3.14·d_ref⁴
     std::array<double, kSegmentEntries> resistance_denominator_approx;
     std::array<int64_t, kSegmentEntries> first_piece;  // its pieces and fittings, in order
-    std::array<int64_t, kSegmentEntries> piece_count;
+    std::array<int64_t, kSegmentEntries> piece_count;  // 0 for the padding, as fitting_count
     std::array<int64_t, kSegmentEntries> first_fitting;
     std::array<int64_t, kSegmentEntries> fitting_count;
     std::array<int64_t, kSegmentEntries> quick;
-    std::array<int64_t, kSegmentEntries> present;  // -1, 0 for the padding
-    int most_pieces = 0;                           // of any segment
+    int most_pieces = 0;  // of any segment
     int most_fittings = 0;
   };
   // A part's term goes to entry (its number − 1)·kSegmentEntries + its segment's entry of the
