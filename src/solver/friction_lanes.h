@@ -25,6 +25,12 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   const int n = t.segment_count;
   const double viscosity = m.KinematicViscosity;
   auto as_float = [](double x) { return static_cast<float>(x); };
+  auto stored = [](Ext x) -> double { return static_cast<float>(x); };
+  // Up to Re = 20·d/Δ a turbulent λ follows the Blasius law.
+  auto follows_blasius = [](auto reynolds, auto laminar_limit) {
+    return reynolds <= laminar_limit;
+  };
+  UndecidedLanes<Isa> undecided(w.undecided.data());
 
   // |Q|, the padding a copy of the last segment's.
   const int whole = n / kLanes * kLanes;  // segments in whole groups
@@ -45,20 +51,22 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   for (int e = 0; e < n; e += kLanes) {
     const D<Isa> v_ref = Load<Isa>(&w.v_ref[e]);
     Store<Isa>(&w.h_ref[e],
-               StoredLanes<Isa>(v_ref * v_ref / kTwiceGravity, LoadMask<Isa>(&s.quick[e]),
-                                [&](int l) { return VelocityHead(as_float(v_ref[l])); }));
+               undecided.Take(e, v_ref * v_ref / kTwiceGravity, LoadMask<Isa>(&s.quick[e])));
   }
+  undecided.Settle(w.h_ref.data(), n,
+                   [&](int i) { return stored(VelocityHead(as_float(w.v_ref[i]))); });
 
   // The pieces' Reynolds numbers. d·v is exact in double, so the quotient rounds to the same
   // float as in extended.
   for (int e = 0; e < t.piece_count; e += kLanes) {
     const D<Isa> flow = Gather<Isa>(w.flow.data(), &p.segment[e]);
-    Store<Isa>(&w.velocity[e],
-               AtLeast<Isa>(StoredLanes<Isa>(
-                                flow / Load<Isa>(&p.area_approx[e]), LoadMask<Isa>(&p.quick[e]),
-                                [&](int l) { return Velocity(as_float(flow[l]), p.area[e + l]); }),
-                            kLeastVelocity));
+    Store<Isa>(&w.velocity[e], AtLeast<Isa>(undecided.Take(e, flow / Load<Isa>(&p.area_approx[e]),
+                                                           LoadMask<Isa>(&p.quick[e])),
+                                            kLeastVelocity));
   }
+  undecided.Settle(w.velocity.data(), t.piece_count, [&](int i) {
+    return AtLeast(stored(Velocity(as_float(w.flow[p.segment[i]]), p.area[i])), kLeastVelocity);
+  });
   for (int e = 0; e < t.piece_count; e += kLanes) {
     Store<Isa>(&w.reynolds[e],
                AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&p.diameter[e]) *
@@ -72,7 +80,7 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   for (int e = 0; e < t.piece_count; e += kLanes) {
     const D<Isa> reynolds = Load<Isa>(&w.reynolds[e]);
     const Mask<Isa> laminar = reynolds <= static_cast<double>(kLaminarReynolds);
-    const Mask<Isa> blasius = reynolds <= Load<Isa>(&p.laminar_limit[e]);
+    const Mask<Isa> blasius = follows_blasius(reynolds, Load<Isa>(&p.laminar_limit[e]));
     const D<Isa> quotient =
         Select<Isa>(laminar, Broadcast<Isa>(static_cast<double>(kLaminarFactor)),
                     Broadcast<Isa>(kAltshulReynolds)) /
@@ -87,21 +95,21 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   for (int e = 0; e < t.piece_count; e += kLanes) {
     const D<Isa> reynolds = Load<Isa>(&w.reynolds[e]);
     const Mask<Isa> laminar = reynolds <= static_cast<double>(kLaminarReynolds);
-    const Mask<Isa> blasius = reynolds <= Load<Isa>(&p.laminar_limit[e]);
+    const Mask<Isa> blasius = follows_blasius(reynolds, Load<Isa>(&p.laminar_limit[e]));
     const D<Isa> root = Load<Isa>(&w.root[e]);
     const D<Isa> altshul = kAltshulFactor * root;
     const D<Isa> approx = Any<Isa>(blasius & ~laminar)
                               ? Select<Isa>(blasius, kBlasiusFactor / root, altshul)
                               : altshul;
-    const D<Isa> turbulent = StoredLanes<Isa>(
-        approx, LoadMask<Isa>(&p.quick[e]),
-        [&](int l) {
-          const float re = as_float(reynolds[l]);
-          return blasius[l] ? Blasius(re) : Altshul(re, as_float(p.relative_roughness[e + l]));
-        },
-        laminar);
+    const D<Isa> turbulent = undecided.Take(e, approx, LoadMask<Isa>(&p.quick[e]), laminar);
     Store<Isa>(&w.lambda[e], Select<Isa>(laminar, Load<Isa>(&w.lambda[e]), turbulent));
   }
+  undecided.Settle(w.lambda.data(), t.piece_count, [&](int i) {
+    const float re = as_float(w.reynolds[i]);
+    return stored(follows_blasius(re, p.laminar_limit[i])
+                      ? Blasius(re)
+                      : Altshul(re, as_float(p.relative_roughness[i])));
+  });
 
   // The terms of H_f = Σ (L·λ/d)·(d_ref/d)⁴·h_ref, each put where the sums below take it: by
   // its number within its segment, then by segment.
@@ -117,9 +125,11 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   for (int e = 0; e < t.fitting_count; e += kLanes) {
     const D<Isa> flow = Gather<Isa>(w.flow.data(), &f.segment[e]);
     Store<Isa>(&w.fitting_velocity[e],
-               StoredLanes<Isa>(flow / Load<Isa>(&f.area_approx[e]), LoadMask<Isa>(&f.quick[e]),
-                                [&](int l) { return Velocity(as_float(flow[l]), f.area[e + l]); }));
+               undecided.Take(e, flow / Load<Isa>(&f.area_approx[e]), LoadMask<Isa>(&f.quick[e])));
   }
+  undecided.Settle(w.fitting_velocity.data(), t.fitting_count, [&](int i) {
+    return stored(Velocity(as_float(w.flow[f.segment[i]]), f.area[i]));
+  });
   for (int e = 0; e < t.fitting_count; e += kLanes) {
     const D<Isa> reynolds =
         AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&f.diameter[e]) *
@@ -147,18 +157,17 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
       const Mask<Isa> has = k < LoadMask<Isa>(&s.piece_count[e]);
       if (!Any<Isa>(has)) continue;
       const D<Isa> so_far = Load<Isa>(&w.pieces_loss[e]);  // H_f
-      const D<Isa> summed = StoredLanes<Isa>(
-          so_far + Load<Isa>(&w.piece_term[k * FrictionTables::kSegmentEntries + e]),
-          LoadMask<Isa>(&s.quick[e]),
-          [&](int l) {
-            const int i = static_cast<int>(s.first_piece[e + l]) + k;
-            return PiecesLoss(as_float(so_far[l]), as_float(p.length[i]), as_float(w.lambda[i]),
-                              as_float(p.diameter[i]), p.diameter_ratio4[i],
-                              as_float(w.h_ref[e + l]));
-          },
-          ~has);
-      Store<Isa>(&w.pieces_loss[e], Select<Isa>(has, summed, so_far));
+      Store<Isa>(&w.pieces_loss[e],
+                 undecided.Take(
+                     e, so_far + Load<Isa>(&w.piece_term[k * FrictionTables::kSegmentEntries + e]),
+                     LoadMask<Isa>(&s.quick[e]), ~has, so_far));
     }
+    undecided.Settle(w.pieces_loss.data(), n, [&](int e) {
+      const int i = static_cast<int>(s.first_piece[e]) + k;
+      return stored(PiecesLoss(as_float(w.pieces_loss[e]), as_float(p.length[i]),
+                               as_float(w.lambda[i]), as_float(p.diameter[i]), p.diameter_ratio4[i],
+                               as_float(w.h_ref[e])));
+    });
   }
   for (int k = 0; k < s.most_fittings; ++k) {
     for (int e = 0; e < n; e += kLanes) {
@@ -167,17 +176,16 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
       const int slot = k * FrictionTables::kSegmentEntries + e;
       const D<Isa> so_far = Load<Isa>(&w.fittings_loss[e]);  // H_m
       const D<Isa> zeta = Load<Isa>(&w.fitting_zeta[slot]);
-      const D<Isa> summed = StoredLanes<Isa>(
-          so_far + Load<Isa>(&w.fitting_term[slot]), LoadMask<Isa>(&s.quick[e]) & (zeta >= 0.0),
-          [&](int l) {
-            const int j = static_cast<int>(s.first_fitting[e + l]) + k;
-            return FittingsLoss(as_float(so_far[l]), f.diameter_ratio4[j],
-                                as_float(w.fitting_reynolds[j]), as_float(zeta[l]),
-                                as_float(w.h_ref[e + l]));
-          },
-          ~has);
-      Store<Isa>(&w.fittings_loss[e], Select<Isa>(has, summed, so_far));
+      Store<Isa>(&w.fittings_loss[e],
+                 undecided.Take(e, so_far + Load<Isa>(&w.fitting_term[slot]),
+                                LoadMask<Isa>(&s.quick[e]) & (zeta >= 0.0), ~has, so_far));
     }
+    undecided.Settle(w.fittings_loss.data(), n, [&](int e) {
+      const int j = static_cast<int>(s.first_fitting[e]) + k;
+      return stored(FittingsLoss(
+          as_float(w.fittings_loss[e]), f.diameter_ratio4[j], as_float(w.fitting_reynolds[j]),
+          as_float(w.fitting_zeta[k * FrictionTables::kSegmentEntries + e]), as_float(w.h_ref[e])));
+    });
   }
 
   // S = 8·ζ_ref/(π²·g·d_ref⁴) with ζ_ref = H/h_ref.
@@ -185,13 +193,15 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     const D<Isa> total_loss =
         RoundToFloat<Isa>(Load<Isa>(&w.fittings_loss[e]) + Load<Isa>(&w.pieces_loss[e]));  // H
     const D<Isa> zeta_ref = RoundToFloat<Isa>(total_loss / Load<Isa>(&w.h_ref[e]));
+    Store<Isa>(&w.zeta_ref[e], zeta_ref);
     Store<Isa>(&w.resistance[e],
-               StoredLanes<Isa>(
-                   zeta_ref * kResistanceFactor / Load<Isa>(&s.resistance_denominator_approx[e]),
-                   LoadMask<Isa>(&s.quick[e]), [&](int l) {
-                     return Resistance(as_float(zeta_ref[l]), s.resistance_denominator[e + l]);
-                   }));
+               undecided.Take(
+                   e, zeta_ref * kResistanceFactor / Load<Isa>(&s.resistance_denominator_approx[e]),
+                   LoadMask<Isa>(&s.quick[e])));
   }
+  undecided.Settle(w.resistance.data(), n, [&](int i) {
+    return stored(Resistance(as_float(w.zeta_ref[i]), s.resistance_denominator[i]));
+  });
   for (int e = 0; e < whole; e += kLanes) {
     Isa::StoreFloats(&m.SegmentResistance[e + 1], Load<Isa>(&w.resistance[e]));
   }

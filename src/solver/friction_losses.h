@@ -115,6 +115,7 @@ struct FrictionWork {
   Parts fitting_reynolds{};
   Terms fitting_zeta{};
   Terms fitting_term{};  // (d_ref/D)⁴·(150/Re + ζ)·h_ref
+  std::array<int64_t, FrictionTables::kPartEntries> undecided{};  // see UndecidedLanes
 };
 
 // For segments 1..segment_count of the loaded tables (pieces, fittings, reference pieces), run

@@ -170,31 +170,67 @@ template <typename Isa>
   return Select<Isa>(x < floor, Broadcast<Isa>(static_cast<float>(floor)), x);
 }
 
-// The float of an extended expression for every lane, as Stored does it for one: from the
-// double approximation where `quick` allows it and DecidesFloat proves it, from the lane's
-// extended expression `extended(lane)` otherwise. Lanes in `skip` take neither; their result is
-// 0, for the caller to discard. An undecided approximation is never rounded to a float, so that
-// a value near the float limit traps, if at all, in the extended expression, as with Stored.
-template <typename Isa, typename Extended>
-[[gnu::always_inline]] inline D<Isa> StoredLanes(D<Isa> approx, Mask<Isa> quick, Extended extended,
-                                                 Mask<Isa> skip = Mask<Isa>{}) {
-  typename Of<Isa>::Bits bits;
-  std::memcpy(&bits, &approx, sizeof bits);
-  Mask<Isa> decides;
-  if constexpr (Isa::kLanes == 1) {
-    decides = Mask<Isa>::Truth(DecidesFloatBits(bits));
-  } else {
-    decides = DecidesFloatBits(bits);
+template <typename Isa>
+[[gnu::always_inline]] inline void StoreMask(int64_t* to, Mask<Isa> v) {
+  std::memcpy(to, &v, sizeof v);
+}
+
+// AtLeast for one value.
+inline double AtLeast(double x, double floor) { return x < floor ? static_cast<float>(floor) : x; }
+
+// The floats of a phase's extended expressions, as Stored gives them one at a time: from the
+// double approximation where `quick` allows it and DecidesFloat proves it, from the entry's
+// extended expression otherwise. The phase's loop takes each group's approximations (Take); the
+// entries they leave undecided, about one in ten million, are recorded and computed after the
+// loop (Settle). So the loop holds no extended arithmetic, and no vector of it has to be kept in
+// memory for a lane to be picked out of it. An undecided approximation is never rounded to a
+// float, so that a value near the float limit traps, if at all, in the extended expression, as
+// with Stored.
+//
+// The record holds an entry for every entry of the phase, all 0 between phases.
+template <typename Isa>
+class UndecidedLanes {
+ public:
+  explicit UndecidedLanes(int64_t* record) : record_(record) {}
+
+  // The floats that the approximations of entries e, e + 1, … decide. A lane left undecided, or
+  // in `skip`, takes `keep` (a float, or 0) instead; an undecided one is recorded.
+  [[gnu::always_inline]] D<Isa> Take(int e, D<Isa> approx, Mask<Isa> quick,
+                                     Mask<Isa> skip = Mask<Isa>{}, D<Isa> keep = D<Isa>{}) {
+    typename Of<Isa>::Bits bits;
+    std::memcpy(&bits, &approx, sizeof bits);
+    Mask<Isa> decides;
+    if constexpr (Isa::kLanes == 1) {
+      decides = Mask<Isa>::Truth(DecidesFloatBits(bits));
+    } else {
+      decides = DecidesFloatBits(bits);
+    }
+    const Mask<Isa> decided = decides & quick & ~skip;
+    const Mask<Isa> left = ~(decided | skip);
+    StoreMask<Isa>(&record_[e], left);
+    any_ = any_ | left;
+    return RoundToFloat<Isa>(Select<Isa>(decided, approx, keep));
   }
-  const Mask<Isa> decided = decides & quick & ~skip;
-  D<Isa> result = RoundToFloat<Isa>(Select<Isa>(decided, approx, D<Isa>{}));
-  const Mask<Isa> left = ~(decided | skip);
-  if (Any<Isa>(left)) {
-    for (int l = 0; l < Isa::kLanes; ++l) {
-      if (left[l]) result[l] = static_cast<float>(extended(l));
+
+  // For every entry i < count that Take left undecided, results[i] = value(i): the float of its
+  // extended expression, as the phase stores it. Clears the record.
+  template <typename Value>
+  void Settle(double* results, int count, Value value) {
+    if (!Any<Isa>(any_)) return;
+    any_ = Mask<Isa>{};
+    for (int e = 0; e < count; e += Isa::kLanes) {
+      const Mask<Isa> left = LoadMask<Isa>(&record_[e]);
+      if (!Any<Isa>(left)) continue;
+      StoreMask<Isa>(&record_[e], Mask<Isa>{});
+      for (int l = 0; l < Isa::kLanes; ++l) {
+        if (left[l]) results[e + l] = value(e + l);
+      }
     }
   }
-  return result;
-}
+
+ private:
+  int64_t* record_;
+  Mask<Isa> any_{};
+};
 
 }  // namespace solver::lanes
