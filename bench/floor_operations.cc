@@ -40,11 +40,11 @@ FloorCounts CountFloorOperations(int segments, int pieces, int fittings, Lanes l
   const int l = solver::LaneCount(lanes);
   FloorCounts c;
   c.evaluations = evaluations;
-  // As friction_lanes.h does them: per group of segments the velocity at d_ref, the velocity
-  // head, ζ_ref and S; per group of pieces the velocity, Re, 64/Re or 68/Re, 0.316/root (which
-  // a group takes only where a lane follows the Blasius law: counted here as always taken) and
-  // L·λ/d, and two roots; per group of fittings the velocity, Re and 150/Re.
-  c.vector_divisions = 4 * Groups(segments, l) + 5 * Groups(pieces, l) + 3 * Groups(fittings, l);
+  // As friction_lanes.h does them: per group of segments the velocity at d_ref and ζ_ref; per
+  // group of pieces Re, 64/Re or 68/Re and 0.316/root (which a group takes only where a lane
+  // follows the Blasius law: counted here as always taken), and two roots; per group of
+  // fittings Re and 150/Re. A division by a constant of the run is a multiplication there.
+  c.vector_divisions = 2 * Groups(segments, l) + 3 * Groups(pieces, l) + 2 * Groups(fittings, l);
   c.vector_roots = 2 * Groups(pieces, l);
   // The right-hand sides: the head of each of the segments + 1 nodes.
   c.extended_divisions = segments + 1;

@@ -108,8 +108,11 @@ void BM_WholeRunStudy(benchmark::State& state) {
   }
 }
 
-// FrictionLosses and RightHandSides over the 100 segments at a moment of the run with flow.
-void BM_OneEvaluation(benchmark::State& state) {
+// FrictionLosses and RightHandSides, or one of them, over the 100 segments at a moment of the
+// run with flow.
+enum EvaluationPart { kFrictionLosses = 1, kRightHandSides = 2, kBoth = 3 };
+
+void Evaluations(benchmark::State& state, EvaluationPart part) {
   const std::unique_ptr<pipesurge::Model> model = ExampleModel();
   model->RunSetting[2] = 5;
   solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount);
@@ -120,9 +123,10 @@ void BM_OneEvaluation(benchmark::State& state) {
   const float stage_time = model->ModelTime;
   int64_t evaluations = 0;
   for (auto _ : state) {
-    solver::FrictionLosses(*model, *tables, work, stage_time);
-    solver::RightHandSides(*model, stage_time);
+    if (part & kFrictionLosses) solver::FrictionLosses(*model, *tables, work, stage_time);
+    if (part & kRightHandSides) solver::RightHandSides(*model, stage_time);
     benchmark::DoNotOptimize(model->FlowDerivative.data());
+    benchmark::DoNotOptimize(model->SegmentResistance.data());
     // Each call moves the node pressures on; start again now and then so that they stay those
     // of a running pipeline.
     if (++evaluations % 1024 == 0) {
@@ -132,6 +136,10 @@ void BM_OneEvaluation(benchmark::State& state) {
     }
   }
 }
+
+void BM_OneEvaluation(benchmark::State& state) { Evaluations(state, kBoth); }
+void BM_FrictionLosses(benchmark::State& state) { Evaluations(state, kFrictionLosses); }
+void BM_RightHandSides(benchmark::State& state) { Evaluations(state, kRightHandSides); }
 
 // Counts the evaluations of a run.
 class EvaluationCounter : public solver::RunObserver {
@@ -166,6 +174,8 @@ BENCHMARK(BM_WholeRunDrawnEveryStep)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_WholeRunHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeRunStudy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneEvaluation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrictionLosses)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RightHandSides)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

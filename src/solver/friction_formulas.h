@@ -24,6 +24,8 @@ constexpr double kLeastReynolds = 1.0;
 constexpr double kPiOfVelocities = 3.1416;
 // 2g in the velocity head v²/2g, m/s²: 19.61, not 2·kGravity = 19.62.
 constexpr double kTwiceGravity = 19.61;
+// Its reciprocal, rounded once: the quick path multiplies by it (see FrictionLosses).
+constexpr double kInverseTwiceGravity = 1.0 / kTwiceGravity;
 
 // The friction factor λ: laminar (64/Re) up to Re = 2320, Blasius (0.316/Re^0.25) up to
 // Re = 20·d/Δ, Altshul (0.11·(Δ/d + 68/Re)^0.25) beyond.

@@ -51,7 +51,7 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   for (int e = 0; e < n; e += kLanes) {
     const D<Isa> v_ref = Load<Isa>(&w.v_ref[e]);
     Store<Isa>(&w.h_ref[e],
-               undecided.Take(e, v_ref * v_ref / kTwiceGravity, LoadMask<Isa>(&s.quick[e])));
+               undecided.Take(e, v_ref * v_ref * kInverseTwiceGravity, LoadMask<Isa>(&s.quick[e])));
   }
   undecided.Settle(w.h_ref.data(), n,
                    [&](int i) { return stored(VelocityHead(as_float(w.v_ref[i]))); });
@@ -60,9 +60,10 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   // float as in extended.
   for (int e = 0; e < t.piece_count; e += kLanes) {
     const D<Isa> flow = Gather<Isa>(w.flow.data(), &p.segment[e]);
-    Store<Isa>(&w.velocity[e], AtLeast<Isa>(undecided.Take(e, flow / Load<Isa>(&p.area_approx[e]),
-                                                           LoadMask<Isa>(&p.quick[e])),
-                                            kLeastVelocity));
+    Store<Isa>(&w.velocity[e],
+               AtLeast<Isa>(undecided.Take(e, flow * Load<Isa>(&p.inverse_area_approx[e]),
+                                           LoadMask<Isa>(&p.quick[e])),
+                            kLeastVelocity));
   }
   undecided.Settle(w.velocity.data(), t.piece_count, [&](int i) {
     return AtLeast(stored(Velocity(as_float(w.flow[p.segment[i]]), p.area[i])), kLeastVelocity);
@@ -114,18 +115,19 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   // The terms of H_f = Σ (L·λ/d)·(d_ref/d)⁴·h_ref, each put where the sums below take it: by
   // its number within its segment, then by segment.
   for (int e = 0; e < t.piece_count; e += kLanes) {
-    Isa::Scatter(w.piece_term.data(), LoadMask<Isa>(&p.term_entry[e]),
-                 (Load<Isa>(&p.length[e]) * Load<Isa>(&w.lambda[e]) / Load<Isa>(&p.diameter[e])) *
-                     Load<Isa>(&p.diameter_ratio4_approx[e]) *
-                     Gather<Isa>(w.h_ref.data(), &p.segment[e]));
+    Isa::Scatter(
+        w.piece_term.data(), LoadMask<Isa>(&p.term_entry[e]),
+        (Load<Isa>(&p.length[e]) * Load<Isa>(&w.lambda[e]) * Load<Isa>(&p.inverse_diameter[e])) *
+            Load<Isa>(&p.diameter_ratio4_approx[e]) * Gather<Isa>(w.h_ref.data(), &p.segment[e]));
   }
 
   // The terms of H_m = Σ (d_ref/D)⁴·(150/Re + ζ)·h_ref; a fitting's velocity has no floor.
   const float* const coefficients = &m.FittingLossCoefficient[0][0];
   for (int e = 0; e < t.fitting_count; e += kLanes) {
     const D<Isa> flow = Gather<Isa>(w.flow.data(), &f.segment[e]);
-    Store<Isa>(&w.fitting_velocity[e],
-               undecided.Take(e, flow / Load<Isa>(&f.area_approx[e]), LoadMask<Isa>(&f.quick[e])));
+    Store<Isa>(
+        &w.fitting_velocity[e],
+        undecided.Take(e, flow * Load<Isa>(&f.inverse_area_approx[e]), LoadMask<Isa>(&f.quick[e])));
   }
   undecided.Settle(w.fitting_velocity.data(), t.fitting_count, [&](int i) {
     return stored(Velocity(as_float(w.flow[f.segment[i]]), f.area[i]));
@@ -195,9 +197,8 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     const D<Isa> zeta_ref = RoundToFloat<Isa>(total_loss / Load<Isa>(&w.h_ref[e]));
     Store<Isa>(&w.zeta_ref[e], zeta_ref);
     Store<Isa>(&w.resistance[e],
-               undecided.Take(
-                   e, zeta_ref * kResistanceFactor / Load<Isa>(&s.resistance_denominator_approx[e]),
-                   LoadMask<Isa>(&s.quick[e])));
+               undecided.Take(e, zeta_ref * Load<Isa>(&s.resistance_factor_approx[e]),
+                              LoadMask<Isa>(&s.quick[e])));
   }
   undecided.Settle(w.resistance.data(), n, [&](int i) {
     return stored(Resistance(as_float(w.zeta_ref[i]), s.resistance_denominator[i]));

@@ -27,7 +27,7 @@ void PadColumn(Column& column, int count) {
 
 void PadColumns(FrictionTables& t) {
   FrictionTables::Segments& s = t.segments;
-  for (auto* column : {&s.reference_area, &s.resistance_denominator_approx}) {
+  for (auto* column : {&s.reference_area, &s.resistance_factor_approx}) {
     PadColumn(*column, t.segment_count);
   }
   PadColumn(s.resistance_denominator, t.segment_count);
@@ -43,8 +43,9 @@ void PadColumns(FrictionTables& t) {
   if (t.piece_count > 0) {
     PadColumn(p.segment, t.piece_count);
     PadColumn(p.term_entry, t.piece_count);
-    for (auto* column : {&p.length, &p.diameter, &p.relative_roughness, &p.laminar_limit,
-                         &p.relative_roughness_approx, &p.area_approx, &p.diameter_ratio4_approx}) {
+    for (auto* column :
+         {&p.length, &p.diameter, &p.inverse_diameter, &p.relative_roughness, &p.laminar_limit,
+          &p.relative_roughness_approx, &p.inverse_area_approx, &p.diameter_ratio4_approx}) {
       PadColumn(*column, t.piece_count);
     }
     PadColumn(p.area, t.piece_count);
@@ -57,7 +58,7 @@ void PadColumns(FrictionTables& t) {
     PadColumn(f.segment, t.fitting_count);
     PadColumn(f.term_entry, t.fitting_count);
     PadColumn(f.coefficient, t.fitting_count);
-    for (auto* column : {&f.diameter, &f.area_approx, &f.diameter_ratio4_approx}) {
+    for (auto* column : {&f.diameter, &f.inverse_area_approx, &f.diameter_ratio4_approx}) {
       PadColumn(*column, t.fitting_count);
     }
     PadColumn(f.area, t.fitting_count);
@@ -70,16 +71,17 @@ void MarkExtended(FrictionTables& t, int segment) {
   const int e = segment - 1;
   FrictionTables::Segments& s = t.segments;
   s.quick[e] = 0;
-  s.resistance_denominator_approx[e] = 1;
+  s.resistance_factor_approx[e] = 1;
   for (int q = s.first_piece[e]; q < s.first_piece[e] + s.piece_count[e]; ++q) {
     t.pieces.quick[q] = 0;
     t.pieces.relative_roughness_approx[q] = 0;
-    t.pieces.area_approx[q] = 1;
+    t.pieces.inverse_area_approx[q] = 1;
+    t.pieces.inverse_diameter[q] = 1;
     t.pieces.diameter_ratio4_approx[q] = 1;
   }
   for (int q = s.first_fitting[e]; q < s.first_fitting[e] + s.fitting_count[e]; ++q) {
     t.fittings.quick[q] = 0;
-    t.fittings.area_approx[q] = 1;
+    t.fittings.inverse_area_approx[q] = 1;
     t.fittings.diameter_ratio4_approx[q] = 1;
   }
 }
@@ -104,7 +106,8 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
     const float d_ref = m.PieceDiameter[i][m.ReferencePiece[i]];
     s.reference_area[e] = static_cast<float>(Ext{d_ref} * c * d_ref);
     s.resistance_denominator[e] = Ext{kPi} * kGravity * kPi * FourthPower(d_ref);
-    s.resistance_denominator_approx[e] = static_cast<double>(s.resistance_denominator[e]);
+    s.resistance_factor_approx[e] =
+        static_cast<double>(Ext{kResistanceFactor} / s.resistance_denominator[e]);
     bool quick = WellInsideDouble(s.resistance_denominator[e]);
     s.first_piece[e] = t->piece_count;
     s.piece_count[e] = m.PieceCount[i];
@@ -121,7 +124,8 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
       p.area[q] = Ext{diameter} * diameter * c;
       p.diameter_ratio4[q] = FourthPower(Ext{d_ref} / diameter);
       p.relative_roughness_approx[q] = p.relative_roughness[q];
-      p.area_approx[q] = static_cast<double>(p.area[q]);
+      p.inverse_diameter[q] = 1.0 / diameter;
+      p.inverse_area_approx[q] = static_cast<double>(1 / p.area[q]);
       p.diameter_ratio4_approx[q] = static_cast<double>(p.diameter_ratio4[q]);
       quick = quick && p.length[q] >= 0 && roughness >= 0 && WellInsideDouble(p.area[q]) &&
               WellInsideDouble(p.diameter_ratio4[q]);
@@ -139,7 +143,7 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
       f.diameter[q] = diameter;
       f.area[q] = Ext{diameter} * diameter * c;
       f.diameter_ratio4[q] = FourthPower(Ext{d_ref} / diameter);
-      f.area_approx[q] = static_cast<double>(f.area[q]);
+      f.inverse_area_approx[q] = static_cast<double>(1 / f.area[q]);
       f.diameter_ratio4_approx[q] = static_cast<double>(f.diameter_ratio4[q]);
       quick = quick && WellInsideDouble(f.area[q]) && WellInsideDouble(f.diameter_ratio4[q]);
     }

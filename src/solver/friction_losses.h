@@ -44,7 +44,7 @@ struct FrictionTables {
   struct Segments {
     std::array<double, kSegmentEntries> reference_area;       // d_ref·c·d_ref, stored as a float
     std::array<Ext, kSegmentEntries> resistance_denominator;  // 3.14·9.81·3.14·d_ref⁴
-    std::array<double, kSegmentEntries> resistance_denominator_approx;
+    std::array<double, kSegmentEntries> resistance_factor_approx;  // 8/(3.14·9.81·3.14·d_ref⁴)
     std::array<int64_t, kSegmentEntries> first_piece;  // its pieces and fittings, in order
     std::array<int64_t, kSegmentEntries> piece_count;  // 0 for the padding, as fitting_count
     std::array<int64_t, kSegmentEntries> first_fitting;
@@ -60,12 +60,13 @@ struct FrictionTables {
     std::array<int64_t, kPartEntries> term_entry;
     std::array<double, kPartEntries> length;  // floats, held exactly
     std::array<double, kPartEntries> diameter;
+    std::array<double, kPartEntries> inverse_diameter;    // 1/d, rounded once
     std::array<double, kPartEntries> relative_roughness;  // ε = Δ/d, stored as a float
     std::array<double, kPartEntries> laminar_limit;       // Re_lim = (d/Δ)·20, stored as a float
     std::array<Ext, kPartEntries> area;                   // d·d·c, an extended intermediate
     std::array<Ext, kPartEntries> diameter_ratio4;        // (d_ref/d)⁴, an extended intermediate
     std::array<double, kPartEntries> relative_roughness_approx;
-    std::array<double, kPartEntries> area_approx;
+    std::array<double, kPartEntries> inverse_area_approx;  // 1/(d·d·c)
     std::array<double, kPartEntries> diameter_ratio4_approx;
     std::array<int64_t, kPartEntries> quick;
   };
@@ -76,7 +77,7 @@ struct FrictionTables {
     std::array<double, kPartEntries> diameter;
     std::array<Ext, kPartEntries> area;             // D·D·c
     std::array<Ext, kPartEntries> diameter_ratio4;  // (d_ref/D)⁴
-    std::array<double, kPartEntries> area_approx;
+    std::array<double, kPartEntries> inverse_area_approx;
     std::array<double, kPartEntries> diameter_ratio4_approx;
     std::array<int64_t, kPartEntries> quick;
   };
@@ -137,11 +138,16 @@ void TakeExtendedExpressions(FrictionTables& tables, int segment);
 // pipelined, and a segment needs about ten of them. So each value is first computed in double
 // precision and taken from there when that is certain to give the same float (Stored, in
 // float_rounding.h): a handful of roundings and no cancellation, as every operand is positive.
-// Quotients and sums of two floats need no check: rounded once to double or to extended, they
-// round to the same float as the exact result (double rounding is harmless with 53 bits or more
-// for 24). Nor does d·v/ν: d·v is exact in both, and the quotient of a 48-bit number by a float
-// lies at least 2^-49 of itself away from any halfway point it does not hit. Each lane decides
-// for itself; a lane the double does not decide computes its extended expression alone.
+// Where a checked expression divides by a constant of the run (an area, a diameter, 19.61, the
+// resistance's denominator), the double path multiplies by the reciprocal, itself rounded once
+// to double: two roundings where the division made one, or the same two where the divisor was
+// itself rounded from extended, which keeps every expression within the six roundings that the
+// check's margin allows for. Quotients and sums of two floats need no check: rounded once to double
+// or to extended, they round to the same float as the exact result (double rounding is harmless
+// with 53 bits or more for 24). Nor does d·v/ν: d·v is exact in both, and the quotient of a 48-bit
+// number by a float lies at least 2^-49 of itself away from any halfway point it does not hit. Each
+// lane decides for itself; a lane the double does not decide computes its extended expression
+// alone.
 void FrictionLosses(pipesurge::Model& model, const FrictionTables& tables, FrictionWork& work,
                     float stage_time);
 
