@@ -17,22 +17,6 @@ struct Scalar {
   static double First(V a) { return a; }
 };
 
-// The x87 divisions of the right-hand sides: a node's pressure by the specific weight. The
-// divider takes one at a time, so each waits only for the divider.
-double RunExtended(const FloorCounts& c) {
-  long double head[kFloorStreams];
-  for (int k = 0; k < kFloorStreams; ++k) head[k] = 1.5L + k;
-  const long double specific_weight = 9810.0L;
-  for (int64_t e = 0; e < c.evaluations; ++e) {
-    for (int d = 0; d < c.extended_divisions; ++d) {
-      const int k = d % kFloorStreams;
-      head[k] = specific_weight / head[k];  // alternates between two values
-      asm volatile("" : : "m"(head[k]));
-    }
-  }
-  return static_cast<double>(head[0]);
-}
-
 }  // namespace
 
 FloorCounts CountFloorOperations(int segments, int pieces, int fittings, Lanes lanes,
@@ -52,16 +36,15 @@ FloorCounts CountFloorOperations(int segments, int pieces, int fittings, Lanes l
 }
 
 double DoFloorOperations(const FloorCounts& c, Lanes lanes) {
-  double sink = RunExtended(c);
   switch (lanes) {
     case Lanes::kScalar:
-      return sink + RunFloorStreams<Scalar>(c);
+      return RunFloorStreams<Scalar>(c);
     case Lanes::kAvx2:
-      return sink + DoFloorOperationsAvx2(c);
+      return DoFloorOperationsAvx2(c);
     case Lanes::kAvx512:
-      return sink + DoFloorOperationsAvx512(c);
+      return DoFloorOperationsAvx512(c);
   }
-  return sink;
+  return 0;
 }
 
 }  // namespace bench

@@ -1,5 +1,5 @@
-// The vector divisions and roots of the floor (floor_operations.h) in the registers of one
-// instruction set: included by the file built for it.
+// The divisions and roots of the floor (floor_operations.h), the vector ones in the registers of
+// one instruction set: included by the file built for it.
 #pragma once
 
 #include "floor_operations.h"
@@ -11,28 +11,41 @@ namespace {
 // never waits for another's result. Eight at a time fill the divider's pipeline.
 constexpr int kFloorStreams = 8;
 
-// Runs `divisions` and `roots` operations per evaluation through `Ops`.
+// Runs the divisions and roots of each evaluation: the vector ones through `Ops`, and the x87
+// divisions of the right-hand sides (a node's pressure by the specific weight) between them, one
+// of each kind in turn. This processor divides in the x87 unit and in the vector unit at the
+// same time, and an implementation could keep both busy, so the floor does.
 template <typename Ops>
 double RunFloorStreams(const FloorCounts& c) {
   typename Ops::V numerator[kFloorStreams], denominator[kFloorStreams], result[kFloorStreams];
+  long double head[kFloorStreams];
   for (int k = 0; k < kFloorStreams; ++k) {
     numerator[k] = Ops::Broadcast(1.5 + k);
     denominator[k] = Ops::Broadcast(0.75 + k);
     result[k] = Ops::Broadcast(0);
+    head[k] = 1.5L + k;
   }
+  const long double specific_weight = 9810.0L;
+  const int vector_operations = c.vector_divisions + c.vector_roots;
+  const int turns =
+      vector_operations > c.extended_divisions ? vector_operations : c.extended_divisions;
   for (int64_t e = 0; e < c.evaluations; ++e) {
-    for (int d = 0; d < c.vector_divisions; ++d) {
-      const int k = d % kFloorStreams;
-      result[k] = Ops::Divide(numerator[k], denominator[k]);
-      asm volatile("" : : "m"(result[k]));
-    }
-    for (int r = 0; r < c.vector_roots; ++r) {
-      const int k = r % kFloorStreams;
-      result[k] = Ops::Root(numerator[k]);
-      asm volatile("" : : "m"(result[k]));
+    for (int j = 0; j < turns; ++j) {
+      const int k = j % kFloorStreams;
+      if (j < c.extended_divisions) {
+        head[k] = specific_weight / head[k];  // alternates between two values
+        asm volatile("" : : "m"(head[k]));
+      }
+      if (j < c.vector_divisions) {
+        result[k] = Ops::Divide(numerator[k], denominator[k]);
+        asm volatile("" : : "m"(result[k]));
+      } else if (j < vector_operations) {
+        result[k] = Ops::Root(numerator[k]);
+        asm volatile("" : : "m"(result[k]));
+      }
     }
   }
-  return Ops::First(result[0]);
+  return Ops::First(result[0]) + static_cast<double>(head[0]);
 }
 
 }  // namespace
