@@ -31,6 +31,10 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     return reynolds <= laminar_limit;
   };
   UndecidedLanes<Isa> undecided(w.undecided.data());
+  // A value of each piece's segment: its own entry for the first pieces, gathered for the others.
+  auto of_segment = [&](const double* column, int e) {
+    return e < t.first_further_piece ? Load<Isa>(&column[e]) : Gather<Isa>(column, &p.segment[e]);
+  };
 
   // |Q|, the padding a copy of the last segment's.
   const int whole = n / kLanes * kLanes;  // segments in whole groups
@@ -59,7 +63,7 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   // The pieces' Reynolds numbers. d·v is exact in double, so the quotient rounds to the same
   // float as in extended.
   for (int e = 0; e < t.piece_count; e += kLanes) {
-    const D<Isa> flow = Gather<Isa>(w.flow.data(), &p.segment[e]);
+    const D<Isa> flow = of_segment(w.flow.data(), e);
     Store<Isa>(&w.velocity[e],
                AtLeast<Isa>(undecided.Take(e, flow * Load<Isa>(&p.inverse_area_approx[e]),
                                            LoadMask<Isa>(&p.quick[e])),
@@ -113,12 +117,16 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   });
 
   // The terms of H_f = Σ (L·λ/d)·(d_ref/d)⁴·h_ref, each put where the sums below take it: by
-  // its number within its segment, then by segment.
+  // its number within its segment, then by segment: a first piece's at its own entry.
   for (int e = 0; e < t.piece_count; e += kLanes) {
-    Isa::Scatter(
-        w.piece_term.data(), LoadMask<Isa>(&p.term_entry[e]),
+    const D<Isa> term =
         (Load<Isa>(&p.length[e]) * Load<Isa>(&w.lambda[e]) * Load<Isa>(&p.inverse_diameter[e])) *
-            Load<Isa>(&p.diameter_ratio4_approx[e]) * Gather<Isa>(w.h_ref.data(), &p.segment[e]));
+        Load<Isa>(&p.diameter_ratio4_approx[e]) * of_segment(w.h_ref.data(), e);
+    if (e < t.first_further_piece) {
+      Store<Isa>(&w.piece_term[e], term);
+    } else {
+      Isa::Scatter(w.piece_term.data(), LoadMask<Isa>(&p.term_entry[e]), term);
+    }
   }
 
   // The terms of H_m = Σ (d_ref/D)⁴·(150/Re + ζ)·h_ref; a fitting's velocity has no floor.
@@ -165,7 +173,7 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
                      LoadMask<Isa>(&s.quick[e]), ~has, so_far));
     }
     undecided.Settle(w.pieces_loss.data(), n, [&](int e) {
-      const int i = static_cast<int>(s.first_piece[e]) + k;
+      const int64_t i = s.piece_entry[k * FrictionTables::kSegmentEntries + e];
       return stored(PiecesLoss(as_float(w.pieces_loss[e]), as_float(p.length[i]),
                                as_float(w.lambda[i]), as_float(p.diameter[i]), p.diameter_ratio4[i],
                                as_float(w.h_ref[e])));

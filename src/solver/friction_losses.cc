@@ -2,6 +2,7 @@
 #include "solver/friction_losses.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/constants.h"
 #include "solver/friction_formulas.h"
@@ -18,11 +19,13 @@ using pipesurge::kPi;
 
 inline bool WellInsideDouble(Ext x) { return x > 1e-100L && x < 1e100L; }
 
-// Entries count..Padded(count) − 1 of each column become copies of entry count − 1.
+// Entries end.. of each column, up to whole groups from begin, become copies of entry end − 1.
 template <typename Column>
-void PadColumn(Column& column, int count) {
-  if (count == 0) return;
-  for (int e = count; e < FrictionTables::Padded(count); ++e) column[e] = column[count - 1];
+void PadColumn(Column& column, int end, int begin = 0) {
+  if (end == begin) return;
+  for (int e = end; e < begin + FrictionTables::Padded(end - begin); ++e) {
+    column[e] = column[end - 1];
+  }
 }
 
 void PadColumns(FrictionTables& t) {
@@ -31,7 +34,7 @@ void PadColumns(FrictionTables& t) {
     PadColumn(*column, t.segment_count);
   }
   PadColumn(s.resistance_denominator, t.segment_count);
-  for (auto* column : {&s.first_piece, &s.first_fitting}) PadColumn(*column, t.segment_count);
+  PadColumn(s.first_fitting, t.segment_count);
   PadColumn(s.quick, t.segment_count);
   // The padding has no pieces or fittings, so that the sums leave it out.
   for (int e = t.segment_count; e < FrictionTables::kSegmentEntries; ++e) {
@@ -40,17 +43,19 @@ void PadColumns(FrictionTables& t) {
   }
 
   FrictionTables::Pieces& p = t.pieces;
-  if (t.piece_count > 0) {
-    PadColumn(p.segment, t.piece_count);
-    PadColumn(p.term_entry, t.piece_count);
+  // The first pieces, then the further ones.
+  for (const auto& [begin, end] :
+       {std::pair{0, t.segment_count}, std::pair{t.first_further_piece, t.piece_count}}) {
+    PadColumn(p.segment, end, begin);
+    PadColumn(p.term_entry, end, begin);
     for (auto* column :
          {&p.length, &p.diameter, &p.inverse_diameter, &p.relative_roughness, &p.laminar_limit,
           &p.relative_roughness_approx, &p.inverse_area_approx, &p.diameter_ratio4_approx}) {
-      PadColumn(*column, t.piece_count);
+      PadColumn(*column, end, begin);
     }
-    PadColumn(p.area, t.piece_count);
-    PadColumn(p.diameter_ratio4, t.piece_count);
-    PadColumn(p.quick, t.piece_count);
+    PadColumn(p.area, end, begin);
+    PadColumn(p.diameter_ratio4, end, begin);
+    PadColumn(p.quick, end, begin);
   }
 
   FrictionTables::Fittings& f = t.fittings;
@@ -72,7 +77,8 @@ void MarkExtended(FrictionTables& t, int segment) {
   FrictionTables::Segments& s = t.segments;
   s.quick[e] = 0;
   s.resistance_factor_approx[e] = 1;
-  for (int q = s.first_piece[e]; q < s.first_piece[e] + s.piece_count[e]; ++q) {
+  for (int k = 0; k < s.piece_count[e]; ++k) {
+    const int64_t q = s.piece_entry[k * FrictionTables::kSegmentEntries + e];
     t.pieces.quick[q] = 0;
     t.pieces.relative_roughness_approx[q] = 0;
     t.pieces.inverse_area_approx[q] = 1;
@@ -101,6 +107,8 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
   FrictionTables::Pieces& p = t->pieces;
   FrictionTables::Fittings& f = t->fittings;
   const float c = AreaFactor();
+  t->first_further_piece = FrictionTables::Padded(segment_count);
+  int further_piece = t->first_further_piece;
   for (int i = 1; i <= segment_count; ++i) {
     const int e = i - 1;
     const float d_ref = m.PieceDiameter[i][m.ReferencePiece[i]];
@@ -109,10 +117,10 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
     s.resistance_factor_approx[e] =
         static_cast<double>(Ext{kResistanceFactor} / s.resistance_denominator[e]);
     bool quick = WellInsideDouble(s.resistance_denominator[e]);
-    s.first_piece[e] = t->piece_count;
     s.piece_count[e] = m.PieceCount[i];
     for (int k = 1; k <= m.PieceCount[i]; ++k) {
-      const int q = t->piece_count++;
+      const int q = k == 1 ? e : further_piece++;
+      s.piece_entry[(k - 1) * FrictionTables::kSegmentEntries + e] = q;
       const float diameter = m.PieceDiameter[i][k];
       const float roughness = m.PieceRoughness[i][k];
       p.segment[q] = e;
@@ -148,10 +156,13 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
       quick = quick && WellInsideDouble(f.area[q]) && WellInsideDouble(f.diameter_ratio4[q]);
     }
     s.quick[e] = -1;
-    for (int q = s.first_piece[e]; q < t->piece_count; ++q) p.quick[q] = -1;
+    for (int k = 0; k < m.PieceCount[i]; ++k) {
+      p.quick[s.piece_entry[k * FrictionTables::kSegmentEntries + e]] = -1;
+    }
     for (int q = s.first_fitting[e]; q < t->fitting_count; ++q) f.quick[q] = -1;
     if (!quick) MarkExtended(*t, i);
   }
+  t->piece_count = further_piece;
   PadColumns(*t);
   return t;
 }

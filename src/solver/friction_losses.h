@@ -34,8 +34,11 @@ constexpr int PaddedToLanes(int count) {
 struct FrictionTables {
   static constexpr int Padded(int count) { return PaddedToLanes(count); }
   static constexpr int kSegmentEntries = PaddedToLanes(pipesurge::kSegmentStorage - 1);
+  // The segments' first pieces take a whole group more than the segments themselves.
   static constexpr int kPartEntries =
-      PaddedToLanes((pipesurge::kSegmentStorage - 1) * pipesurge::kMaxPartsPerSegment);
+      PaddedToLanes((pipesurge::kSegmentStorage - 1) * pipesurge::kMaxPartsPerSegment) +
+      kWidestLanes;
+  static constexpr int kTermEntries = pipesurge::kMaxPartsPerSegment * kSegmentEntries;
 
   // Entries where the quick path's error bounds hold are marked -1 in `quick`: no negative
   // length or roughness in the segment, and every constant far inside the range of a double. The
@@ -45,9 +48,10 @@ struct FrictionTables {
     std::array<double, kSegmentEntries> reference_area;       // d_ref·c·d_ref, stored as a float
     std::array<Ext, kSegmentEntries> resistance_denominator;  // 3.14·9.81·3.14·d_ref⁴
     std::array<double, kSegmentEntries> resistance_factor_approx;  // 8/(3.14·9.81·3.14·d_ref⁴)
-    std::array<int64_t, kSegmentEntries> first_piece;  // its pieces and fittings, in order
-    std::array<int64_t, kSegmentEntries> piece_count;  // 0 for the padding, as fitting_count
-    std::array<int64_t, kSegmentEntries> first_fitting;
+    std::array<int64_t, kTermEntries>
+        piece_entry;  // of piece k of segment e: [k·kSegmentEntries + e]
+    std::array<int64_t, kSegmentEntries> first_fitting;  // its fittings, in order
+    std::array<int64_t, kSegmentEntries> piece_count;    // 0 for the padding, as fitting_count
     std::array<int64_t, kSegmentEntries> fitting_count;
     std::array<int64_t, kSegmentEntries> quick;
     int most_pieces = 0;  // of any segment
@@ -83,7 +87,11 @@ struct FrictionTables {
   };
 
   int segment_count = 0;
-  int piece_count = 0;
+  // The pieces' entries: the first piece of every segment at the segment's own entry, so that a
+  // phase reads the segment's values and writes its first term without gathering or scattering,
+  // padded to whole groups up to first_further_piece; then the segments' further pieces.
+  int first_further_piece = 0;
+  int piece_count = 0;  // entries in use
   int fitting_count = 0;
   Segments segments;
   Pieces pieces;
@@ -98,8 +106,7 @@ struct FrictionTables {
 struct FrictionWork {
   using Segments = std::array<double, FrictionTables::kSegmentEntries>;
   using Parts = std::array<double, FrictionTables::kPartEntries>;
-  using Terms =
-      std::array<double, pipesurge::kMaxPartsPerSegment * FrictionTables::kSegmentEntries>;
+  using Terms = std::array<double, FrictionTables::kTermEntries>;
   Segments flow{};           // |Q|
   Segments v_ref{};          // velocity at d_ref
   Segments h_ref{};          // velocity head at d_ref
