@@ -2,6 +2,8 @@
 #include "study/envelope.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace study {
 
@@ -16,29 +18,31 @@ void Envelope::AfterStep(const pipesurge::Model& m, float t) {
   if (node_count_ == 0) {
     node_count_ = n;
     for (int i = 1; i <= n; ++i) {
-      const float p = m.OutletPressure[i];
-      const float q = m.SegmentFlow[i];
-      nodes_[i] = {p, t, p, t, t, q, q};
+      p_max_[i] = p_min_[i] = m.OutletPressure[i];
+      t_p_max_[i] = t_p_min_[i] = t_p_min_last_[i] = t;
+      q_max_[i] = q_min_[i] = m.SegmentFlow[i];
     }
     return;
   }
+  // Selections of bits rather than branches, so that the compiler can take several nodes at a
+  // time.
+  auto pick = [](bool which, float yes, float no) {
+    const uint32_t mask = 0u - static_cast<uint32_t>(which);
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(yes) & mask) |
+                                (std::bit_cast<uint32_t>(no) & ~mask));
+  };
   for (int i = 1; i <= n; ++i) {
-    NodeExtremes& e = nodes_[i];
     const float p = m.OutletPressure[i];
-    if (p > e.p_max) {
-      e.p_max = p;
-      e.t_p_max = t;
-    }
-    if (p <= e.p_min) {
-      if (p < e.p_min) {
-        e.p_min = p;
-        e.t_p_min = t;
-      }
-      e.t_p_min_last = t;
-    }
+    const bool higher = p > p_max_[i];
+    p_max_[i] = pick(higher, p, p_max_[i]);
+    t_p_max_[i] = pick(higher, t, t_p_max_[i]);
+    const bool lower = p < p_min_[i];
+    t_p_min_last_[i] = pick(p <= p_min_[i], t, t_p_min_last_[i]);
+    t_p_min_[i] = pick(lower, t, t_p_min_[i]);
+    p_min_[i] = pick(lower, p, p_min_[i]);
     const float q = m.SegmentFlow[i];
-    if (q > e.q_max) e.q_max = q;
-    if (q < e.q_min) e.q_min = q;
+    q_max_[i] = pick(q > q_max_[i], q, q_max_[i]);
+    q_min_[i] = pick(q < q_min_[i], q, q_min_[i]);
   }
 }
 

@@ -34,7 +34,9 @@ class Envelope final : public solver::RunObserver {
   void AfterStep(const pipesurge::Model& model, float step_end_time) override;
 
   int node_count() const { return node_count_; }  // 0 before the first step
-  const NodeExtremes& node(int i) const { return nodes_[i]; }
+  NodeExtremes node(int i) const {
+    return {p_max_[i], t_p_max_[i], p_min_[i], t_p_min_[i], t_p_min_last_[i], q_max_[i], q_min_[i]};
+  }
   const BeforeClosing& before_closing() const { return before_closing_; }
   float last_step_end() const { return last_step_end_; }
 
@@ -42,7 +44,9 @@ class Envelope final : public solver::RunObserver {
   int node_count_ = 0;
   float last_step_end_ = 0;
   BeforeClosing before_closing_;
-  pipesurge::SegmentTable<NodeExtremes> nodes_{};
+  // A column for each field of NodeExtremes, so that a step updates several nodes at a time.
+  pipesurge::SegmentTable<float> p_max_{}, t_p_max_{}, p_min_{}, t_p_min_{}, t_p_min_last_{},
+      q_max_{}, q_min_{};
 };
 
 }  // namespace study
