@@ -31,6 +31,8 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     return reynolds <= laminar_limit;
   };
   UndecidedLanes<Isa> undecided(w.undecided.data());
+  UndecidedLanes<Isa>& pieces = undecided;
+  UndecidedLanes<Isa> fittings(w.undecided_fittings.data());
   // A value of each piece's segment: its own entry for the first pieces, gathered for the others.
   auto of_segment = [&](const double* column, int e) {
     return e < t.first_further_piece ? Load<Isa>(&column[e]) : Gather<Isa>(column, &p.segment[e]);
@@ -162,35 +164,30 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     Store<Isa>(&w.pieces_loss[e], D<Isa>{});
     Store<Isa>(&w.fittings_loss[e], D<Isa>{});
   }
-  for (int k = 0; k < s.most_pieces; ++k) {
+  // The pieces' and the fittings' sums of one part number in one pass: two independent chains.
+  for (int k = 0; k < std::max(s.most_pieces, s.most_fittings); ++k) {
     for (int e = 0; e < n; e += kLanes) {
-      const Mask<Isa> has = k < LoadMask<Isa>(&s.piece_count[e]);
-      if (!Any<Isa>(has)) continue;
-      const D<Isa> so_far = Load<Isa>(&w.pieces_loss[e]);  // H_f
-      Store<Isa>(&w.pieces_loss[e],
-                 undecided.Take(
-                     e, so_far + Load<Isa>(&w.piece_term[k * FrictionTables::kSegmentEntries + e]),
-                     LoadMask<Isa>(&s.quick[e]), ~has, so_far));
+      const Mask<Isa> has_piece = k < LoadMask<Isa>(&s.piece_count[e]);
+      const Mask<Isa> has_fitting = k < LoadMask<Isa>(&s.fitting_count[e]);
+      if (!Any<Isa>(has_piece | has_fitting)) continue;
+      const int slot = k * FrictionTables::kSegmentEntries + e;
+      const Mask<Isa> quick = LoadMask<Isa>(&s.quick[e]);
+      const D<Isa> pieces_so_far = Load<Isa>(&w.pieces_loss[e]);  // H_f
+      Store<Isa>(&w.pieces_loss[e], pieces.Take(e, pieces_so_far + Load<Isa>(&w.piece_term[slot]),
+                                                quick, ~has_piece, pieces_so_far));
+      const D<Isa> fittings_so_far = Load<Isa>(&w.fittings_loss[e]);  // H_m
+      const D<Isa> zeta = Load<Isa>(&w.fitting_zeta[slot]);
+      Store<Isa>(&w.fittings_loss[e],
+                 fittings.Take(e, fittings_so_far + Load<Isa>(&w.fitting_term[slot]),
+                               quick & (zeta >= 0.0), ~has_fitting, fittings_so_far));
     }
-    undecided.Settle(w.pieces_loss.data(), n, [&](int e) {
+    pieces.Settle(w.pieces_loss.data(), n, [&](int e) {
       const int64_t i = s.piece_entry[k * FrictionTables::kSegmentEntries + e];
       return stored(PiecesLoss(as_float(w.pieces_loss[e]), as_float(p.length[i]),
                                as_float(w.lambda[i]), as_float(p.diameter[i]), p.diameter_ratio4[i],
                                as_float(w.h_ref[e])));
     });
-  }
-  for (int k = 0; k < s.most_fittings; ++k) {
-    for (int e = 0; e < n; e += kLanes) {
-      const Mask<Isa> has = k < LoadMask<Isa>(&s.fitting_count[e]);
-      if (!Any<Isa>(has)) continue;
-      const int slot = k * FrictionTables::kSegmentEntries + e;
-      const D<Isa> so_far = Load<Isa>(&w.fittings_loss[e]);  // H_m
-      const D<Isa> zeta = Load<Isa>(&w.fitting_zeta[slot]);
-      Store<Isa>(&w.fittings_loss[e],
-                 undecided.Take(e, so_far + Load<Isa>(&w.fitting_term[slot]),
-                                LoadMask<Isa>(&s.quick[e]) & (zeta >= 0.0), ~has, so_far));
-    }
-    undecided.Settle(w.fittings_loss.data(), n, [&](int e) {
+    fittings.Settle(w.fittings_loss.data(), n, [&](int e) {
       const int j = static_cast<int>(s.first_fitting[e]) + k;
       return stored(FittingsLoss(
           as_float(w.fittings_loss[e]), f.diameter_ratio4[j], as_float(w.fitting_reynolds[j]),
