@@ -31,8 +31,7 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     return reynolds <= laminar_limit;
   };
   UndecidedLanes<Isa> undecided(w.undecided.data());
-  UndecidedLanes<Isa>& pieces = undecided;
-  UndecidedLanes<Isa> fittings(w.undecided_fittings.data());
+  UndecidedLanes<Isa> fittings_undecided(w.undecided_fittings.data());  // beside the pieces'
   // A value of each piece's segment: its own entry for the first pieces, gathered for the others.
   auto of_segment = [&](const double* column, int e) {
     return e < t.first_further_piece ? Load<Isa>(&column[e]) : Gather<Isa>(column, &p.segment[e]);
@@ -62,23 +61,55 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   undecided.Settle(w.h_ref.data(), n,
                    [&](int i) { return stored(VelocityHead(as_float(w.v_ref[i]))); });
 
-  // The pieces' Reynolds numbers. d·v is exact in double, so the quotient rounds to the same
-  // float as in extended.
-  for (int e = 0; e < t.piece_count; e += kLanes) {
-    const D<Isa> flow = of_segment(w.flow.data(), e);
-    Store<Isa>(&w.velocity[e],
-               AtLeast<Isa>(undecided.Take(e, flow * Load<Isa>(&p.inverse_area_approx[e]),
-                                           LoadMask<Isa>(&p.quick[e])),
-                            kLeastVelocity));
+  // The velocities and Reynolds numbers of the pieces and of the fittings, and the terms of
+  // H_m = Σ (d_ref/D)⁴·(150/Re + ζ)·h_ref: the two kinds of part in the same loops, as
+  // independent work. d·v is exact in double, so the quotient rounds to the same float as in
+  // extended. A fitting's velocity has no floor.
+  const int parts = std::max(t.piece_count, t.fitting_count);
+  for (int e = 0; e < parts; e += kLanes) {
+    if (e < t.piece_count) {
+      const D<Isa> flow = of_segment(w.flow.data(), e);
+      Store<Isa>(&w.velocity[e],
+                 AtLeast<Isa>(undecided.Take(e, flow * Load<Isa>(&p.inverse_area_approx[e]),
+                                             LoadMask<Isa>(&p.quick[e])),
+                              kLeastVelocity));
+    }
+    if (e < t.fitting_count) {
+      const D<Isa> flow = Gather<Isa>(w.flow.data(), &f.segment[e]);
+      Store<Isa>(&w.fitting_velocity[e],
+                 fittings_undecided.Take(e, flow * Load<Isa>(&f.inverse_area_approx[e]),
+                                         LoadMask<Isa>(&f.quick[e])));
+    }
   }
   undecided.Settle(w.velocity.data(), t.piece_count, [&](int i) {
     return AtLeast(stored(Velocity(as_float(w.flow[p.segment[i]]), p.area[i])), kLeastVelocity);
   });
-  for (int e = 0; e < t.piece_count; e += kLanes) {
-    Store<Isa>(&w.reynolds[e],
-               AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&p.diameter[e]) *
-                                              Load<Isa>(&w.velocity[e]) / viscosity),
-                            kLeastReynolds));
+  fittings_undecided.Settle(w.fitting_velocity.data(), t.fitting_count, [&](int i) {
+    return stored(Velocity(as_float(w.flow[f.segment[i]]), f.area[i]));
+  });
+  const float* const coefficients = &m.FittingLossCoefficient[0][0];
+  for (int e = 0; e < parts; e += kLanes) {
+    if (e < t.piece_count) {
+      Store<Isa>(&w.reynolds[e],
+                 AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&p.diameter[e]) *
+                                                Load<Isa>(&w.velocity[e]) / viscosity),
+                              kLeastReynolds));
+    }
+    if (e < t.fitting_count) {
+      const D<Isa> reynolds =
+          AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&f.diameter[e]) *
+                                         Load<Isa>(&w.fitting_velocity[e]) / viscosity),
+                       kLeastReynolds);
+      D<Isa> zeta;
+      for (int l = 0; l < kLanes; ++l) zeta[l] = coefficients[f.coefficient[e + l]];
+      Store<Isa>(&w.fitting_reynolds[e], reynolds);
+      const Mask<Isa> term_entry = LoadMask<Isa>(&f.term_entry[e]);
+      Isa::Scatter(w.fitting_zeta.data(), term_entry, zeta);
+      Isa::Scatter(w.fitting_term.data(), term_entry,
+                   Load<Isa>(&f.diameter_ratio4_approx[e]) *
+                       (kFittingLaminarShare / reynolds + zeta) *
+                       Gather<Isa>(w.h_ref.data(), &f.segment[e]));
+    }
   }
 
   // λ. A lane divides once by Re: 64/Re is the laminar λ, 68/Re the Altshul law's; the Blasius
@@ -131,33 +162,6 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     }
   }
 
-  // The terms of H_m = Σ (d_ref/D)⁴·(150/Re + ζ)·h_ref; a fitting's velocity has no floor.
-  const float* const coefficients = &m.FittingLossCoefficient[0][0];
-  for (int e = 0; e < t.fitting_count; e += kLanes) {
-    const D<Isa> flow = Gather<Isa>(w.flow.data(), &f.segment[e]);
-    Store<Isa>(
-        &w.fitting_velocity[e],
-        undecided.Take(e, flow * Load<Isa>(&f.inverse_area_approx[e]), LoadMask<Isa>(&f.quick[e])));
-  }
-  undecided.Settle(w.fitting_velocity.data(), t.fitting_count, [&](int i) {
-    return stored(Velocity(as_float(w.flow[f.segment[i]]), f.area[i]));
-  });
-  for (int e = 0; e < t.fitting_count; e += kLanes) {
-    const D<Isa> reynolds =
-        AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&f.diameter[e]) *
-                                       Load<Isa>(&w.fitting_velocity[e]) / viscosity),
-                     kLeastReynolds);
-    D<Isa> zeta;
-    for (int l = 0; l < kLanes; ++l) zeta[l] = coefficients[f.coefficient[e + l]];
-    Store<Isa>(&w.fitting_reynolds[e], reynolds);
-    const Mask<Isa> term_entry = LoadMask<Isa>(&f.term_entry[e]);
-    Isa::Scatter(w.fitting_zeta.data(), term_entry, zeta);
-    Isa::Scatter(w.fitting_term.data(), term_entry,
-                 Load<Isa>(&f.diameter_ratio4_approx[e]) *
-                     (kFittingLaminarShare / reynolds + zeta) *
-                     Gather<Isa>(w.h_ref.data(), &f.segment[e]));
-  }
-
   // The sums, each part's term added in order to the float so far: a part number at a time over
   // all segments, so that no segment's addition waits for another's. The padding takes no part.
   for (int e = 0; e < n; e += kLanes) {
@@ -173,21 +177,22 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
       const int slot = k * FrictionTables::kSegmentEntries + e;
       const Mask<Isa> quick = LoadMask<Isa>(&s.quick[e]);
       const D<Isa> pieces_so_far = Load<Isa>(&w.pieces_loss[e]);  // H_f
-      Store<Isa>(&w.pieces_loss[e], pieces.Take(e, pieces_so_far + Load<Isa>(&w.piece_term[slot]),
-                                                quick, ~has_piece, pieces_so_far));
+      Store<Isa>(&w.pieces_loss[e],
+                 undecided.Take(e, pieces_so_far + Load<Isa>(&w.piece_term[slot]), quick,
+                                ~has_piece, pieces_so_far));
       const D<Isa> fittings_so_far = Load<Isa>(&w.fittings_loss[e]);  // H_m
       const D<Isa> zeta = Load<Isa>(&w.fitting_zeta[slot]);
       Store<Isa>(&w.fittings_loss[e],
-                 fittings.Take(e, fittings_so_far + Load<Isa>(&w.fitting_term[slot]),
-                               quick & (zeta >= 0.0), ~has_fitting, fittings_so_far));
+                 fittings_undecided.Take(e, fittings_so_far + Load<Isa>(&w.fitting_term[slot]),
+                                         quick & (zeta >= 0.0), ~has_fitting, fittings_so_far));
     }
-    pieces.Settle(w.pieces_loss.data(), n, [&](int e) {
+    undecided.Settle(w.pieces_loss.data(), n, [&](int e) {
       const int64_t i = s.piece_entry[k * FrictionTables::kSegmentEntries + e];
       return stored(PiecesLoss(as_float(w.pieces_loss[e]), as_float(p.length[i]),
                                as_float(w.lambda[i]), as_float(p.diameter[i]), p.diameter_ratio4[i],
                                as_float(w.h_ref[e])));
     });
-    fittings.Settle(w.fittings_loss.data(), n, [&](int e) {
+    fittings_undecided.Settle(w.fittings_loss.data(), n, [&](int e) {
       const int j = static_cast<int>(s.first_fitting[e]) + k;
       return stored(FittingsLoss(
           as_float(w.fittings_loss[e]), f.diameter_ratio4[j], as_float(w.fitting_reynolds[j]),

@@ -124,7 +124,7 @@ struct FrictionWork {
   Terms fitting_zeta{};
   Terms fitting_term{};  // (d_ref/D)⁴·(150/Re + ζ)·h_ref
   std::array<int64_t, FrictionTables::kPartEntries> undecided{};  // see UndecidedLanes
-  std::array<int64_t, FrictionTables::kSegmentEntries> undecided_fittings{};
+  std::array<int64_t, FrictionTables::kPartEntries> undecided_fittings{};
 };
 
 // For segments 1..segment_count of the loaded tables (pieces, fittings, reference pieces), run
