@@ -46,27 +46,18 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     w.flow[e] = std::fabs(static_cast<double>(m.StageFlow[std::min(e, n - 1) + 1]));
   }
 
-  // The velocity head at d_ref. Each phase below is short: a division or two between loads and
-  // stores, so that the processor has many groups' divisions in flight, not one group's chain.
-  for (int e = 0; e < n; e += kLanes) {
-    Store<Isa>(&w.v_ref[e], AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&w.flow[e]) /
-                                                           Load<Isa>(&s.reference_area[e])),
-                                         kLeastVelocity));
-  }
-  for (int e = 0; e < n; e += kLanes) {
-    const D<Isa> v_ref = Load<Isa>(&w.v_ref[e]);
-    Store<Isa>(&w.h_ref[e],
-               undecided.Take(e, v_ref * v_ref * kInverseTwiceGravity, LoadMask<Isa>(&s.quick[e])));
-  }
-  undecided.Settle(w.h_ref.data(), n,
-                   [&](int i) { return stored(VelocityHead(as_float(w.v_ref[i]))); });
-
-  // The velocities and Reynolds numbers of the pieces and of the fittings, and the terms of
-  // H_m = Σ (d_ref/D)⁴·(150/Re + ζ)·h_ref: the two kinds of part in the same loops, as
-  // independent work. d·v is exact in double, so the quotient rounds to the same float as in
-  // extended. A fitting's velocity has no floor.
+  // Each loop below is short, a division or two per kind of entry between loads and stores, so
+  // that the processor has many groups' divisions in flight, not one group's chain; segments,
+  // pieces and fittings share a loop where their work is independent. d·v is exact in double,
+  // so the quotient rounds to the same float as in extended. A fitting's velocity has no floor.
   const int parts = std::max(t.piece_count, t.fitting_count);
-  for (int e = 0; e < parts; e += kLanes) {
+  // The velocities: at d_ref, of the pieces, of the fittings.
+  for (int e = 0; e < std::max(n, parts); e += kLanes) {
+    if (e < n) {
+      Store<Isa>(&w.v_ref[e], AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&w.flow[e]) /
+                                                             Load<Isa>(&s.reference_area[e])),
+                                           kLeastVelocity));
+    }
     if (e < t.piece_count) {
       const D<Isa> flow = of_segment(w.flow.data(), e);
       Store<Isa>(&w.velocity[e],
@@ -87,14 +78,30 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   fittings_undecided.Settle(w.fitting_velocity.data(), t.fitting_count, [&](int i) {
     return stored(Velocity(as_float(w.flow[f.segment[i]]), f.area[i]));
   });
-  const float* const coefficients = &m.FittingLossCoefficient[0][0];
-  for (int e = 0; e < parts; e += kLanes) {
+
+  // The velocity head at d_ref, and the pieces' Reynolds numbers.
+  for (int e = 0; e < std::max(n, t.piece_count); e += kLanes) {
+    if (e < n) {
+      const D<Isa> v_ref = Load<Isa>(&w.v_ref[e]);
+      Store<Isa>(&w.h_ref[e], undecided.Take(e, v_ref * v_ref * kInverseTwiceGravity,
+                                             LoadMask<Isa>(&s.quick[e])));
+    }
     if (e < t.piece_count) {
       Store<Isa>(&w.reynolds[e],
                  AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&p.diameter[e]) *
                                                 Load<Isa>(&w.velocity[e]) / viscosity),
                               kLeastReynolds));
     }
+  }
+  undecided.Settle(w.h_ref.data(), n,
+                   [&](int i) { return stored(VelocityHead(as_float(w.v_ref[i]))); });
+
+  // The fittings' Reynolds numbers and the terms of H_m = Σ (d_ref/D)⁴·(150/Re + ζ)·h_ref; the
+  // pieces' λ. A piece divides once by Re: 64/Re is the laminar λ, 68/Re the Altshul law's; the
+  // Blasius law takes none. Both turbulent laws take two roots of one argument: each lane roots
+  // its own law's, and the Blasius quotient is formed only where some lane needs it.
+  const float* const coefficients = &m.FittingLossCoefficient[0][0];
+  for (int e = 0; e < parts; e += kLanes) {
     if (e < t.fitting_count) {
       const D<Isa> reynolds =
           AtLeast<Isa>(RoundToFloat<Isa>(Load<Isa>(&f.diameter[e]) *
@@ -110,22 +117,18 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
                        (kFittingLaminarShare / reynolds + zeta) *
                        Gather<Isa>(w.h_ref.data(), &f.segment[e]));
     }
-  }
-
-  // λ. A lane divides once by Re: 64/Re is the laminar λ, 68/Re the Altshul law's; the Blasius
-  // law takes none. Both turbulent laws take two roots of one argument: each lane roots its own
-  // law's, and the Blasius quotient is formed only where some lane needs it.
-  for (int e = 0; e < t.piece_count; e += kLanes) {
-    const D<Isa> reynolds = Load<Isa>(&w.reynolds[e]);
-    const Mask<Isa> laminar = reynolds <= static_cast<double>(kLaminarReynolds);
-    const Mask<Isa> blasius = follows_blasius(reynolds, Load<Isa>(&p.laminar_limit[e]));
-    const D<Isa> quotient =
-        Select<Isa>(laminar, Broadcast<Isa>(static_cast<double>(kLaminarFactor)),
-                    Broadcast<Isa>(kAltshulReynolds)) /
-        reynolds;
-    Store<Isa>(&w.lambda[e], RoundToFloat<Isa>(quotient));  // the laminar lanes' λ
-    Store<Isa>(&w.root[e], Select<Isa>(blasius, reynolds,
-                                       Load<Isa>(&p.relative_roughness_approx[e]) + quotient));
+    if (e < t.piece_count) {
+      const D<Isa> reynolds = Load<Isa>(&w.reynolds[e]);
+      const Mask<Isa> laminar = reynolds <= static_cast<double>(kLaminarReynolds);
+      const Mask<Isa> blasius = follows_blasius(reynolds, Load<Isa>(&p.laminar_limit[e]));
+      const D<Isa> quotient =
+          Select<Isa>(laminar, Broadcast<Isa>(static_cast<double>(kLaminarFactor)),
+                      Broadcast<Isa>(kAltshulReynolds)) /
+          reynolds;
+      Store<Isa>(&w.lambda[e], RoundToFloat<Isa>(quotient));  // the laminar lanes' λ
+      Store<Isa>(&w.root[e], Select<Isa>(blasius, reynolds,
+                                         Load<Isa>(&p.relative_roughness_approx[e]) + quotient));
+    }
   }
   for (int e = 0; e < t.piece_count; e += kLanes) {
     Store<Isa>(&w.root[e], Isa::Sqrt(Isa::Sqrt(Load<Isa>(&w.root[e]))));
