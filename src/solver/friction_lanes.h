@@ -173,10 +173,10 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   }
   // The pieces' and the fittings' sums of one part number in one pass: two independent chains.
   for (int k = 0; k < std::max(s.most_pieces, s.most_fittings); ++k) {
-    for (int e = 0; e < n; e += kLanes) {
+    for (int g = 0; g < s.part_group_count[k]; ++g) {
+      const int e = s.part_groups[k * FrictionTables::kSegmentEntries + g];
       const Mask<Isa> has_piece = k < LoadMask<Isa>(&s.piece_count[e]);
       const Mask<Isa> has_fitting = k < LoadMask<Isa>(&s.fitting_count[e]);
-      if (!Any<Isa>(has_piece | has_fitting)) continue;
       const int slot = k * FrictionTables::kSegmentEntries + e;
       const Mask<Isa> quick = LoadMask<Isa>(&s.quick[e]);
       const D<Isa> pieces_so_far = Load<Isa>(&w.pieces_loss[e]);  // H_f

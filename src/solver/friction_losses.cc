@@ -163,6 +163,16 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
     if (!quick) MarkExtended(*t, i);
   }
   t->piece_count = further_piece;
+  const int lanes_per_group = LaneCount(lanes);
+  for (int k = 0; k < std::max(s.most_pieces, s.most_fittings); ++k) {
+    for (int e = 0; e < segment_count; e += lanes_per_group) {
+      bool has = false;
+      for (int l = e; l < std::min(e + lanes_per_group, int{segment_count}); ++l) {
+        has = has || k < s.piece_count[l] || k < s.fitting_count[l];
+      }
+      if (has) s.part_groups[k * FrictionTables::kSegmentEntries + s.part_group_count[k]++] = e;
+    }
+  }
   PadColumns(*t);
   return t;
 }

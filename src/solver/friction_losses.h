@@ -56,6 +56,11 @@ struct FrictionTables {
     std::array<int64_t, kSegmentEntries> quick;
     int most_pieces = 0;  // of any segment
     int most_fittings = 0;
+    // For part number k (0-based), the first entries of the lane groups of the kernel in which
+    // some segment has a k-th piece or fitting: part_groups[k·kSegmentEntries + 0..count − 1],
+    // so that the sums visit those groups without a branch that follows the pipeline.
+    std::array<int16_t, kTermEntries> part_groups;
+    std::array<int, pipesurge::kMaxPartsPerSegment> part_group_count{};
   };
   // A part's term goes to entry (its number − 1)·kSegmentEntries + its segment's entry of the
   // work's term columns.
