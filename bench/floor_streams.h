@@ -18,14 +18,18 @@ constexpr int kFloorStreams = 8;
 template <typename Ops>
 double RunFloorStreams(const FloorCounts& c) {
   typename Ops::V numerator[kFloorStreams], denominator[kFloorStreams], result[kFloorStreams];
+  // As the run's: a float pressure over the extended product g·ρ of two floats, each quotient
+  // independent of the others.
+  float pressure[kFloorStreams];
   long double head[kFloorStreams];
   for (int k = 0; k < kFloorStreams; ++k) {
     numerator[k] = Ops::Broadcast(1.5 + k);
     denominator[k] = Ops::Broadcast(0.75 + k);
     result[k] = Ops::Broadcast(0);
-    head[k] = 1.5L + k;
+    pressure[k] = 123456.7f * static_cast<float>(k + 1);
+    head[k] = 0;
   }
-  const long double specific_weight = 9810.0L;
+  const long double specific_weight = static_cast<long double>(9.81f) * 1000.0f;
   const int vector_operations = c.vector_divisions + c.vector_roots;
   const int turns =
       vector_operations > c.extended_divisions ? vector_operations : c.extended_divisions;
@@ -33,7 +37,8 @@ double RunFloorStreams(const FloorCounts& c) {
     for (int j = 0; j < turns; ++j) {
       const int k = j % kFloorStreams;
       if (j < c.extended_divisions) {
-        head[k] = specific_weight / head[k];  // alternates between two values
+        asm volatile("" : "+m"(pressure[k]));  // a pressure the compiler cannot know
+        head[k] = pressure[k] / specific_weight;
         asm volatile("" : : "m"(head[k]));
       }
       if (j < c.vector_divisions) {
