@@ -26,7 +26,10 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   const double viscosity = m.KinematicViscosity;
   auto as_float = [](double x) { return static_cast<float>(x); };
   auto stored = [](Ext x) -> double { return static_cast<float>(x); };
-  // Up to Re = 20·d/Δ a turbulent λ follows the Blasius law.
+  // λ is laminar up to Re = 2320; a turbulent λ follows the Blasius law up to Re = 20·d/Δ.
+  auto laminar_flow = [](auto reynolds) {
+    return reynolds <= static_cast<double>(kLaminarReynolds);
+  };
   auto follows_blasius = [](auto reynolds, auto laminar_limit) {
     return reynolds <= laminar_limit;
   };
@@ -119,7 +122,7 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     }
     if (e < t.piece_count) {
       const D<Isa> reynolds = Load<Isa>(&w.reynolds[e]);
-      const Mask<Isa> laminar = reynolds <= static_cast<double>(kLaminarReynolds);
+      const Mask<Isa> laminar = laminar_flow(reynolds);
       const Mask<Isa> blasius = follows_blasius(reynolds, Load<Isa>(&p.laminar_limit[e]));
       const D<Isa> quotient =
           Select<Isa>(laminar, Broadcast<Isa>(static_cast<double>(kLaminarFactor)),
@@ -135,7 +138,7 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
   }
   for (int e = 0; e < t.piece_count; e += kLanes) {
     const D<Isa> reynolds = Load<Isa>(&w.reynolds[e]);
-    const Mask<Isa> laminar = reynolds <= static_cast<double>(kLaminarReynolds);
+    const Mask<Isa> laminar = laminar_flow(reynolds);
     const Mask<Isa> blasius = follows_blasius(reynolds, Load<Isa>(&p.laminar_limit[e]));
     const D<Isa> root = Load<Isa>(&w.root[e]);
     const D<Isa> altshul = kAltshulFactor * root;
@@ -172,7 +175,7 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     Store<Isa>(&w.fittings_loss[e], D<Isa>{});
   }
   // The pieces' and the fittings' sums of one part number in one pass: two independent chains.
-  for (int k = 0; k < std::max(s.most_pieces, s.most_fittings); ++k) {
+  for (int k = 0; k < s.most_parts; ++k) {
     for (int g = 0; g < s.part_group_count[k]; ++g) {
       const int e = s.part_groups[k * FrictionTables::kSegmentEntries + g];
       const Mask<Isa> has_piece = k < LoadMask<Isa>(&s.piece_count[e]);

@@ -140,8 +140,7 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
     }
     s.first_fitting[e] = t->fitting_count;
     s.fitting_count[e] = m.FittingCount[i];
-    s.most_pieces = std::max(s.most_pieces, int{m.PieceCount[i]});
-    s.most_fittings = std::max(s.most_fittings, int{m.FittingCount[i]});
+    s.most_parts = std::max({s.most_parts, int{m.PieceCount[i]}, int{m.FittingCount[i]}});
     for (int j = 1; j <= m.FittingCount[i]; ++j) {
       const int q = t->fitting_count++;
       const float diameter = m.FittingDiameter[i][j];
@@ -164,7 +163,7 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
   }
   t->piece_count = further_piece;
   const int lanes_per_group = LaneCount(lanes);
-  for (int k = 0; k < std::max(s.most_pieces, s.most_fittings); ++k) {
+  for (int k = 0; k < s.most_parts; ++k) {
     for (int e = 0; e < segment_count; e += lanes_per_group) {
       bool has = false;
       for (int l = e; l < std::min(e + lanes_per_group, int{segment_count}); ++l) {

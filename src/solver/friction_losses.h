@@ -54,8 +54,7 @@ struct FrictionTables {
     std::array<int64_t, kSegmentEntries> piece_count;    // 0 for the padding, as fitting_count
     std::array<int64_t, kSegmentEntries> fitting_count;
     std::array<int64_t, kSegmentEntries> quick;
-    int most_pieces = 0;  // of any segment
-    int most_fittings = 0;
+    int most_parts = 0;  // pieces or fittings, of any segment
     // For part number k (0-based), the first entries of the lane groups of the kernel in which
     // some segment has a k-th piece or fitting: part_groups[k·kSegmentEntries + 0..count − 1],
     // so that the sums visit those groups without a branch that follows the pipeline.
