@@ -10,7 +10,7 @@ struct Avx512 {
   using V = __m512d;
   static V Broadcast(double x) { return _mm512_set1_pd(x); }
   static V Divide(V a, V b) { return _mm512_div_pd(a, b); }
-  static V Root(V a) { return _mm512_mask_sqrt_pd(a, 0xFF, a); }  // see friction_lanes_avx512.cc
+  static V Root(V a) { return _mm512_mask_sqrt_pd(a, 0xFF, a); }  // see kernels_avx512.cc
   static double First(V a) { return _mm512_cvtsd_f64(a); }
 };
 

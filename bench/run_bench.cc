@@ -124,7 +124,7 @@ void Evaluations(benchmark::State& state, EvaluationPart part) {
   int64_t evaluations = 0;
   for (auto _ : state) {
     if (part & kFrictionLosses) solver::FrictionLosses(*model, *tables, work, stage_time);
-    if (part & kRightHandSides) solver::RightHandSides(*model, stage_time);
+    if (part & kRightHandSides) solver::RightHandSides(*model, stage_time, tables->lanes);
     benchmark::DoNotOptimize(model->FlowDerivative.data());
     benchmark::DoNotOptimize(model->SegmentResistance.data());
     // Each call moves the node pressures on; start again now and then so that they stay those

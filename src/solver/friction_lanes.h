@@ -1,5 +1,5 @@
 // The friction losses of one stage, several entries at a time: the kernel that each
-// friction_lanes_*.cc builds for its instruction set. The formulas, their order and their
+// kernels_*.cc builds for its instruction set. The formulas, their order and their
 // precision are those of the extended expressions in friction_formulas.h; see FrictionLosses
 // for why each double approximation gives the same float.
 //

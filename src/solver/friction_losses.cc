@@ -6,7 +6,7 @@
 
 #include "model/constants.h"
 #include "solver/friction_formulas.h"
-#include "solver/friction_kernels.h"
+#include "solver/kernels.h"
 #include "solver/valve.h"
 
 namespace solver {

@@ -68,7 +68,7 @@ void IntegrateTransient(Model& m, float& model_time, int16_t segment_count, RunO
   float stage_time = 0;
   auto evaluate = [&](Increments& k) {
     FrictionLosses(m, *friction_tables, *friction_work, stage_time);
-    RightHandSides(m, stage_time);
+    RightHandSides(m, stage_time, friction_tables->lanes);
     if (observer != nullptr) observer->AfterEvaluation(m);
     // A product of two floats is exact in double, as in extended: one rounding, to the float.
     for (int i = 1; i <= n; ++i) {

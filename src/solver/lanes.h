@@ -4,7 +4,7 @@
 // instruction set. A lane holds a double; where the model stores a float, the lane holds that
 // float exactly (RoundToFloat).
 //
-// Included only by the kernels of one instruction set each (friction_lanes_*.cc). Everything
+// Included only by the kernels of one instruction set each (kernels_*.cc). Everything
 // here is a template of the instruction set's tag, which each kernel defines in an anonymous
 // namespace: the instances have internal linkage, so that the linker can never hand the code
 // built for one instruction set to a caller of another.

@@ -3,14 +3,13 @@
 
 #include <cmath>
 
-#include "model/constants.h"
 #include "model/extended.h"
+#include "solver/kernels.h"
 
 namespace solver {
 namespace {
 
 using pipesurge::Ext;
-using pipesurge::kLeastNodePressure;
 using pipesurge::Model;
 
 }  // namespace
@@ -25,7 +24,7 @@ float SupplyPressure(const Model& m, float stage_time) {
   return m.P100;
 }
 
-void RightHandSides(Model& m, float stage_time) {
+void RightHandSides(Model& m, float stage_time, Lanes lanes) {
   const int n = m.SegmentCount;
   const float* const q = m.StageFlow.data();
 
@@ -33,14 +32,18 @@ void RightHandSides(Model& m, float stage_time) {
   m.OutletPressure[n] = m.P200;
 
   // Node 1 has no floor: it is the first node behind the supply.
-  m.OutletPressure[1] =
-      static_cast<float>(Ext{m.OutletPressure[1]} - (Ext{q[2]} - q[1]) * m.kws[1]);
+  m.OutletPressure[1] = AdvancedNodePressure(m.OutletPressure[1], q[1], q[2], m.kws[1]);
   m.InletPressure[2] = m.OutletPressure[1];
-  for (int i = 2; i <= n - 1; ++i) {
-    m.OutletPressure[i] =
-        static_cast<float>(Ext{m.OutletPressure[i]} - (Ext{q[i + 1]} - q[i]) * m.kws[i]);
-    if (kLeastNodePressure > m.OutletPressure[i]) m.OutletPressure[i] = kLeastNodePressure;
-    m.InletPressure[i + 1] = m.OutletPressure[i];
+  switch (lanes) {
+    case Lanes::kScalar:
+      InnerNodePressuresScalar(m);
+      break;
+    case Lanes::kAvx2:
+      InnerNodePressuresAvx2(m);
+      break;
+    case Lanes::kAvx512:
+      InnerNodePressuresAvx512(m);
+      break;
   }
 
   // The head P/(g·ρ) of a node enters the equations of both its segments: the inlet pressure of

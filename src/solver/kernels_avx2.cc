@@ -1,9 +1,10 @@
-// The friction losses four entries at a time in 256-bit registers (built with -mavx2, run only
+// The kernels four entries at a time in 256-bit registers (built with -mavx2, run only
 // where Runs(Lanes::kAvx2)).
 #include <immintrin.h>
 
-#include "solver/friction_kernels.h"
+#include "solver/kernels.h"
 #include "solver/friction_lanes.h"
+#include "solver/node_pressure_lanes.h"
 
 namespace solver {
 namespace {
@@ -34,5 +35,7 @@ struct Avx2 {
 void FrictionLossesAvx2(pipesurge::Model& m, const FrictionTables& t, FrictionWork& w) {
   lanes::FrictionLossesLanes<Avx2>(m, t, w);
 }
+
+void InnerNodePressuresAvx2(pipesurge::Model& m) { lanes::InnerNodePressuresLanes<Avx2>(m); }
 
 }  // namespace solver

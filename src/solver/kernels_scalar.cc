@@ -1,8 +1,9 @@
-// The friction losses one entry at a time, for any x86-64 processor.
+// The kernels one entry at a time, for any x86-64 processor.
 #include <cmath>
 
-#include "solver/friction_kernels.h"
+#include "solver/kernels.h"
 #include "solver/friction_lanes.h"
+#include "solver/node_pressure_lanes.h"
 
 namespace solver {
 namespace {
@@ -25,5 +26,7 @@ struct Scalar {
 void FrictionLossesScalar(pipesurge::Model& m, const FrictionTables& t, FrictionWork& w) {
   lanes::FrictionLossesLanes<Scalar>(m, t, w);
 }
+
+void InnerNodePressuresScalar(pipesurge::Model& m) { lanes::InnerNodePressuresLanes<Scalar>(m); }
 
 }  // namespace solver

@@ -1,11 +1,12 @@
-// The friction losses eight entries at a time in 512-bit registers (built with AVX-512 F, DQ,
+// The kernels eight entries at a time in 512-bit registers (built with AVX-512 F, DQ,
 // VL and BW, run only where Runs(Lanes::kAvx512)).
 #include <immintrin.h>
 
 #include <cstring>
 
-#include "solver/friction_kernels.h"
+#include "solver/kernels.h"
 #include "solver/friction_lanes.h"
+#include "solver/node_pressure_lanes.h"
 
 namespace solver {
 namespace {
@@ -66,5 +67,7 @@ struct Avx512 {
 void FrictionLossesAvx512(pipesurge::Model& m, const FrictionTables& t, FrictionWork& w) {
   lanes::FrictionLossesLanes<Avx512>(m, t, w);
 }
+
+void InnerNodePressuresAvx512(pipesurge::Model& m) { lanes::InnerNodePressuresLanes<Avx512>(m); }
 
 }  // namespace solver

@@ -1,5 +1,5 @@
-// The kernel of FrictionLosses built for each instruction set (friction_lanes_*.cc); call the
-// one that this processor runs (lanes_choice.h). The valve's coefficient must be set already.
+// The kernels built for each instruction set (kernels_*.cc); call the ones that this processor
+// runs (lanes_choice.h).
 #pragma once
 
 #include "model/model.h"
@@ -7,10 +7,16 @@
 
 namespace solver {
 
+// FrictionLosses after the valve's coefficient is set.
 void FrictionLossesScalar(pipesurge::Model& model, const FrictionTables& tables,
                           FrictionWork& work);
 void FrictionLossesAvx2(pipesurge::Model& model, const FrictionTables& tables, FrictionWork& work);
 void FrictionLossesAvx512(pipesurge::Model& model, const FrictionTables& tables,
                           FrictionWork& work);
+
+// The inner nodes' pressures of RightHandSides (nodes 2..SegmentCount − 1).
+void InnerNodePressuresScalar(pipesurge::Model& model);
+void InnerNodePressuresAvx2(pipesurge::Model& model);
+void InnerNodePressuresAvx512(pipesurge::Model& model);
 
 }  // namespace solver
