@@ -185,14 +185,7 @@ void FrictionLosses(Model& m, const FrictionTables& t, FrictionWork& w, float st
   // The valve's coefficient for this stage comes before the fitting terms: the pass in which
   // the valve shuts already sees it shut.
   SetValveLossCoefficient(m, stage_time);
-  switch (t.lanes) {
-    case Lanes::kScalar:
-      return FrictionLossesScalar(m, t, w);
-    case Lanes::kAvx2:
-      return FrictionLossesAvx2(m, t, w);
-    case Lanes::kAvx512:
-      return FrictionLossesAvx512(m, t, w);
-  }
+  KernelsOf(t.lanes).friction_losses(m, t, w);
 }
 
 }  // namespace solver

@@ -1,7 +1,6 @@
 // The integration driver.
 #include "solver/integrate_transient.h"
 
-#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 #include "console/fault_trap.h"
 #include "model/extended.h"
 #include "solver/friction_losses.h"
+#include "solver/kernels.h"
 #include "solver/right_hand_sides.h"
 #include "solver/valve.h"
 
@@ -18,8 +18,6 @@ namespace {
 
 using pipesurge::Ext;
 using pipesurge::Model;
-
-using Increments = std::array<float, pipesurge::kSegmentStorage>;
 
 constexpr int kHighestSegmentCount = pipesurge::kSegmentStorage - 1;
 // The end test allows a hundredth of a step: the model time is a float sum of steps and may fall
@@ -51,37 +49,33 @@ void IntegrateTransient(Model& m, float& model_time, int16_t segment_count, RunO
   }
   const auto friction_tables = PrepareFrictionTables(m, m.SegmentCount);
   const auto friction_work = std::make_unique<FrictionWork>();
-  Increments k1{}, k2{}, k3{}, k4{};
+  const Kernels& kernels = KernelsOf(friction_tables->lanes);
+  FlowIncrements k;
 
   const int16_t mid_segment = static_cast<int16_t>(std::nearbyint(n / 2.0));
   float next_sample_time = 0;
   m.SampleCount = 0;
-  // The Runge-Kutta weights, each quotient formed in double and stored as a float.
-  const float stage_weight1 = static_cast<float>(1.0 / 6.0);
-  const float stage_weight2 = static_cast<float>(2.0 / 6.0);
-  const float stage_weight3 = static_cast<float>(2.0 / 6.0);
-  const float stage_weight4 = static_cast<float>(1.0 / 6.0);
   model_time = m.RunSetting[1];
   const float end_time = m.RunSetting[2];
   const float time_step = m.RunSetting[3];
 
   float stage_time = 0;
-  auto evaluate = [&](Increments& k) {
+  auto evaluate = [&](Increments& increments) {
     FrictionLosses(m, *friction_tables, *friction_work, stage_time);
     RightHandSides(m, stage_time, friction_tables->lanes);
     if (observer != nullptr) observer->AfterEvaluation(m);
     // A product of two floats is exact in double, as in extended: one rounding, to the float.
     for (int i = 1; i <= n; ++i) {
-      k[i] = static_cast<float>(double{m.FlowDerivative[i]} * time_step);
+      increments[i] = static_cast<float>(double{m.FlowDerivative[i]} * time_step);
     }
   };
   // The stage flows Q + k/2 and Q + k: k/2 is exact, and the sum of two floats rounded once is
   // the same float from double as from extended. (Where k/2 is no float, below the normal
   // floats, the sum is exact in double: had it been rounded, the other term would have been
   // more than 2^29 times larger, and k/2 a float.)
-  auto stage_flows = [&](const Increments& k, double share) {
+  auto stage_flows = [&](const Increments& increments, double share) {
     for (int i = 1; i <= n; ++i) {
-      m.StageFlow[i] = static_cast<float>(double{k[i]} * share + m.SegmentFlow[i]);
+      m.StageFlow[i] = static_cast<float>(double{increments[i]} * share + m.SegmentFlow[i]);
     }
   };
 
@@ -90,25 +84,21 @@ void IntegrateTransient(Model& m, float& model_time, int16_t segment_count, RunO
 
     stage_time = model_time;
     for (int i = 1; i <= n; ++i) m.StageFlow[i] = m.SegmentFlow[i];
-    evaluate(k1);
+    evaluate(k.k1);
 
     stage_time = static_cast<float>(Ext{time_step} * 0.5 + model_time);
-    stage_flows(k1, 0.5);
-    evaluate(k2);
+    stage_flows(k.k1, 0.5);
+    evaluate(k.k2);
 
     stage_time = static_cast<float>(Ext{time_step} * 0.5 + model_time);
-    stage_flows(k2, 0.5);
-    evaluate(k3);
+    stage_flows(k.k2, 0.5);
+    evaluate(k.k3);
 
     stage_time = static_cast<float>(Ext{time_step} + model_time);
-    stage_flows(k3, 1.0);
-    evaluate(k4);
+    stage_flows(k.k3, 1.0);
+    evaluate(k.k4);
 
-    for (int i = 1; i <= n; ++i) {
-      m.SegmentFlow[i] = static_cast<float>(
-          Ext{k1[i]} * stage_weight1 + Ext{k2[i]} * stage_weight2 + Ext{k3[i]} * stage_weight3 +
-          Ext{k4[i]} * stage_weight4 + m.SegmentFlow[i]);
-    }
+    kernels.advance_flows(m, k, n);
     // The stage time is still that of stage 4, the step's end.
     if (ValveStopsFlow(m, stage_time)) m.SegmentFlow[n] = 0;
 

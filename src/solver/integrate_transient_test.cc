@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "console/error.h"
+#include "solver/kernels.h"
 #include "solver/run_screen.h"
 #include "solver/solver_fixture.h"
 #include "textio/cp866_text.h"
@@ -201,6 +205,69 @@ TEST(IntegrateTransientTest, ASegmentCountTheTablesCannotHoldIsRefused) {
   Pipeline widest(301);
   IntegrateTransient(widest.m, widest.m.ModelTime, widest.m.SegmentCount);
   EXPECT_EQ(widest.m.SampleCount, 1);
+}
+
+// Every kernel must give each segment the float of the step's extended expression, bit for bit:
+// for flows and increments over many magnitudes and of both signs, and for the segments whose
+// double cannot decide: a step that turns the flow round, nearly annuls it or starts it from 0,
+// and increments that cancel one another. Segment counts of 20 to 36 put each kind of segment in
+// every lane position and in the tail.
+TEST(IntegrateTransientTest, EveryKernelAdvancesTheFlowsAsTheExtendedExpressionDoes) {
+  std::mt19937_64 rng(5);
+  auto log_uniform = [&](double low, double high) {
+    return static_cast<float>(low *
+                              std::pow(high / low, std::uniform_real_distribution<>(0, 1)(rng)));
+  };
+  auto either_sign = [&](float x) { return rng() % 2 ? x : -x; };
+  for (int pipeline = 0; pipeline < 400; ++pipeline) {
+    const int n = 20 + pipeline % 17;
+    Pipeline p(n);
+    FlowIncrements k;
+    for (int i = 1; i <= n; ++i) {
+      const float scale = log_uniform(1e-7, 10);
+      for (Increments* stage : {&k.k1, &k.k2, &k.k3, &k.k4}) {
+        (*stage)[i] = either_sign(scale * log_uniform(1e-4, 1));
+      }
+      const float increment =
+          static_cast<float>(double{k.k1[i]} * kStageWeight1 + double{k.k2[i]} * kStageWeight2 +
+                             double{k.k3[i]} * kStageWeight3 + double{k.k4[i]} * kStageWeight4);
+      switch (rng() % 6) {
+        case 0: {  // the step annuls the flow, or nearly
+          const int step = static_cast<int>(rng() % 3);
+          p.m.SegmentFlow[i] = -(
+              step == 1 ? increment : std::nextafter(increment, step == 0 ? 0.0f : 2 * increment));
+          break;
+        }
+        case 1:  // the flow starts from 0, or the step turns it round
+          p.m.SegmentFlow[i] = rng() % 2 ? 0.0f : -increment * 0.5f;
+          break;
+        case 2:  // increments that cancel one another: at rest, or nearly
+          k.k2[i] = -k.k1[i];
+          k.k3[i] = k.k2[i];
+          k.k4[i] = rng() % 2 ? k.k1[i] : std::nextafter(k.k1[i], 0.0f);
+          p.m.SegmentFlow[i] = rng() % 2 ? 0.0f : either_sign(log_uniform(1e-3, 10));
+          break;
+        default:
+          p.m.SegmentFlow[i] = either_sign(log_uniform(1e-7, 10));
+          break;
+      }
+    }
+    pipesurge::SegmentTable<float> expected = p.m.SegmentFlow;
+    for (int i = 1; i <= n; ++i) {
+      expected[i] = AdvancedFlow(p.m.SegmentFlow[i], k.k1[i], k.k2[i], k.k3[i], k.k4[i]);
+    }
+    for (const Lanes lanes : RunnableLanes()) {
+      Pipeline run(n);
+      run.m = p.m;
+      KernelsOf(lanes).advance_flows(run.m, k, n);
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(expected[i]),
+                  std::bit_cast<uint32_t>(run.m.SegmentFlow[i]))
+            << LanesName(lanes) << ", pipeline " << pipeline << ", segment " << i << ": "
+            << expected[i] << " against " << run.m.SegmentFlow[i];
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,20 +3,36 @@
 #pragma once
 
 #include "model/model.h"
+#include "solver/flow_increments.h"
 #include "solver/friction_losses.h"
+#include "solver/lanes_choice.h"
 
 namespace solver {
 
-// FrictionLosses after the valve's coefficient is set.
-void FrictionLossesScalar(pipesurge::Model& model, const FrictionTables& tables,
+struct Kernels {
+  // FrictionLosses after the valve's coefficient is set.
+  void (*friction_losses)(pipesurge::Model& model, const FrictionTables& tables,
                           FrictionWork& work);
-void FrictionLossesAvx2(pipesurge::Model& model, const FrictionTables& tables, FrictionWork& work);
-void FrictionLossesAvx512(pipesurge::Model& model, const FrictionTables& tables,
-                          FrictionWork& work);
+  // The inner nodes' pressures of RightHandSides (nodes 2..SegmentCount − 1).
+  void (*inner_node_pressures)(pipesurge::Model& model);
+  // The new flows of a Runge-Kutta step, segments 1..segment_count.
+  void (*advance_flows)(pipesurge::Model& model, const FlowIncrements& k, int segment_count);
+};
 
-// The inner nodes' pressures of RightHandSides (nodes 2..SegmentCount − 1).
-void InnerNodePressuresScalar(pipesurge::Model& model);
-void InnerNodePressuresAvx2(pipesurge::Model& model);
-void InnerNodePressuresAvx512(pipesurge::Model& model);
+extern const Kernels kScalarKernels;
+extern const Kernels kAvx2Kernels;
+extern const Kernels kAvx512Kernels;
+
+inline const Kernels& KernelsOf(Lanes lanes) {
+  switch (lanes) {
+    case Lanes::kAvx2:
+      return kAvx2Kernels;
+    case Lanes::kAvx512:
+      return kAvx512Kernels;
+    case Lanes::kScalar:
+      break;
+  }
+  return kScalarKernels;
+}
 
 }  // namespace solver

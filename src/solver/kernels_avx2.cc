@@ -2,8 +2,9 @@
 // where Runs(Lanes::kAvx2)).
 #include <immintrin.h>
 
-#include "solver/kernels.h"
+#include "solver/flow_step_lanes.h"
 #include "solver/friction_lanes.h"
+#include "solver/kernels.h"
 #include "solver/node_pressure_lanes.h"
 
 namespace solver {
@@ -32,10 +33,10 @@ struct Avx2 {
 
 }  // namespace
 
-void FrictionLossesAvx2(pipesurge::Model& m, const FrictionTables& t, FrictionWork& w) {
-  lanes::FrictionLossesLanes<Avx2>(m, t, w);
-}
-
-void InnerNodePressuresAvx2(pipesurge::Model& m) { lanes::InnerNodePressuresLanes<Avx2>(m); }
+const Kernels kAvx2Kernels = {
+    .friction_losses = lanes::FrictionLossesLanes<Avx2>,
+    .inner_node_pressures = lanes::InnerNodePressuresLanes<Avx2>,
+    .advance_flows = lanes::AdvanceFlowsLanes<Avx2>,
+};
 
 }  // namespace solver

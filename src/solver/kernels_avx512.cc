@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-#include "solver/kernels.h"
+#include "solver/flow_step_lanes.h"
 #include "solver/friction_lanes.h"
+#include "solver/kernels.h"
 #include "solver/node_pressure_lanes.h"
 
 namespace solver {
@@ -64,10 +65,10 @@ struct Avx512 {
 
 }  // namespace
 
-void FrictionLossesAvx512(pipesurge::Model& m, const FrictionTables& t, FrictionWork& w) {
-  lanes::FrictionLossesLanes<Avx512>(m, t, w);
-}
-
-void InnerNodePressuresAvx512(pipesurge::Model& m) { lanes::InnerNodePressuresLanes<Avx512>(m); }
+const Kernels kAvx512Kernels = {
+    .friction_losses = lanes::FrictionLossesLanes<Avx512>,
+    .inner_node_pressures = lanes::InnerNodePressuresLanes<Avx512>,
+    .advance_flows = lanes::AdvanceFlowsLanes<Avx512>,
+};
 
 }  // namespace solver

@@ -1,8 +1,9 @@
 // The kernels one entry at a time, for any x86-64 processor.
 #include <cmath>
 
-#include "solver/kernels.h"
+#include "solver/flow_step_lanes.h"
 #include "solver/friction_lanes.h"
+#include "solver/kernels.h"
 #include "solver/node_pressure_lanes.h"
 
 namespace solver {
@@ -23,10 +24,10 @@ struct Scalar {
 
 }  // namespace
 
-void FrictionLossesScalar(pipesurge::Model& m, const FrictionTables& t, FrictionWork& w) {
-  lanes::FrictionLossesLanes<Scalar>(m, t, w);
-}
-
-void InnerNodePressuresScalar(pipesurge::Model& m) { lanes::InnerNodePressuresLanes<Scalar>(m); }
+const Kernels kScalarKernels = {
+    .friction_losses = lanes::FrictionLossesLanes<Scalar>,
+    .inner_node_pressures = lanes::InnerNodePressuresLanes<Scalar>,
+    .advance_flows = lanes::AdvanceFlowsLanes<Scalar>,
+};
 
 }  // namespace solver

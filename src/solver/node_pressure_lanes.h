@@ -31,12 +31,12 @@ void InnerNodePressuresLanes(pipesurge::Model& m) {
   const int whole = inner > 0 ? inner / kLanes * kLanes : 0;  // nodes in whole groups
   const float* const q = m.StageFlow.data();
   std::array<double, pipesurge::kSegmentStorage> advanced;  // node kFirst + e at entry e
-  std::array<int64_t, pipesurge::kSegmentStorage> record;  // Take writes the entries Settle reads
+  std::array<int64_t, pipesurge::kSegmentStorage> record;   // Take writes the entries Settle reads
   UndecidedLanes<Isa> undecided(record.data());
   for (int e = 0; e < whole; e += kLanes) {
     const int i = kFirst + e;
-    const D<Isa> increment = (Isa::LoadFloats(&q[i + 1]) - Isa::LoadFloats(&q[i])) *
-                             Isa::LoadFloats(&m.kws[i]);
+    const D<Isa> increment =
+        (Isa::LoadFloats(&q[i + 1]) - Isa::LoadFloats(&q[i])) * Isa::LoadFloats(&m.kws[i]);
     const D<Isa> approx = Isa::LoadFloats(&m.OutletPressure[i]) - increment;
     Store<Isa>(&advanced[e], undecided.Take(e, approx, Abs<Isa>(increment) <= Abs<Isa>(approx)));
   }

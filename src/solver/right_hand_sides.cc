@@ -34,17 +34,7 @@ void RightHandSides(Model& m, float stage_time, Lanes lanes) {
   // Node 1 has no floor: it is the first node behind the supply.
   m.OutletPressure[1] = AdvancedNodePressure(m.OutletPressure[1], q[1], q[2], m.kws[1]);
   m.InletPressure[2] = m.OutletPressure[1];
-  switch (lanes) {
-    case Lanes::kScalar:
-      InnerNodePressuresScalar(m);
-      break;
-    case Lanes::kAvx2:
-      InnerNodePressuresAvx2(m);
-      break;
-    case Lanes::kAvx512:
-      InnerNodePressuresAvx512(m);
-      break;
-  }
+  KernelsOf(lanes).inner_node_pressures(m);
 
   // The head P/(g·ρ) of a node enters the equations of both its segments: the inlet pressure of
   // segment i + 1 is the outlet pressure of segment i, the same float, so the same extended

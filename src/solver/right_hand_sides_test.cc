@@ -1,11 +1,11 @@
 #include "solver/right_hand_sides.h"
 
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
-
-#include <gtest/gtest.h>
 
 #include "solver/solver_fixture.h"
 
@@ -120,8 +120,8 @@ TEST(RightHandSidesTest, EveryKernelAdvancesTheNodesAsTheExtendedExpressionDoes)
       p.m.OutletPressure[i] = either_sign(log_uniform(1, 1e7));
     }
     for (int i = 2; i <= n - 1; ++i) {
-      const float increment = static_cast<float>(
-          (double{p.m.StageFlow[i + 1]} - p.m.StageFlow[i]) * p.m.kws[i]);
+      const float increment =
+          static_cast<float>((double{p.m.StageFlow[i + 1]} - p.m.StageFlow[i]) * p.m.kws[i]);
       switch (rng() % 6) {
         case 0: {  // the increment annuls the pressure, or nearly
           const int step = static_cast<int>(rng() % 3);  // toward 0, none, away
