@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -167,6 +168,44 @@ void BM_Floor(benchmark::State& state) {
                  std::to_string(counts.evaluations) + " evaluations");
 }
 
+// The headless run as a multiple of its floor. This machine's speed wanders by up to a half
+// within minutes, more than the figure can bear, so the two take turns, each repeated, and the
+// figure is the ratio of their fastest times: noise only ever adds time.
+void BM_RunOverFloor(benchmark::State& state) {
+  constexpr int kTurns = 7;
+  const std::unique_ptr<pipesurge::Model> prepared = ExampleModel();
+  auto model = std::make_unique<pipesurge::Model>(*prepared);
+  EvaluationCounter counter;
+  solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, &counter);
+  const auto tables = solver::PrepareFrictionTables(*prepared, prepared->SegmentCount);
+  const bench::FloorCounts counts =
+      bench::CountFloorOperations(tables->segment_count, tables->piece_count, tables->fitting_count,
+                                  tables->lanes, counter.evaluations);
+  using Clock = std::chrono::steady_clock;
+  auto fastest = [](Clock::duration a, Clock::duration b) { return a < b ? a : b; };
+  Clock::duration run = Clock::duration::max(), floor = Clock::duration::max();
+  for (auto _ : state) {
+    for (int turn = 0; turn < kTurns; ++turn) {
+      Clock::time_point start = Clock::now();
+      benchmark::DoNotOptimize(bench::DoFloorOperations(counts, tables->lanes));
+      floor = fastest(floor, Clock::now() - start);
+      *model = *prepared;
+      start = Clock::now();
+      solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount);
+      benchmark::DoNotOptimize(model->SegmentFlow.data());
+      run = fastest(run, Clock::now() - start);
+    }
+  }
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  };
+  state.counters["run_ms"] = ms(run);
+  state.counters["floor_ms"] = ms(floor);
+  state.counters["ratio"] = ms(run) / ms(floor);
+  state.SetLabel(std::string(solver::LanesName(tables->lanes)) + ", fastest of " +
+                 std::to_string(kTurns) + " turns each");
+}
+
 }  // namespace
 
 BENCHMARK(BM_WholeRunShown)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -177,5 +216,6 @@ BENCHMARK(BM_OneEvaluation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrictionLosses)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RightHandSides)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RunOverFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
