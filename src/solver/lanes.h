@@ -77,6 +77,7 @@ struct Of<Isa, 8> {
   using D = Doubles8;
   using Mask = Mask8;
   using Bits = Unsigned8;  // for DecidesFloatBits
+  using Bit = uint64_t;    // one lane of Bits
 };
 
 template <typename Isa>
@@ -84,6 +85,7 @@ struct Of<Isa, 4> {
   using D = Doubles4;
   using Mask = Mask4;
   using Bits = Mask4;  // AVX2: signed lanes
+  using Bit = int64_t;
 };
 
 template <typename Isa>
@@ -91,6 +93,7 @@ struct Of<Isa, 1> {
   using D = One<double>;
   using Mask = One<int64_t>;
   using Bits = uint64_t;
+  using Bit = uint64_t;
 };
 
 template <typename Isa>
@@ -170,6 +173,22 @@ template <typename Isa>
   return Select<Isa>(x < floor, Broadcast<Isa>(static_cast<float>(floor)), x);
 }
 
+// RoundToFloat for an x that DecidesFloatBits accepts, or that is a float already (0 too), in
+// two integer operations instead of two conversions: neither kind lies on a halfway point between
+// two floats, so rounding the dropped bits half away from zero is rounding to nearest.
+template <typename Isa>
+[[gnu::always_inline]] inline D<Isa> RoundDecidedToFloat(D<Isa> x) {
+  using Bits = typename Of<Isa>::Bits;
+  using Bit = typename Of<Isa>::Bit;
+  constexpr Bit kHalfDropped = Bit{1} << 28;
+  constexpr Bit kKept = ~((Bit{1} << 29) - 1);
+  Bits bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = (bits + kHalfDropped) & kKept;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
 template <typename Isa>
 [[gnu::always_inline]] inline void StoreMask(int64_t* to, Mask<Isa> v) {
   std::memcpy(to, &v, sizeof v);
@@ -209,7 +228,7 @@ class UndecidedLanes {
     const Mask<Isa> left = ~(decided | skip);
     StoreMask<Isa>(&record_[e], left);
     any_ = any_ | left;
-    return RoundToFloat<Isa>(Select<Isa>(decided, approx, keep));
+    return RoundDecidedToFloat<Isa>(Select<Isa>(decided, approx, keep));
   }
 
   // For every entry i < count that Take left undecided, results[i] = value(i): the float of its
