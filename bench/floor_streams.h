@@ -13,15 +13,17 @@ constexpr int kFloorStreams = 8;
 
 // Runs the divisions and roots of each evaluation: the vector ones through `Ops`, and the x87
 // divisions of the right-hand sides (a node's pressure by the specific weight) between them, one
-// of each kind in turn. This processor divides in the x87 unit and in the vector unit at the
-// same time, and an implementation could keep both busy, so the floor does.
+// of each kind in turn, so that the floor gains from whatever overlap the processor allows
+// between its x87 and vector dividers. (On the processor of the README's figures they do not
+// overlap: either kind alone takes half the time of both.) A quotient is kept as a double, as
+// cheap a store as any: an 80-bit store alone takes longer than the division.
 template <typename Ops>
 double RunFloorStreams(const FloorCounts& c) {
   typename Ops::V numerator[kFloorStreams], denominator[kFloorStreams], result[kFloorStreams];
   // As the run's: a float pressure over the extended product g·ρ of two floats, each quotient
   // independent of the others.
   float pressure[kFloorStreams];
-  long double head[kFloorStreams];
+  double head[kFloorStreams];
   for (int k = 0; k < kFloorStreams; ++k) {
     numerator[k] = Ops::Broadcast(1.5 + k);
     denominator[k] = Ops::Broadcast(0.75 + k);
@@ -38,7 +40,7 @@ double RunFloorStreams(const FloorCounts& c) {
       const int k = j % kFloorStreams;
       if (j < c.extended_divisions) {
         asm volatile("" : "+m"(pressure[k]));  // a pressure the compiler cannot know
-        head[k] = pressure[k] / specific_weight;
+        head[k] = static_cast<double>(pressure[k] / specific_weight);
         asm volatile("" : : "m"(head[k]));
       }
       if (j < c.vector_divisions) {
