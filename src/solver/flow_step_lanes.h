@@ -1,4 +1,4 @@
-// The Runge-Kutta step's new flows, several segments at a time: the kernel that each
+// The flows of a Runge-Kutta step, several segments at a time: the kernels that each
 // kernels_*.cc builds for its instruction set. Include it only from those files (see lanes.h).
 #pragma once
 
@@ -10,6 +10,39 @@
 #include "solver/lanes.h"
 
 namespace solver::lanes {
+
+// increments[i] = FlowDerivative[i]·time_step for segments 1..segment_count. A product of two
+// floats is exact in double, as in extended: one rounding, to the float.
+template <typename Isa>
+void StageIncrementsLanes(pipesurge::Model& m, Increments& increments, float time_step,
+                          int segment_count) {
+  constexpr int kLanes = Isa::kLanes;
+  const int whole = segment_count / kLanes * kLanes;
+  for (int i = 1; i < 1 + whole; i += kLanes) {
+    Isa::StoreFloats(&increments[i], Isa::LoadFloats(&m.FlowDerivative[i]) * double{time_step});
+  }
+  for (int i = 1 + whole; i <= segment_count; ++i) {
+    increments[i] = static_cast<float>(double{m.FlowDerivative[i]} * time_step);
+  }
+}
+
+// The stage flows Q + k·share (share 1/2 or 1) for segments 1..segment_count: k/2 is exact, and
+// the sum of two floats rounded once is the same float from double as from extended. (Where k/2
+// is no float, below the normal floats, the sum is exact in double: had it been rounded, the
+// other term would have been more than 2^29 times larger, and k/2 a float.)
+template <typename Isa>
+void StageFlowsLanes(pipesurge::Model& m, const Increments& increments, double share,
+                     int segment_count) {
+  constexpr int kLanes = Isa::kLanes;
+  const int whole = segment_count / kLanes * kLanes;
+  for (int i = 1; i < 1 + whole; i += kLanes) {
+    Isa::StoreFloats(&m.StageFlow[i],
+                     Isa::LoadFloats(&increments[i]) * share + Isa::LoadFloats(&m.SegmentFlow[i]));
+  }
+  for (int i = 1 + whole; i <= segment_count; ++i) {
+    m.StageFlow[i] = static_cast<float>(double{increments[i]} * share + m.SegmentFlow[i]);
+  }
+}
 
 // SegmentFlow[i] = AdvancedFlow(...) for segments 1..segment_count.
 //

@@ -64,19 +64,7 @@ void IntegrateTransient(Model& m, float& model_time, int16_t segment_count, RunO
     FrictionLosses(m, *friction_tables, *friction_work, stage_time);
     RightHandSides(m, stage_time, friction_tables->lanes);
     if (observer != nullptr) observer->AfterEvaluation(m);
-    // A product of two floats is exact in double, as in extended: one rounding, to the float.
-    for (int i = 1; i <= n; ++i) {
-      increments[i] = static_cast<float>(double{m.FlowDerivative[i]} * time_step);
-    }
-  };
-  // The stage flows Q + k/2 and Q + k: k/2 is exact, and the sum of two floats rounded once is
-  // the same float from double as from extended. (Where k/2 is no float, below the normal
-  // floats, the sum is exact in double: had it been rounded, the other term would have been
-  // more than 2^29 times larger, and k/2 a float.)
-  auto stage_flows = [&](const Increments& increments, double share) {
-    for (int i = 1; i <= n; ++i) {
-      m.StageFlow[i] = static_cast<float>(double{increments[i]} * share + m.SegmentFlow[i]);
-    }
+    kernels.stage_increments(m, increments, time_step, n);
   };
 
   for (;;) {
@@ -87,15 +75,15 @@ void IntegrateTransient(Model& m, float& model_time, int16_t segment_count, RunO
     evaluate(k.k1);
 
     stage_time = static_cast<float>(Ext{time_step} * 0.5 + model_time);
-    stage_flows(k.k1, 0.5);
+    kernels.stage_flows(m, k.k1, 0.5, n);
     evaluate(k.k2);
 
     stage_time = static_cast<float>(Ext{time_step} * 0.5 + model_time);
-    stage_flows(k.k2, 0.5);
+    kernels.stage_flows(m, k.k2, 0.5, n);
     evaluate(k.k3);
 
     stage_time = static_cast<float>(Ext{time_step} + model_time);
-    stage_flows(k.k3, 1.0);
+    kernels.stage_flows(m, k.k3, 1.0, n);
     evaluate(k.k4);
 
     kernels.advance_flows(m, k, n);

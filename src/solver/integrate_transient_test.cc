@@ -210,9 +210,10 @@ TEST(IntegrateTransientTest, ASegmentCountTheTablesCannotHoldIsRefused) {
 // Every kernel must give each segment the float of the step's extended expression, bit for bit:
 // for flows and increments over many magnitudes and of both signs, and for the segments whose
 // double cannot decide: a step that turns the flow round, nearly annuls it or starts it from 0,
-// and increments that cancel one another. Segment counts of 20 to 36 put each kind of segment in
-// every lane position and in the tail.
-TEST(IntegrateTransientTest, EveryKernelAdvancesTheFlowsAsTheExtendedExpressionDoes) {
+// and increments that cancel one another; and the stage increments and stage flows of the plain
+// scalar expressions. Segment counts of 20 to 36 put each kind of segment in every lane position
+// and in the tail.
+TEST(IntegrateTransientTest, EveryKernelComputesTheStepsFlowsAsTheScalarExpressionsDo) {
   std::mt19937_64 rng(5);
   auto log_uniform = [&](double low, double high) {
     return static_cast<float>(low *
@@ -252,6 +253,16 @@ TEST(IntegrateTransientTest, EveryKernelAdvancesTheFlowsAsTheExtendedExpressionD
           break;
       }
     }
+    // The stage increments and flows before: products and sums of two floats, below the normal
+    // floats too.
+    const float time_step = log_uniform(1e-6, 1e-2);
+    for (int i = 1; i <= n; ++i) p.m.FlowDerivative[i] = either_sign(log_uniform(1e-42, 1e4));
+    Increments increments{};
+    pipesurge::SegmentTable<float> stage_flows{};
+    for (int i = 1; i <= n; ++i) {
+      increments[i] = static_cast<float>(double{p.m.FlowDerivative[i]} * time_step);
+      stage_flows[i] = static_cast<float>(double{k.k1[i]} * 0.5 + p.m.SegmentFlow[i]);
+    }
     pipesurge::SegmentTable<float> expected = p.m.SegmentFlow;
     for (int i = 1; i <= n; ++i) {
       expected[i] = AdvancedFlow(p.m.SegmentFlow[i], k.k1[i], k.k2[i], k.k3[i], k.k4[i]);
@@ -259,6 +270,16 @@ TEST(IntegrateTransientTest, EveryKernelAdvancesTheFlowsAsTheExtendedExpressionD
     for (const Lanes lanes : RunnableLanes()) {
       Pipeline run(n);
       run.m = p.m;
+      Increments taken{};
+      KernelsOf(lanes).stage_increments(run.m, taken, time_step, n);
+      KernelsOf(lanes).stage_flows(run.m, k.k1, 0.5, n);
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(increments[i]), std::bit_cast<uint32_t>(taken[i]))
+            << LanesName(lanes) << ", segment " << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(stage_flows[i]),
+                  std::bit_cast<uint32_t>(run.m.StageFlow[i]))
+            << LanesName(lanes) << ", segment " << i;
+      }
       KernelsOf(lanes).advance_flows(run.m, k, n);
       for (int i = 1; i <= n; ++i) {
         ASSERT_EQ(std::bit_cast<uint32_t>(expected[i]),

@@ -15,7 +15,12 @@ struct Kernels {
                           FrictionWork& work);
   // The inner nodes' pressures of RightHandSides (nodes 2..SegmentCount − 1).
   void (*inner_node_pressures)(pipesurge::Model& model);
-  // The new flows of a Runge-Kutta step, segments 1..segment_count.
+  // A stage's increments, the next stage's flows and the new flows of a Runge-Kutta step,
+  // segments 1..segment_count.
+  void (*stage_increments)(pipesurge::Model& model, Increments& increments, float time_step,
+                           int segment_count);
+  void (*stage_flows)(pipesurge::Model& model, const Increments& increments, double share,
+                      int segment_count);
   void (*advance_flows)(pipesurge::Model& model, const FlowIncrements& k, int segment_count);
 };
 

@@ -36,6 +36,8 @@ struct Avx2 {
 const Kernels kAvx2Kernels = {
     .friction_losses = lanes::FrictionLossesLanes<Avx2>,
     .inner_node_pressures = lanes::InnerNodePressuresLanes<Avx2>,
+    .stage_increments = lanes::StageIncrementsLanes<Avx2>,
+    .stage_flows = lanes::StageFlowsLanes<Avx2>,
     .advance_flows = lanes::AdvanceFlowsLanes<Avx2>,
 };
 

@@ -68,6 +68,8 @@ struct Avx512 {
 const Kernels kAvx512Kernels = {
     .friction_losses = lanes::FrictionLossesLanes<Avx512>,
     .inner_node_pressures = lanes::InnerNodePressuresLanes<Avx512>,
+    .stage_increments = lanes::StageIncrementsLanes<Avx512>,
+    .stage_flows = lanes::StageFlowsLanes<Avx512>,
     .advance_flows = lanes::AdvanceFlowsLanes<Avx512>,
 };
 

@@ -27,6 +27,8 @@ struct Scalar {
 const Kernels kScalarKernels = {
     .friction_losses = lanes::FrictionLossesLanes<Scalar>,
     .inner_node_pressures = lanes::InnerNodePressuresLanes<Scalar>,
+    .stage_increments = lanes::StageIncrementsLanes<Scalar>,
+    .stage_flows = lanes::StageFlowsLanes<Scalar>,
     .advance_flows = lanes::AdvanceFlowsLanes<Scalar>,
 };
 
