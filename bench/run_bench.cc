@@ -149,19 +149,33 @@ class EvaluationCounter : public solver::RunObserver {
   int64_t evaluations = 0;
 };
 
-void BM_Floor(benchmark::State& state) {
-  const std::unique_ptr<pipesurge::Model> prepared = ExampleModel();
-  auto model = std::make_unique<pipesurge::Model>(*prepared);
+// The example's run and the counts of its divisions and roots, for the kernel that it runs.
+struct ExampleFloor {
+  std::unique_ptr<pipesurge::Model> prepared = ExampleModel();
+  solver::Lanes lanes = solver::Lanes::kScalar;
+  bench::FloorCounts counts;
+};
+
+ExampleFloor FloorOfExample() {
+  ExampleFloor floor;
+  auto model = std::make_unique<pipesurge::Model>(*floor.prepared);
   EvaluationCounter counter;
   solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, &counter);
-  const auto tables = solver::PrepareFrictionTables(*prepared, prepared->SegmentCount);
-  const bench::FloorCounts counts =
+  const auto tables = solver::PrepareFrictionTables(*floor.prepared, floor.prepared->SegmentCount);
+  floor.lanes = tables->lanes;
+  floor.counts =
       bench::CountFloorOperations(tables->segment_count, tables->piece_count, tables->fitting_count,
                                   tables->lanes, counter.evaluations);
+  return floor;
+}
+
+void BM_Floor(benchmark::State& state) {
+  const ExampleFloor floor = FloorOfExample();
+  const bench::FloorCounts& counts = floor.counts;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(bench::DoFloorOperations(counts, tables->lanes));
+    benchmark::DoNotOptimize(bench::DoFloorOperations(counts, floor.lanes));
   }
-  state.SetLabel(std::string(solver::LanesName(tables->lanes)) + ", per evaluation " +
+  state.SetLabel(std::string(solver::LanesName(floor.lanes)) + ", per evaluation " +
                  std::to_string(counts.vector_divisions) + " divisions and " +
                  std::to_string(counts.vector_roots) + " roots of lane groups, " +
                  std::to_string(counts.extended_divisions) + " x87 divisions; " +
@@ -173,23 +187,18 @@ void BM_Floor(benchmark::State& state) {
 // figure is the ratio of their fastest times: noise only ever adds time.
 void BM_RunOverFloor(benchmark::State& state) {
   constexpr int kTurns = 7;
-  const std::unique_ptr<pipesurge::Model> prepared = ExampleModel();
-  auto model = std::make_unique<pipesurge::Model>(*prepared);
-  EvaluationCounter counter;
-  solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, &counter);
-  const auto tables = solver::PrepareFrictionTables(*prepared, prepared->SegmentCount);
-  const bench::FloorCounts counts =
-      bench::CountFloorOperations(tables->segment_count, tables->piece_count, tables->fitting_count,
-                                  tables->lanes, counter.evaluations);
+  const ExampleFloor example = FloorOfExample();
+  const pipesurge::Model& prepared = *example.prepared;
+  auto model = std::make_unique<pipesurge::Model>(prepared);
   using Clock = std::chrono::steady_clock;
   auto fastest = [](Clock::duration a, Clock::duration b) { return a < b ? a : b; };
   Clock::duration run = Clock::duration::max(), floor = Clock::duration::max();
   for (auto _ : state) {
     for (int turn = 0; turn < kTurns; ++turn) {
       Clock::time_point start = Clock::now();
-      benchmark::DoNotOptimize(bench::DoFloorOperations(counts, tables->lanes));
+      benchmark::DoNotOptimize(bench::DoFloorOperations(example.counts, example.lanes));
       floor = fastest(floor, Clock::now() - start);
-      *model = *prepared;
+      *model = prepared;
       start = Clock::now();
       solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount);
       benchmark::DoNotOptimize(model->SegmentFlow.data());
@@ -202,7 +211,7 @@ void BM_RunOverFloor(benchmark::State& state) {
   state.counters["run_ms"] = ms(run);
   state.counters["floor_ms"] = ms(floor);
   state.counters["ratio"] = ms(run) / ms(floor);
-  state.SetLabel(std::string(solver::LanesName(tables->lanes)) + ", fastest of " +
+  state.SetLabel(std::string(solver::LanesName(example.lanes)) + ", fastest of " +
                  std::to_string(kTurns) + " turns each");
 }
 

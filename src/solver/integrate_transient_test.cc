@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "console/error.h"
@@ -214,20 +213,15 @@ TEST(IntegrateTransientTest, ASegmentCountTheTablesCannotHoldIsRefused) {
 // scalar expressions. Segment counts of 20 to 36 put each kind of segment in every lane position
 // and in the tail.
 TEST(IntegrateTransientTest, EveryKernelComputesTheStepsFlowsAsTheScalarExpressionsDo) {
-  std::mt19937_64 rng(5);
-  auto log_uniform = [&](double low, double high) {
-    return static_cast<float>(low *
-                              std::pow(high / low, std::uniform_real_distribution<>(0, 1)(rng)));
-  };
-  auto either_sign = [&](float x) { return rng() % 2 ? x : -x; };
+  RandomFloats rng(5);
   for (int pipeline = 0; pipeline < 400; ++pipeline) {
     const int n = 20 + pipeline % 17;
     Pipeline p(n);
     FlowIncrements k;
     for (int i = 1; i <= n; ++i) {
-      const float scale = log_uniform(1e-7, 10);
+      const float scale = rng.LogUniform(1e-7, 10);
       for (Increments* stage : {&k.k1, &k.k2, &k.k3, &k.k4}) {
-        (*stage)[i] = either_sign(scale * log_uniform(1e-4, 1));
+        (*stage)[i] = rng.EitherSign(scale * rng.LogUniform(1e-4, 1));
       }
       const float increment =
           static_cast<float>(double{k.k1[i]} * kStageWeight1 + double{k.k2[i]} * kStageWeight2 +
@@ -246,17 +240,17 @@ TEST(IntegrateTransientTest, EveryKernelComputesTheStepsFlowsAsTheScalarExpressi
           k.k2[i] = -k.k1[i];
           k.k3[i] = k.k2[i];
           k.k4[i] = rng() % 2 ? k.k1[i] : std::nextafter(k.k1[i], 0.0f);
-          p.m.SegmentFlow[i] = rng() % 2 ? 0.0f : either_sign(log_uniform(1e-3, 10));
+          p.m.SegmentFlow[i] = rng() % 2 ? 0.0f : rng.EitherSign(rng.LogUniform(1e-3, 10));
           break;
         default:
-          p.m.SegmentFlow[i] = either_sign(log_uniform(1e-7, 10));
+          p.m.SegmentFlow[i] = rng.EitherSign(rng.LogUniform(1e-7, 10));
           break;
       }
     }
     // The stage increments and flows before: products and sums of two floats, below the normal
     // floats too.
-    const float time_step = log_uniform(1e-6, 1e-2);
-    for (int i = 1; i <= n; ++i) p.m.FlowDerivative[i] = either_sign(log_uniform(1e-42, 1e4));
+    const float time_step = rng.LogUniform(1e-6, 1e-2);
+    for (int i = 1; i <= n; ++i) p.m.FlowDerivative[i] = rng.EitherSign(rng.LogUniform(1e-42, 1e4));
     Increments increments{};
     pipesurge::SegmentTable<float> stage_flows{};
     for (int i = 1; i <= n; ++i) {

@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <random>
 
 #include "solver/solver_fixture.h"
 
@@ -105,19 +104,14 @@ TEST(RightHandSidesTest, FrictionOpposesTheFlowAndEveryCallIsAnotherIncrement) {
 // pressure of 0 that nothing changes, and an exact tie between two floats. Pipelines of 20 to
 // 36 segments put every kind of node in every lane position and in the tail.
 TEST(RightHandSidesTest, EveryKernelAdvancesTheNodesAsTheExtendedExpressionDoes) {
-  std::mt19937_64 rng(11);
-  auto log_uniform = [&](double low, double high) {
-    return static_cast<float>(low *
-                              std::pow(high / low, std::uniform_real_distribution<>(0, 1)(rng)));
-  };
-  auto either_sign = [&](float x) { return rng() % 2 ? x : -x; };
+  RandomFloats rng(11);
   for (int pipeline = 0; pipeline < 400; ++pipeline) {
     const int n = 20 + pipeline % 17;
     Pipeline p(n);
     for (int i = 1; i <= n; ++i) {
-      p.m.StageFlow[i] = either_sign(log_uniform(1e-6, 10));
-      p.m.kws[i] = log_uniform(1e3, 1e9);
-      p.m.OutletPressure[i] = either_sign(log_uniform(1, 1e7));
+      p.m.StageFlow[i] = rng.EitherSign(rng.LogUniform(1e-6, 10));
+      p.m.kws[i] = rng.LogUniform(1e3, 1e9);
+      p.m.OutletPressure[i] = rng.EitherSign(rng.LogUniform(1, 1e7));
     }
     for (int i = 2; i <= n - 1; ++i) {
       const float increment =

@@ -2,7 +2,10 @@
 // water, the coefficients worked out by the driver as before a run.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <random>
 
 #include "driver/segment_coefficients.h"
 #include "model/model.h"
@@ -50,6 +53,22 @@ struct Pipeline {
     FrictionWork work;
     solver::FrictionLosses(m, *PrepareFrictionTables(m, m.SegmentCount), work, stage_time);
   }
+};
+
+// Random values for the kernels' tests, over many magnitudes.
+class RandomFloats {
+ public:
+  explicit RandomFloats(uint64_t seed) : rng_(seed) {}
+  uint64_t operator()() { return rng_(); }
+  // A float whose logarithm is uniform between those of low and high.
+  float LogUniform(double low, double high) {
+    return static_cast<float>(low *
+                              std::pow(high / low, std::uniform_real_distribution<>(0, 1)(rng_)));
+  }
+  float EitherSign(float x) { return rng_() % 2 ? x : -x; }
+
+ private:
+  std::mt19937_64 rng_;
 };
 
 // Ten segments of 2 m whose valve shuts at 50 ms, run to 70 ms: the supply's wave reaches the
