@@ -2,10 +2,7 @@
 // where Runs(Lanes::kAvx2)).
 #include <immintrin.h>
 
-#include "solver/flow_step_lanes.h"
-#include "solver/friction_lanes.h"
-#include "solver/kernels.h"
-#include "solver/node_pressure_lanes.h"
+#include "solver/kernel_table.h"
 
 namespace solver {
 namespace {
@@ -33,12 +30,6 @@ struct Avx2 {
 
 }  // namespace
 
-const Kernels kAvx2Kernels = {
-    .friction_losses = lanes::FrictionLossesLanes<Avx2>,
-    .inner_node_pressures = lanes::InnerNodePressuresLanes<Avx2>,
-    .stage_increments = lanes::StageIncrementsLanes<Avx2>,
-    .stage_flows = lanes::StageFlowsLanes<Avx2>,
-    .advance_flows = lanes::AdvanceFlowsLanes<Avx2>,
-};
+const Kernels kAvx2Kernels = lanes::KernelTable<Avx2>();
 
 }  // namespace solver

@@ -4,10 +4,7 @@
 
 #include <cstring>
 
-#include "solver/flow_step_lanes.h"
-#include "solver/friction_lanes.h"
-#include "solver/kernels.h"
-#include "solver/node_pressure_lanes.h"
+#include "solver/kernel_table.h"
 
 namespace solver {
 namespace {
@@ -65,12 +62,6 @@ struct Avx512 {
 
 }  // namespace
 
-const Kernels kAvx512Kernels = {
-    .friction_losses = lanes::FrictionLossesLanes<Avx512>,
-    .inner_node_pressures = lanes::InnerNodePressuresLanes<Avx512>,
-    .stage_increments = lanes::StageIncrementsLanes<Avx512>,
-    .stage_flows = lanes::StageFlowsLanes<Avx512>,
-    .advance_flows = lanes::AdvanceFlowsLanes<Avx512>,
-};
+const Kernels kAvx512Kernels = lanes::KernelTable<Avx512>();
 
 }  // namespace solver

@@ -1,10 +1,7 @@
 // The kernels one entry at a time, for any x86-64 processor.
 #include <cmath>
 
-#include "solver/flow_step_lanes.h"
-#include "solver/friction_lanes.h"
-#include "solver/kernels.h"
-#include "solver/node_pressure_lanes.h"
+#include "solver/kernel_table.h"
 
 namespace solver {
 namespace {
@@ -24,12 +21,6 @@ struct Scalar {
 
 }  // namespace
 
-const Kernels kScalarKernels = {
-    .friction_losses = lanes::FrictionLossesLanes<Scalar>,
-    .inner_node_pressures = lanes::InnerNodePressuresLanes<Scalar>,
-    .stage_increments = lanes::StageIncrementsLanes<Scalar>,
-    .stage_flows = lanes::StageFlowsLanes<Scalar>,
-    .advance_flows = lanes::AdvanceFlowsLanes<Scalar>,
-};
+const Kernels kScalarKernels = lanes::KernelTable<Scalar>();
 
 }  // namespace solver
