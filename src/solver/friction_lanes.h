@@ -174,23 +174,30 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     Store<Isa>(&w.pieces_loss[e], D<Isa>{});
     Store<Isa>(&w.fittings_loss[e], D<Isa>{});
   }
-  // The pieces' and the fittings' sums of one part number in one pass: two independent chains.
+  // The pieces' and the fittings' sums of one part number: two independent chains.
   for (int k = 0; k < s.most_parts; ++k) {
-    for (int g = 0; g < s.part_group_count[k]; ++g) {
-      const int e = s.part_groups[k * FrictionTables::kSegmentEntries + g];
+    const int16_t* const piece_groups = &s.piece_groups[k * FrictionTables::kSegmentEntries];
+    for (int g = 0; g < s.piece_group_count[k]; ++g) {
+      const int e = piece_groups[g];
       const Mask<Isa> has_piece = k < LoadMask<Isa>(&s.piece_count[e]);
+      const D<Isa> pieces_so_far = Load<Isa>(&w.pieces_loss[e]);  // H_f
+      Store<Isa>(
+          &w.pieces_loss[e],
+          undecided.Take(
+              e, pieces_so_far + Load<Isa>(&w.piece_term[k * FrictionTables::kSegmentEntries + e]),
+              LoadMask<Isa>(&s.quick[e]), ~has_piece, pieces_so_far));
+    }
+    const int16_t* const fitting_groups = &s.fitting_groups[k * FrictionTables::kSegmentEntries];
+    for (int g = 0; g < s.fitting_group_count[k]; ++g) {
+      const int e = fitting_groups[g];
       const Mask<Isa> has_fitting = k < LoadMask<Isa>(&s.fitting_count[e]);
       const int slot = k * FrictionTables::kSegmentEntries + e;
-      const Mask<Isa> quick = LoadMask<Isa>(&s.quick[e]);
-      const D<Isa> pieces_so_far = Load<Isa>(&w.pieces_loss[e]);  // H_f
-      Store<Isa>(&w.pieces_loss[e],
-                 undecided.Take(e, pieces_so_far + Load<Isa>(&w.piece_term[slot]), quick,
-                                ~has_piece, pieces_so_far));
       const D<Isa> fittings_so_far = Load<Isa>(&w.fittings_loss[e]);  // H_m
       const D<Isa> zeta = Load<Isa>(&w.fitting_zeta[slot]);
       Store<Isa>(&w.fittings_loss[e],
                  fittings_undecided.Take(e, fittings_so_far + Load<Isa>(&w.fitting_term[slot]),
-                                         quick & (zeta >= 0.0), ~has_fitting, fittings_so_far));
+                                         LoadMask<Isa>(&s.quick[e]) & (zeta >= 0.0), ~has_fitting,
+                                         fittings_so_far));
     }
     undecided.Settle(w.pieces_loss.data(), n, [&](int e) {
       const int64_t i = s.piece_entry[k * FrictionTables::kSegmentEntries + e];

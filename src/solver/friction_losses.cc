@@ -165,11 +165,15 @@ std::unique_ptr<FrictionTables> PrepareFrictionTables(const Model& m, int16_t se
   const int lanes_per_group = LaneCount(lanes);
   for (int k = 0; k < s.most_parts; ++k) {
     for (int e = 0; e < segment_count; e += lanes_per_group) {
-      bool has = false;
+      bool has_piece = false, has_fitting = false;
       for (int l = e; l < std::min(e + lanes_per_group, int{segment_count}); ++l) {
-        has = has || k < s.piece_count[l] || k < s.fitting_count[l];
+        has_piece = has_piece || k < s.piece_count[l];
+        has_fitting = has_fitting || k < s.fitting_count[l];
       }
-      if (has) s.part_groups[k * FrictionTables::kSegmentEntries + s.part_group_count[k]++] = e;
+      const int slot = k * FrictionTables::kSegmentEntries;
+      if (has_piece) s.piece_groups[slot + s.piece_group_count[k]++] = static_cast<int16_t>(e);
+      if (has_fitting)
+        s.fitting_groups[slot + s.fitting_group_count[k]++] = static_cast<int16_t>(e);
     }
   }
   PadColumns(*t);

@@ -56,10 +56,13 @@ struct FrictionTables {
     std::array<int64_t, kSegmentEntries> quick;
     int most_parts = 0;  // pieces or fittings, of any segment
     // For part number k (0-based), the first entries of the lane groups of the kernel in which
-    // some segment has a k-th piece or fitting: part_groups[k·kSegmentEntries + 0..count − 1],
-    // so that the sums visit those groups without a branch that follows the pipeline.
-    std::array<int16_t, kTermEntries> part_groups;
-    std::array<int, pipesurge::kMaxPartsPerSegment> part_group_count{};
+    // some segment has a k-th piece: piece_groups[k·kSegmentEntries + 0..count − 1], and those
+    // in which some segment has a k-th fitting, so that the sums visit just those groups
+    // without a branch that follows the pipeline.
+    std::array<int16_t, kTermEntries> piece_groups;
+    std::array<int, pipesurge::kMaxPartsPerSegment> piece_group_count{};
+    std::array<int16_t, kTermEntries> fitting_groups;
+    std::array<int, pipesurge::kMaxPartsPerSegment> fitting_group_count{};
   };
   // A part's term goes to entry (its number − 1)·kSegmentEntries + its segment's entry of the
   // work's term columns.
