@@ -38,19 +38,21 @@ template <typename Bits>
   constexpr uint64_t kExponentField = uint64_t{0x7FF} << 52;
   constexpr uint64_t kLeastExponent = uint64_t{1023 - 126} << 52;
   constexpr uint64_t kGreatestExponent = uint64_t{1023 + 126} << 52;
-  // The bits a float drops, and the halfway point between two floats.
+  // The bits a float drops, and the halfway point between two floats. Shifted by the halfway
+  // point and kDoubleUlps, modulo the dropped bits' range, the bits within kDoubleUlps of the
+  // halfway point become 0 .. 2·kDoubleUlps and all others lie above: one test, in signed or
+  // unsigned lanes alike, as every shifted value is far from the sign bit.
   constexpr uint64_t kDropped = (uint64_t{1} << 29) - 1;
   constexpr uint64_t kHalfway = uint64_t{1} << 28;
+  constexpr int64_t kShift = kHalfway + kDoubleUlps;
   const Bits exponent = bits & kExponentField;
+  const Bits shifted_low = (bits + kShift) & static_cast<int64_t>(kDropped);
   if constexpr (kUnsigned) {
-    const Bits low = bits & kDropped;
     return ((exponent - kLeastExponent) <= (kGreatestExponent - kLeastExponent)) &
-           ((low - (kHalfway - kDoubleUlps)) > 2 * kDoubleUlps);
+           (shifted_low > uint64_t{2 * kDoubleUlps});
   } else {
-    const Bits from_halfway = (bits & static_cast<int64_t>(kDropped)) - int64_t{kHalfway};
     return (exponent >= static_cast<int64_t>(kLeastExponent)) &
-           (exponent <= static_cast<int64_t>(kGreatestExponent)) &
-           ((from_halfway > kDoubleUlps) | (from_halfway < -kDoubleUlps));
+           (exponent <= static_cast<int64_t>(kGreatestExponent)) & (shifted_low > 2 * kDoubleUlps);
   }
 }
 
