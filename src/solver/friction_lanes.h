@@ -180,12 +180,11 @@ void FrictionLossesLanes(pipesurge::Model& m, const FrictionTables& t, FrictionW
     for (int g = 0; g < s.piece_group_count[k]; ++g) {
       const int e = piece_groups[g];
       const Mask<Isa> has_piece = k < LoadMask<Isa>(&s.piece_count[e]);
+      const int slot = k * FrictionTables::kSegmentEntries + e;
       const D<Isa> pieces_so_far = Load<Isa>(&w.pieces_loss[e]);  // H_f
-      Store<Isa>(
-          &w.pieces_loss[e],
-          undecided.Take(
-              e, pieces_so_far + Load<Isa>(&w.piece_term[k * FrictionTables::kSegmentEntries + e]),
-              LoadMask<Isa>(&s.quick[e]), ~has_piece, pieces_so_far));
+      Store<Isa>(&w.pieces_loss[e],
+                 undecided.Take(e, pieces_so_far + Load<Isa>(&w.piece_term[slot]),
+                                LoadMask<Isa>(&s.quick[e]), ~has_piece, pieces_so_far));
     }
     const int16_t* const fitting_groups = &s.fitting_groups[k * FrictionTables::kSegmentEntries];
     for (int g = 0; g < s.fitting_group_count[k]; ++g) {

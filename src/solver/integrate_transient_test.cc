@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -268,16 +267,13 @@ TEST(IntegrateTransientTest, EveryKernelComputesTheStepsFlowsAsTheScalarExpressi
       KernelsOf(lanes).stage_increments(run.m, taken, time_step, n);
       KernelsOf(lanes).stage_flows(run.m, k.k1, 0.5, n);
       for (int i = 1; i <= n; ++i) {
-        ASSERT_EQ(std::bit_cast<uint32_t>(increments[i]), std::bit_cast<uint32_t>(taken[i]))
-            << LanesName(lanes) << ", segment " << i;
-        ASSERT_EQ(std::bit_cast<uint32_t>(stage_flows[i]),
-                  std::bit_cast<uint32_t>(run.m.StageFlow[i]))
+        ASSERT_EQ(Bits(increments[i]), Bits(taken[i])) << LanesName(lanes) << ", segment " << i;
+        ASSERT_EQ(Bits(stage_flows[i]), Bits(run.m.StageFlow[i]))
             << LanesName(lanes) << ", segment " << i;
       }
       KernelsOf(lanes).advance_flows(run.m, k, n);
       for (int i = 1; i <= n; ++i) {
-        ASSERT_EQ(std::bit_cast<uint32_t>(expected[i]),
-                  std::bit_cast<uint32_t>(run.m.SegmentFlow[i]))
+        ASSERT_EQ(Bits(expected[i]), Bits(run.m.SegmentFlow[i]))
             << LanesName(lanes) << ", pipeline " << pipeline << ", segment " << i << ": "
             << expected[i] << " against " << run.m.SegmentFlow[i];
       }

@@ -206,7 +206,10 @@ inline double AtLeast(double x, double floor) { return x < floor ? static_cast<f
 // float, so that a value near the float limit traps, if at all, in the extended expression, as
 // with Stored.
 //
-// The record holds an entry for every entry of the phase, all 0 between phases.
+// The record holds an entry for every entry of the phase. Settle reads a group's entries only
+// if Take wrote them in this phase or they are 0, and leaves every entry it reads at 0: a phase
+// whose loop takes only some groups needs a record that starts at 0, one that takes every group
+// below Settle's count may start from any.
 template <typename Isa>
 class UndecidedLanes {
  public:

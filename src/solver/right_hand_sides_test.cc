@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 #include "solver/solver_fixture.h"
 
@@ -152,12 +150,10 @@ TEST(RightHandSidesTest, EveryKernelAdvancesTheNodesAsTheExtendedExpressionDoes)
       run.m = p.m;
       RightHandSides(run.m, 0, lanes);
       for (int i = 2; i <= n - 1; ++i) {
-        ASSERT_EQ(std::bit_cast<uint32_t>(expected[i]),
-                  std::bit_cast<uint32_t>(run.m.OutletPressure[i]))
+        ASSERT_EQ(Bits(expected[i]), Bits(run.m.OutletPressure[i]))
             << LanesName(lanes) << ", pipeline " << pipeline << ", node " << i << ": "
             << expected[i] << " against " << run.m.OutletPressure[i];
-        ASSERT_EQ(std::bit_cast<uint32_t>(run.m.OutletPressure[i]),
-                  std::bit_cast<uint32_t>(run.m.InletPressure[i + 1]));
+        ASSERT_EQ(Bits(run.m.OutletPressure[i]), Bits(run.m.InletPressure[i + 1]));
       }
     }
   }

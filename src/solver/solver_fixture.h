@@ -2,6 +2,7 @@
 // water, the coefficients worked out by the driver as before a run.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,9 @@ struct Pipeline {
     solver::FrictionLosses(m, *PrepareFrictionTables(m, m.SegmentCount), work, stage_time);
   }
 };
+
+// A float's bits: two floats that must be the same, -0 and +0 apart, compare by these.
+inline uint32_t Bits(float x) { return std::bit_cast<uint32_t>(x); }
 
 // Random values for the kernels' tests, over many magnitudes.
 class RandomFloats {
