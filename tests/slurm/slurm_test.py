@@ -118,8 +118,10 @@ class SlurmSweepTest(unittest.TestCase):
                 pass
         reader = threading.Thread(target=read_terminal)
         reader.start()
+        # The program asks the queue once a second; a pair of tasks must run together for
+        # longer than that to be seen running together (a run to 20 s took under one).
         result = subprocess.run(
-            [BATCH, *answers(), "--sweep", "close=4,5,6,7", "--end", "20", *SLURM,
+            [BATCH, *answers(), "--sweep", "close=4,5,6,7", "--end", "60", *SLURM,
              "--array-limit", "2", "--out", self.path("study")], stderr=slave, timeout=TIMEOUT)
         os.close(slave)
         reader.join(timeout=10)
