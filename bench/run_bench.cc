@@ -15,11 +15,11 @@
 
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/file_source.h"
 #include "console/piped_keyboard.h"
 #include "console/terminal_presenter.h"
 #include "driver/console_show.h"
 #include "driver/quiet_run.h"
+#include "filesys/file_source.h"
 #include "floor_operations.h"
 #include "model/model.h"
 #include "solver/friction_losses.h"
@@ -36,7 +36,7 @@ std::unique_ptr<pipesurge::Model> ExampleModel() {
   std::ifstream answer_file(folder + "/answers.txt");
   for (std::string& answer : answers) std::getline(answer_file, answer);
 
-  console::FolderFiles files(folder);
+  filesys::FolderFiles files(folder);
 
   auto model = std::make_unique<pipesurge::Model>();
   driver::PrepareQuietRun(*model, files, answers);

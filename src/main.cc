@@ -8,21 +8,21 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/fault_trap.h"
-#include "console/file_commit.h"
-#include "console/file_source.h"
 #include "console/piped_keyboard.h"
 #include "console/terminal.h"
 #include "console/terminal_keyboard.h"
 #include "console/terminal_presenter.h"
 #include "console/transcript.h"
 #include "driver/run.h"
+#include "filesys/file_commit.h"
+#include "filesys/file_source.h"
 #include "model/model.h"
 
 namespace {
 
 int RunOnThisTerminal() {
   // The current folder is this run's alone from before the first segment file is read.
-  const console::FolderLock folder = console::ClaimFolder("", "pipesurge");
+  const filesys::FolderLock folder = filesys::ClaimFolder("", "pipesurge");
   // Restores the terminal however the run ends: return, exception or signal.
   console::TerminalSession session;
 
@@ -48,7 +48,7 @@ int RunOnThisTerminal() {
                                           : transcript.get());
 
   auto model = std::make_unique<pipesurge::Model>();
-  console::FolderFiles files;  // the current folder
+  filesys::FolderFiles files;  // the current folder
   console::EnableArithmeticTraps();
   int status = 0;
   try {
@@ -66,7 +66,7 @@ int RunOnThisTerminal() {
   try {
     console.Finish();
   } catch (const console::Error& error) {
-    throw console::FailureAfterCommit(error, console::ShownFolder(""));
+    throw console::FailureAfterCommit(error, filesys::ShownFolder(""));
   }
   return status;
 }

@@ -4,7 +4,7 @@
 #include "console/cp866.h"
 #include "console/error.h"
 #include "console/message_catalog.h"
-#include "console/paths.h"
+#include "filesys/paths.h"
 
 namespace batch {
 namespace {
@@ -70,7 +70,7 @@ std::string ArraySpec(const std::vector<size_t>& tasks, int limit) {
 }
 
 std::string TaskFile(const std::string& task_folder, size_t task, std::string_view suffix) {
-  return console::JoinPath(task_folder, std::to_string(task) + std::string(suffix));
+  return filesys::JoinPath(task_folder, std::to_string(task) + std::string(suffix));
 }
 
 std::string JobScript(const JobScriptInput& input) {
@@ -78,7 +78,7 @@ std::string JobScript(const JobScriptInput& input) {
   for (size_t k = 0; k < every.size(); ++k) every[k] = k;
   const std::string logs = input.task_folder.starts_with('/')
                                ? input.task_folder
-                               : console::JoinPath(input.working_folder, input.task_folder);
+                               : filesys::JoinPath(input.working_folder, input.task_folder);
   auto directive = [](std::string_view option, std::string_view value) {
     return "#SBATCH " + std::string(option) + "=" + DirectiveQuoted(value) + "\n";
   };

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/child_process.h"
 #include "console/error.h"
+#include "filesys/child_process.h"
 
 namespace batch {
 namespace {
@@ -44,16 +44,16 @@ TEST(JobScriptTest, EveryArgumentReachesTheRunAsItWasAndTheTaskLeavesItsStatusLa
 
   auto run_task = [&](const char* task) {
     ::setenv("SLURM_ARRAY_TASK_ID", task, 1);
-    console::ChildCommand command;
+    filesys::ChildCommand command;
     command.program = "/bin/bash";
     command.arguments = {"bash", (folder / "job.sbatch").string()};
     command.folder = folder;
     command.capture_output = true;
-    console::Child child;
-    EXPECT_EQ(console::StartChild(command, child), 0);
+    filesys::Child child;
+    EXPECT_EQ(filesys::StartChild(command, child), 0);
     ::close(child.output_fd);
     ::close(child.error_fd);
-    const int status = console::WaitForChild(child.pid);
+    const int status = filesys::WaitForChild(child.pid);
     ::unsetenv("SLURM_ARRAY_TASK_ID");
     return status;
   };

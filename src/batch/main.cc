@@ -23,8 +23,8 @@
 #include "console/fatal_signals.h"
 #include "console/fault_trap.h"
 #include "console/fd_writer.h"
-#include "console/file_commit.h"
 #include "console/message_catalog.h"
+#include "filesys/file_commit.h"
 #include "tools/report_writer.h"
 #include "tools/texts.h"
 
@@ -51,7 +51,7 @@ void WriteReportAfterCommit(const batch::Options& options) {
     throw console::FailureAfterCommit(
         console::Error(console::Localized(tools::texts::kReportNotWritten) +
                        std::string(failure.what())),
-        console::ShownFolder(options.out_folder()));
+        filesys::ShownFolder(options.out_folder()));
   }
   if (options.quiet || options.summary) return;
   for (const std::string& report : written) {
@@ -66,7 +66,7 @@ int Run(const batch::Options& options, const std::vector<std::string>& arguments
   // that a crashed run left in it or in the segment folder is put right.
   const batch::OutputFolder out(options.out_folder());
   if (options.dir != options.out_folder()) {
-    console::SettleFolderForReading(options.dir, batch::kProgramName);
+    filesys::SettleFolderForReading(options.dir, batch::kProgramName);
   }
   int status = 0;
   if (options.action == batch::Options::Action::kGather) {

@@ -6,8 +6,8 @@
 #include "batch/usage_error.h"
 #include "console/error.h"
 #include "console/fatal_signals.h"
-#include "console/file_commit.h"
-#include "console/paths.h"
+#include "filesys/file_commit.h"
+#include "filesys/paths.h"
 
 namespace batch {
 
@@ -15,11 +15,11 @@ OutputFolder::OutputFolder(const std::string& folder) {
   try {
     // Each folder made is known to the signal cleanup at once.
     const console::FatalSignalsHeld held;
-    console::MakeFolders(folder, [this](const std::string& made) {
+    filesys::MakeFolders(folder, [this](const std::string& made) {
       made_.push_back(
-          std::make_unique<console::PendingPath>(made, console::PendingPath::Kind::kFolder));
+          std::make_unique<filesys::PendingPath>(made, filesys::PendingPath::Kind::kFolder));
     });
-    lock_.emplace(console::ClaimFolder(folder, kProgramName));
+    lock_.emplace(filesys::ClaimFolder(folder, kProgramName));
   } catch (...) {
     RemoveMade();
     throw;

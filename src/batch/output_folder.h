@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/folder_lock.h"
-#include "console/pending_paths.h"
+#include "filesys/folder_lock.h"
+#include "filesys/pending_paths.h"
 
 namespace batch {
 
@@ -26,8 +26,8 @@ class OutputFolder {
  private:
   void RemoveMade();
 
-  std::vector<std::unique_ptr<console::PendingPath>> made_;  // parents first
-  std::optional<console::FolderLock> lock_;
+  std::vector<std::unique_ptr<filesys::PendingPath>> made_;  // parents first
+  std::optional<filesys::FolderLock> lock_;
 };
 
 }  // namespace batch

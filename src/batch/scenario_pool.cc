@@ -20,7 +20,7 @@ namespace {
 
 struct Running {
   size_t index = 0;
-  console::Child child;
+  filesys::Child child;
   RunOutcome outcome;
 };
 
@@ -69,7 +69,7 @@ bool ScenarioPool::Run(size_t count, const Command& command, const Finished& fin
     for (const auto& run : running) ::kill(run->child.pid, SIGTERM);
     for (const auto& run : running) {
       DrainToEnd(*run);
-      run->outcome.wait_status = console::WaitForChild(run->child.pid);
+      run->outcome.wait_status = filesys::WaitForChild(run->child.pid);
       if (report_completed && Succeeded(run->outcome)) {
         finished(run->index, run->outcome);
       }
@@ -94,9 +94,9 @@ bool ScenarioPool::Run(size_t count, const Command& command, const Finished& fin
     while (running.size() < jobs_ && next < count) {
       auto run = std::make_unique<Running>();
       run->index = next;
-      console::ChildCommand started = command(next);
+      filesys::ChildCommand started = command(next);
       started.capture_output = true;
-      run->outcome.start_error = console::StartChild(started, run->child);
+      run->outcome.start_error = filesys::StartChild(started, run->child);
       if (run->outcome.start_error != 0) {
         finished(next, run->outcome);
         ++done;
@@ -132,7 +132,7 @@ bool ScenarioPool::Run(size_t count, const Command& command, const Finished& fin
         ++it;
         continue;
       }
-      run.outcome.wait_status = console::WaitForChild(run.child.pid);
+      run.outcome.wait_status = filesys::WaitForChild(run.child.pid);
       // A run that a stop (Ctrl+C reaches the whole process group) ended did not run.
       if (!Succeeded(run.outcome) && StopRequested()) {
         it = running.erase(it);

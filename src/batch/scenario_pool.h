@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "console/child_process.h"
+#include "filesys/child_process.h"
 
 namespace batch {
 
@@ -25,7 +25,7 @@ inline constexpr size_t kMaxCapturedOutput = 64 * 1024;
 
 class ScenarioPool {
  public:
-  using Command = std::function<console::ChildCommand(size_t)>;
+  using Command = std::function<filesys::ChildCommand(size_t)>;
   using Finished = std::function<void(size_t, const RunOutcome&)>;
 
   // At most `jobs` (at least 1) runs at a time.

@@ -12,8 +12,8 @@
 namespace batch {
 namespace {
 
-console::ChildCommand Shell(const std::string& script) {
-  console::ChildCommand command;
+filesys::ChildCommand Shell(const std::string& script) {
+  filesys::ChildCommand command;
   command.program = "/bin/sh";
   command.arguments = {"sh", "-c", script};
   return command;
@@ -61,7 +61,7 @@ TEST(ScenarioPoolTest, NoMoreRunAtATimeThanAllowed) {
 TEST(ScenarioPoolTest, AStartThatFailsIsItsRunsOutcome) {
   ScenarioPool pool(1);
   std::vector<int> errors;
-  console::ChildCommand missing;
+  filesys::ChildCommand missing;
   missing.program = "/nonexistent/program";
   missing.arguments = {"program"};
   pool.Run(

@@ -15,13 +15,13 @@
 #include "console/answer_editor.h"
 #include "console/error.h"
 #include "console/fault_trap.h"
-#include "console/file_commit.h"
-#include "console/file_source.h"
 #include "console/message_catalog.h"
-#include "console/paths.h"
 #include "console/piped_keyboard.h"
 #include "driver/quiet_run.h"
 #include "driver/run.h"
+#include "filesys/file_commit.h"
+#include "filesys/file_source.h"
+#include "filesys/paths.h"
 #include "results/result_files.h"
 #include "solver/integrate_transient.h"
 #include "solver/stable_step.h"
@@ -99,7 +99,7 @@ void ApplyStudySettings(const Options& options, pipesurge::Model& m, pipesurge::
 }
 
 std::vector<std::string> ReadAnswersFile(const std::string& path) {
-  std::optional<std::string> contents = console::ReadRegularFile(path, driver::kAnswersFileFormat);
+  std::optional<std::string> contents = filesys::ReadRegularFile(path, driver::kAnswersFileFormat);
   if (!contents)
     throw console::Error(console::LocalizedFormat("%s: answers file not found", path.c_str()));
   // The console program's reading of piped answers, so that a line gives the same answer text.
@@ -140,7 +140,7 @@ Answers CollectAnswers(const Options& options) {
 
 void RunOnce(const Options& options, const Answers& answers, bool show_progress) {
   auto model = std::make_unique<pipesurge::Model>();
-  console::FolderFiles files(options.dir);
+  filesys::FolderFiles files(options.dir);
   const StudySettings& settings = options.settings;
   driver::PrepareQuietRun(*model, files, answers, [&settings](pipesurge::Model& m) {
     if (settings.Given(Setting::kEnd))
@@ -175,7 +175,7 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
   const std::string& out = options.out_folder();
   // The study tables are one commit with the result pair: all of the run's files are new, or
   // (a run that fails while writing) none.
-  console::FileCommit commit(out);
+  filesys::FileCommit commit(out);
   results::AddResultFiles(*model, commit);
   commit.Add("ENVELOPE.csv").Write(EnvelopeCsv(envelope, *model));
   commit.Add("RUN.json").Write(RunRecordJson(options, answers, *model, figures, PIPESURGE_VERSION));
@@ -201,7 +201,7 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
                                           "standard output closed: the summary line is not shown (")
                                     : console::Localized(study::texts::kSummaryNotShown)) +
         std::strerror(errno) + ")");
-    throw console::FailureAfterCommit(failure, console::ShownFolder(out));
+    throw console::FailureAfterCommit(failure, filesys::ShownFolder(out));
   }
 }
 

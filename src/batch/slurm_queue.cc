@@ -50,7 +50,7 @@ std::string_view Trimmed(std::string_view text) {
 }  // namespace
 
 RunOutcome RunSlurmCommand(const std::vector<std::string>& arguments) {
-  console::ChildCommand command;
+  filesys::ChildCommand command;
   command.program = arguments.front();
   command.arguments = arguments;
   command.search_path = true;

@@ -24,10 +24,10 @@
 #include "batch/usage_error.h"
 #include "console/error.h"
 #include "console/fatal_signals.h"
-#include "console/file_commit.h"
-#include "console/file_source.h"
 #include "console/message_catalog.h"
-#include "console/paths.h"
+#include "filesys/file_commit.h"
+#include "filesys/file_source.h"
+#include "filesys/paths.h"
 #include "textio/json.h"
 #include "tools/json_value.h"
 
@@ -52,10 +52,10 @@ constexpr char kListedStates[] =
     "REQUEUE_FED,RESIZING,SIGNALING,STAGE_OUT,SPECIAL_EXIT,RESV_DEL_HOLD,BOOT_FAIL,CANCELLED,"
     "DEADLINE,FAILED,NODE_FAIL,OUT_OF_MEMORY,PREEMPTED,REVOKED,TIMEOUT";
 
-const console::FileFormat kTaskRowFormat{"строка сводки задачи серии", kMaxCapturedOutput};
-const console::FileFormat kTaskMessagesFormat{"сообщения задачи серии", 16 << 20};
-const console::FileFormat kTaskStatusFormat{"код завершения задачи серии", 64};
-const console::FileFormat kRecordFormat{"запись серии", 16 << 20};
+const filesys::FileFormat kTaskRowFormat{"строка сводки задачи серии", kMaxCapturedOutput};
+const filesys::FileFormat kTaskMessagesFormat{"сообщения задачи серии", 16 << 20};
+const filesys::FileFormat kTaskStatusFormat{"код завершения задачи серии", 64};
+const filesys::FileFormat kRecordFormat{"запись серии", 16 << 20};
 
 std::string CurrentFolder() {
   char path[PATH_MAX];
@@ -76,7 +76,7 @@ std::string RealPath(const std::string& path) {
 // The end of a task's run as its files tell it, once its status file is there.
 std::optional<RunOutcome> TaskOutcome(const std::string& tasks, size_t k) {
   const std::optional<std::string> status =
-      console::ReadRegularFile(TaskFile(tasks, k, ".status"), kTaskStatusFormat);
+      filesys::ReadRegularFile(TaskFile(tasks, k, ".status"), kTaskStatusFormat);
   if (!status) return std::nullopt;
   int code = 0;
   const auto [end, error] = std::from_chars(status->data(), status->data() + status->size(), code);
@@ -84,8 +84,8 @@ std::optional<RunOutcome> TaskOutcome(const std::string& tasks, size_t k) {
   RunOutcome outcome;
   outcome.wait_status = code << 8;  // as waitpid gives an exit status
   outcome.output =
-      console::ReadRegularFile(TaskFile(tasks, k, ".row"), kTaskRowFormat).value_or(std::string());
-  outcome.error_output = console::ReadRegularFile(TaskFile(tasks, k, ".err"), kTaskMessagesFormat)
+      filesys::ReadRegularFile(TaskFile(tasks, k, ".row"), kTaskRowFormat).value_or(std::string());
+  outcome.error_output = filesys::ReadRegularFile(TaskFile(tasks, k, ".err"), kTaskMessagesFormat)
                              .value_or(std::string());
   return outcome;
 }
@@ -95,7 +95,7 @@ void ClearTaskFolder(const std::string& tasks, bool remove) {
   if (DIR* folder = ::opendir(tasks.c_str())) {
     while (const dirent* entry = ::readdir(folder)) {
       const std::string name = entry->d_name;
-      if (name != "." && name != "..") ::unlink(console::JoinPath(tasks, name).c_str());
+      if (name != "." && name != "..") ::unlink(filesys::JoinPath(tasks, name).c_str());
     }
     ::closedir(folder);
   }
@@ -289,13 +289,13 @@ int RunSlurmSweep(const Options& options, const std::string& program,
   SweepRows rows(options);
   const size_t count = rows.scenarios().size();
   const std::string& out = options.out_folder();
-  const std::string tasks = console::JoinPath(out, kTaskFolderName);
+  const std::string tasks = filesys::JoinPath(out, kTaskFolderName);
   const std::string working = CurrentFolder();
   JobScriptInput input{program, working, tasks, options.slurm, SweepRunArguments(options), {}};
   for (const Scenario& scenario : rows.scenarios()) {
     input.scenario_arguments.push_back(ScenarioOwnArguments(options, scenario));
   }
-  const std::string script = console::JoinPath(out, kJobScriptName);
+  const std::string script = filesys::JoinPath(out, kJobScriptName);
   // Written out before anything is made, so that a value the script cannot hold leaves nothing.
   const std::string script_text = JobScript(input);
 
@@ -304,7 +304,7 @@ int RunSlurmSweep(const Options& options, const std::string& program,
   const SignalReader signals;
   PrepareTaskFolder(tasks);
   {
-    console::FileCommit commit(out);
+    filesys::FileCommit commit(out);
     commit.Add(kJobScriptName).Write(script_text);
     commit.Add(kSweepRecordName).Write(RecordJson(working, arguments));
     commit.Apply();
@@ -314,7 +314,7 @@ int RunSlurmSweep(const Options& options, const std::string& program,
     job = Submit(script, {});
   } catch (...) {
     ::unlink(script.c_str());
-    ::unlink(console::JoinPath(out, kSweepRecordName).c_str());
+    ::unlink(filesys::JoinPath(out, kSweepRecordName).c_str());
     ClearTaskFolder(tasks, true);
     throw;
   }
@@ -357,12 +357,12 @@ int RunSlurmSweep(const Options& options, const std::string& program,
 }
 
 Options SubmittedSweep(const std::string& folder) {
-  const std::string path = console::JoinPath(folder, kSweepRecordName);
-  const std::optional<std::string> contents = console::ReadRegularFile(path, kRecordFormat);
+  const std::string path = filesys::JoinPath(folder, kSweepRecordName);
+  const std::optional<std::string> contents = filesys::ReadRegularFile(path, kRecordFormat);
   if (!contents) {
     throw console::Error(console::LocalizedFormat(
         "%s: no sweep was submitted to Slurm into this folder (%s is missing)",
-        console::ShownFolder(folder).c_str(), kSweepRecordName));
+        filesys::ShownFolder(folder).c_str(), kSweepRecordName));
   }
   const tools::JsonValue record = tools::ParseJson(*contents, path);
   auto damaged = [&path](const char* what) {
@@ -410,7 +410,7 @@ Options SubmittedSweep(const std::string& folder) {
 
 int GatherSweep(const Options& options) {
   SweepRows rows(options);
-  const std::string tasks = console::JoinPath(options.out_folder(), kTaskFolderName);
+  const std::string tasks = filesys::JoinPath(options.out_folder(), kTaskFolderName);
   constexpr size_t kNamedAtMost = 10;
   std::string missing;
   size_t missing_count = 0;
@@ -429,7 +429,7 @@ int GatherSweep(const Options& options) {
     PrintSweepLine(
         console::LocalizedFormat("scenarios without a result: %zu of %zu (%s), marked «%s» in %s",
                                  missing_count, rows.scenarios().size(), missing.c_str(), kNotRun,
-                                 console::JoinPath(options.out_folder(), kSweepTableName).c_str()));
+                                 filesys::JoinPath(options.out_folder(), kSweepTableName).c_str()));
     status = 1;
   }
   return status;

@@ -10,8 +10,8 @@
 #include "batch/usage_error.h"
 #include "console/cp866.h"
 #include "console/error.h"
-#include "console/file_source.h"
 #include "console/message_catalog.h"
+#include "filesys/file_source.h"
 
 namespace batch {
 namespace {
@@ -21,7 +21,7 @@ using console::LocalizedFormat;
 
 // Named in the shared core's messages about the file (too large, not a regular file), which are
 // Russian in every language.
-constexpr console::FileFormat kTableFileFormat{"файл таблицы", 1024 * 1024};
+constexpr filesys::FileFormat kTableFileFormat{"файл таблицы", 1024 * 1024};
 constexpr const char* kTooLarge = console::Translatable("too large");
 
 std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
@@ -104,7 +104,7 @@ pipesurge::TimeTable ReadTimeTable(const std::string& path, const char* what, do
                                    double most, double value_scale) {
   std::optional<std::string> contents;
   try {
-    contents = console::ReadRegularFile(path, kTableFileFormat);
+    contents = filesys::ReadRegularFile(path, kTableFileFormat);
   } catch (const console::Error& error) {
     throw UsageError(error.what());
   }

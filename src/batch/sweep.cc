@@ -20,9 +20,9 @@
 #include "console/cp866.h"
 #include "console/error.h"
 #include "console/fatal_signals.h"
-#include "console/file_commit.h"
 #include "console/message_catalog.h"
-#include "console/paths.h"
+#include "filesys/file_commit.h"
+#include "filesys/paths.h"
 #include "textio/csv.h"
 
 namespace batch {
@@ -79,7 +79,7 @@ std::vector<std::string> ScenarioOwnArguments(const Options& options, const Scen
   }
   arguments.insert(
       arguments.end(),
-      {"--out", console::JoinPath(options.out_folder(), scenario.folder), "--summary"});
+      {"--out", filesys::JoinPath(options.out_folder(), scenario.folder), "--summary"});
   return arguments;
 }
 
@@ -154,7 +154,7 @@ int RunSweep(const Options& options, const std::string& program) {
   const bool all_ran = pool.Run(
       count,
       [&](size_t k) {
-        console::ChildCommand command;
+        filesys::ChildCommand command;
         command.program = program;
         command.arguments = {kProgramName};
         for (std::string& argument : ScenarioArguments(options, rows.scenarios()[k])) {

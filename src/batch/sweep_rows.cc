@@ -11,9 +11,9 @@
 #include "batch/tables.h"
 #include "batch/usage_error.h"
 #include "console/cp866.h"
-#include "console/file_commit.h"
 #include "console/message_catalog.h"
-#include "console/paths.h"
+#include "filesys/file_commit.h"
+#include "filesys/paths.h"
 #include "textio/csv.h"
 
 namespace batch {
@@ -73,9 +73,9 @@ void SweepRows::MarkNotRun() {
 
 int SweepRows::Commit(int stopped_by) {
   const std::string& out = options_.out_folder();
-  const std::string table_name = console::JoinPath(out, kSweepTableName);
-  console::FileCommit commit(out);
-  console::ReplacementFile& table = commit.Add(kSweepTableName);
+  const std::string table_name = filesys::JoinPath(out, kSweepTableName);
+  filesys::FileCommit commit(out);
+  filesys::ReplacementFile& table = commit.Add(kSweepTableName);
   table.Write(SweepHeader(ScenarioSettings(options_, scenarios_.front())));
   for (const std::optional<std::string>& row : rows_) table.Write(*row);
   commit.Apply();

@@ -8,16 +8,16 @@
 
 #include "console/console.h"
 #include "console/console_fakes.h"
-#include "console/file_source.h"
 #include "driver/console_show.h"
+#include "filesys/file_source.h"
 #include "model/model.h"
 
 namespace driver {
 
-class MemoryFiles final : public console::FileSource {
+class MemoryFiles final : public filesys::FileSource {
  public:
   std::optional<std::string> ReadFile(const std::string& name,
-                                      const console::FileFormat&) override {
+                                      const filesys::FileFormat&) override {
     opened.push_back(name);
     const auto found = files.find(name);
     if (found == files.end()) return std::nullopt;

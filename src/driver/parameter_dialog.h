@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/file_source.h"
 #include "driver/parameter_table.h"
+#include "filesys/file_source.h"
 #include "model/model.h"
 
 namespace driver {
 
 // The answers as a file, one per line as the dialog reads them from a pipe: seven short lines,
 // room for seven answers of 255 characters of three UTF-8 bytes each and a note after them.
-inline constexpr console::FileFormat kAnswersFileFormat{"файл ответов", 16 * 1024};
+inline constexpr filesys::FileFormat kAnswersFileFormat{"файл ответов", 16 * 1024};
 
 // All seven answers in the dialog's order, and Gravity, without a dialog: each answer (CP866
 // text, the console's answer syntax) stored as the dialog stores it, read as a real, then

@@ -5,7 +5,7 @@
 
 namespace driver {
 
-void PrepareQuietRun(pipesurge::Model& m, console::FileSource& files,
+void PrepareQuietRun(pipesurge::Model& m, filesys::FileSource& files,
                      const std::array<std::string, kParameterCount>& answers,
                      const StoreParametersStep& adjust) {
   PrepareRun(

@@ -6,9 +6,9 @@
 #include <array>
 #include <string>
 
-#include "console/file_source.h"
 #include "driver/parameter_dialog.h"
 #include "driver/run.h"
+#include "filesys/file_source.h"
 #include "model/model.h"
 
 namespace driver {
@@ -17,7 +17,7 @@ namespace driver {
 // console::Error as that run would; names each phase for an arithmetic fault as that run does.
 // A study changes the run settings (end time, step) in adjust, which is called after the
 // parameters are stored and before the coefficients, which depend on the step, are derived.
-void PrepareQuietRun(pipesurge::Model& model, console::FileSource& files,
+void PrepareQuietRun(pipesurge::Model& model, filesys::FileSource& files,
                      const std::array<std::string, kParameterCount>& answers,
                      const StoreParametersStep& adjust = nullptr);
 

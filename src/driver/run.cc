@@ -3,9 +3,9 @@
 
 #include "console/error.h"
 #include "console/fault_trap.h"
-#include "console/folder_lock.h"
 #include "driver/console_show.h"
 #include "driver/parameter_dialog.h"
+#include "filesys/folder_lock.h"
 #include "results/result_files.h"
 #include "solver/integrate_transient.h"
 
@@ -30,7 +30,7 @@ void SetRunSettings(pipesurge::Model& m) {
 
 }  // namespace
 
-void PrepareRun(pipesurge::Model& m, console::FileSource& files,
+void PrepareRun(pipesurge::Model& m, filesys::FileSource& files,
                 const StoreParametersStep& store_parameters, RunShow* show) {
   if (show != nullptr) show->LoadingBegins();
   SetRunSettings(m);
@@ -47,7 +47,7 @@ void PrepareRun(pipesurge::Model& m, console::FileSource& files,
   DeriveSegmentCoefficients(m, show);
 }
 
-int RunProgram(pipesurge::Model& m, console::FileSource& files, console::Console& console) {
+int RunProgram(pipesurge::Model& m, filesys::FileSource& files, console::Console& console) {
   ConsoleShow show(console);
   PrepareRun(
       m, files, [&console](pipesurge::Model& model) { RunParameterDialog(model, console); }, &show);
@@ -64,7 +64,7 @@ int RunProgram(pipesurge::Model& m, console::FileSource& files, console::Console
   try {
     show.RunEnds(m);
   } catch (const console::Error& error) {
-    throw console::FailureAfterCommit(error, console::ShownFolder(""));
+    throw console::FailureAfterCommit(error, filesys::ShownFolder(""));
   }
   console::SetActivity(nullptr);
   return 0;

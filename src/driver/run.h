@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "console/console.h"
-#include "console/file_source.h"
 #include "driver/segment_coefficients.h"
 #include "driver/segment_loader.h"
+#include "filesys/file_source.h"
 #include "model/model.h"
 
 namespace driver {
@@ -34,11 +34,11 @@ using StoreParametersStep = std::function<void(pipesurge::Model&)>;
 // The phases up to the simulation, on a model that starts empty: the run settings (start time
 // 0 s, end time 10.1 s, step 0.0001 s, XRMAX = 100), the segment files, the parameters (then
 // checked) and the coefficients. A quiet run has no show.
-void PrepareRun(pipesurge::Model& model, console::FileSource& files,
+void PrepareRun(pipesurge::Model& model, filesys::FileSource& files,
                 const StoreParametersStep& store_parameters, RunShow* show);
 
 // Runs the whole sequence on the model (which starts empty), shown on the console, and returns
 // the exit status.
-int RunProgram(pipesurge::Model& model, console::FileSource& files, console::Console& console);
+int RunProgram(pipesurge::Model& model, filesys::FileSource& files, console::Console& console);
 
 }  // namespace driver

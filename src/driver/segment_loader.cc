@@ -89,7 +89,7 @@ void EchoSegmentTitle(console::Screen& screen, const std::string& title, int16_t
   screen.LineEnd();
 }
 
-void LoadSegments(Model& m, console::FileSource& files, LoadObserver* observer) {
+void LoadSegments(Model& m, filesys::FileSource& files, LoadObserver* observer) {
   for (int n = 1; n <= m.XRMAX; ++n) {
     const std::string name = SegmentFileName(n);
     std::optional<std::string> contents = files.ReadFile(name, kSegmentFileFormat);

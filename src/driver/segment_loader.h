@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/file_source.h"
 #include "console/screen.h"
+#include "filesys/file_source.h"
 #include "model/model.h"
 
 namespace driver {
@@ -25,12 +25,12 @@ class LoadObserver {
 std::string SegmentFileName(int segment);
 
 // A segment file is a few hundred bytes.
-inline constexpr console::FileFormat kSegmentFileFormat{"файл отрезка", 64 * 1024};
+inline constexpr filesys::FileFormat kSegmentFileFormat{"файл отрезка", 64 * 1024};
 
 // Loads segments 1..model.XRMAX in order. A file that is missing, ends early or holds a value
 // that the run cannot use (see ReadSegmentTables) throws console::Error naming the file and
 // field.
-void LoadSegments(pipesurge::Model& model, console::FileSource& files,
+void LoadSegments(pipesurge::Model& model, filesys::FileSource& files,
                   LoadObserver* observer = nullptr);
 
 // The echo line of one file at the cursor: the title, then from the next print zone the title

@@ -1,7 +1,7 @@
 // The result files.
 #include "results/result_files.h"
 
-#include "console/paths.h"
+#include "filesys/paths.h"
 #include "model/extended.h"
 #include "textio/file_output.h"
 #include "textio/picture.h"
@@ -15,12 +15,12 @@ using textio::FormatPicture;
 constexpr textio::Picture kRezultPicture = "#######.####";
 constexpr textio::Picture kAudarPicture = "######.###";
 
-void Put(console::ReplacementFile& file, Ext value, textio::Picture picture) {
+void Put(filesys::ReplacementFile& file, Ext value, textio::Picture picture) {
   textio::WriteText(file, FormatPicture(value, picture).view());
 }
 
 // One line per segment 1..SegmentCount: k, Q, P1 (inlet), P2 (outlet), "#######.####" each.
-void WriteRezult(const pipesurge::Model& m, console::ReplacementFile& file) {
+void WriteRezult(const pipesurge::Model& m, filesys::ReplacementFile& file) {
   textio::WriteQuoted(file, "      k           Q          P1          P2    ");
   textio::WriteLineEnd(file);
   for (int i = 1; i <= m.SegmentCount; ++i) {
@@ -33,7 +33,7 @@ void WriteRezult(const pipesurge::Model& m, console::ReplacementFile& file) {
 }
 
 // One line per sample 1..SampleCount: t, Q1, Q2, Q3, P1, P2, P3, k, "######.###" each.
-void WriteAudar(const pipesurge::Model& m, console::ReplacementFile& file) {
+void WriteAudar(const pipesurge::Model& m, filesys::ReplacementFile& file) {
   textio::WriteQuoted(
       file, "     t        Q1        Q2        Q3        P1        P2        P3         k");
   textio::WriteLineEnd(file);
@@ -52,13 +52,13 @@ void WriteAudar(const pipesurge::Model& m, console::ReplacementFile& file) {
 
 }  // namespace
 
-void AddResultFiles(const pipesurge::Model& model, console::FileCommit& commit) {
+void AddResultFiles(const pipesurge::Model& model, filesys::FileCommit& commit) {
   WriteRezult(model, commit.Add("REZULT.BAS"));
   WriteAudar(model, commit.Add("AUDAR.BAS"));
 }
 
 void WriteResultFiles(const pipesurge::Model& model, const std::string& folder) {
-  console::FileCommit commit(folder);
+  filesys::FileCommit commit(folder);
   AddResultFiles(model, commit);
   commit.Apply();
 }

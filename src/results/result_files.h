@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "console/file_commit.h"
+#include "filesys/file_commit.h"
 #include "model/model.h"
 
 namespace results {
 
 // Writes REZULT.BAS, then AUDAR.BAS, into the commit, which puts them in place with the run's
 // other files.
-void AddResultFiles(const pipesurge::Model& model, console::FileCommit& commit);
+void AddResultFiles(const pipesurge::Model& model, filesys::FileCommit& commit);
 
 // The pair alone into `folder` ("" for the current one), as one commit: a run that fails while
 // writing leaves the earlier pair as it was. The process must hold the folder's FolderLock.

@@ -3,11 +3,11 @@
 
 namespace textio {
 
-void WriteText(console::ReplacementFile& file, std::string_view text) { file.Write(text); }
+void WriteText(filesys::ReplacementFile& file, std::string_view text) { file.Write(text); }
 
-void WriteLineEnd(console::ReplacementFile& file) { file.Write("\r\n"); }
+void WriteLineEnd(filesys::ReplacementFile& file) { file.Write("\r\n"); }
 
-void WriteQuoted(console::ReplacementFile& file, std::string_view text) {
+void WriteQuoted(filesys::ReplacementFile& file, std::string_view text) {
   file.Write("\"");
   file.Write(text);
   file.Write("\"");

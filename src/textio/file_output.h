@@ -4,14 +4,14 @@
 
 #include <string_view>
 
-#include "console/replacement_file.h"
+#include "filesys/replacement_file.h"
 
 namespace textio {
 
-void WriteText(console::ReplacementFile& file, std::string_view text);
-void WriteLineEnd(console::ReplacementFile& file);
+void WriteText(filesys::ReplacementFile& file, std::string_view text);
+void WriteLineEnd(filesys::ReplacementFile& file);
 // A double quote, the text unchanged (a quote inside it is neither doubled nor escaped), a
 // double quote.
-void WriteQuoted(console::ReplacementFile& file, std::string_view text);
+void WriteQuoted(filesys::ReplacementFile& file, std::string_view text);
 
 }  // namespace textio

@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/child_process.h"
 #include "console/error.h"
-#include "console/file_commit.h"
 #include "console/message_catalog.h"
-#include "console/paths.h"
+#include "filesys/child_process.h"
+#include "filesys/file_commit.h"
+#include "filesys/paths.h"
 
 namespace tools {
 namespace {
 
-using console::JoinPath;
+using filesys::JoinPath;
 
 constexpr char kGnuplot[] = "gnuplot";
 constexpr const char* kPackageHint = console::Translatable(
@@ -36,7 +36,7 @@ struct Outcome {
 };
 
 Outcome RunGnuplot(const std::string& folder, const char* script_name) {
-  console::ChildCommand command;
+  filesys::ChildCommand command;
   command.program = kGnuplot;
   command.search_path = true;
   command.folder = folder.empty() ? "." : folder;
@@ -44,15 +44,15 @@ Outcome RunGnuplot(const std::string& folder, const char* script_name) {
   // The script and its pictures are UTF-8 in every locale; under one of another codeset gnuplot
   // would warn on every run that it cannot convert its degree sign.
   command.environment = {"LC_ALL=C.UTF-8"};
-  console::Child child;
-  if (const int error = console::StartChild(command, child)) return {error, 0};
-  return {0, console::WaitForChild(child.pid)};
+  filesys::Child child;
+  if (const int error = filesys::StartChild(command, child)) return {error, 0};
+  return {0, filesys::WaitForChild(child.pid)};
 }
 
 }  // namespace
 
 void DrawPictures(const std::string& folder, const Script& script, const char* script_name) {
-  console::FileCommit commit(folder);
+  filesys::FileCommit commit(folder);
   commit.Add(script_name).Write(script.text);
   commit.Apply();
 

@@ -4,22 +4,22 @@
 #include <optional>
 
 #include "console/error.h"
-#include "console/file_source.h"
 #include "console/message_catalog.h"
-#include "console/paths.h"
 #include "driver/segment_loader.h"
+#include "filesys/file_source.h"
+#include "filesys/paths.h"
 
 namespace tools {
 namespace {
 
-using console::JoinPath;
+using filesys::JoinPath;
 using pipesurge::Model;
 
-class MapFiles final : public console::FileSource {
+class MapFiles final : public filesys::FileSource {
  public:
   explicit MapFiles(const std::map<std::string, std::string>& files) : files_(files) {}
   std::optional<std::string> ReadFile(const std::string& name,
-                                      const console::FileFormat&) override {
+                                      const filesys::FileFormat&) override {
     const auto found = files_.find(name);
     if (found == files_.end()) return std::nullopt;
     return found->second;
@@ -57,7 +57,7 @@ Pipeline LoadSegmentTexts(const std::map<std::string, std::string>& files) {
 
 Pipeline ReadSegmentFolder(const std::string& folder) {
   std::map<std::string, std::string> files;
-  console::FolderFiles disk(folder);
+  filesys::FolderFiles disk(folder);
   for (int n = 1; n <= kSegments; ++n) {
     const std::string name = driver::SegmentFileName(n);
     std::optional<std::string> contents = disk.ReadFile(name, driver::kSegmentFileFormat);

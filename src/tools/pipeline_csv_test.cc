@@ -9,8 +9,8 @@
 #include <random>
 
 #include "console/error.h"
-#include "console/file_source.h"
 #include "driver/segment_loader.h"
+#include "filesys/file_source.h"
 #include "textio/cp866_text.h"
 #include "textio/csv.h"
 #include "tools/pipeline.h"
@@ -54,7 +54,7 @@ TEST(SegmentTableTest, TheExamplePipelineRoundTripsAndItsTableIsTheCommittedOne)
   // The example's files are written in the customary layout with the shortest numbers, so the
   // files written back are the same bytes.
   const std::map<std::string, std::string> texts = FileTexts(example);
-  console::FolderFiles disk(kExample);
+  filesys::FolderFiles disk(kExample);
   for (const auto& [name, text] : texts) {
     EXPECT_EQ(text, disk.ReadFile(name, driver::kSegmentFileFormat).value()) << name;
   }

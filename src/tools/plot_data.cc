@@ -7,9 +7,9 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
-#include "console/file_source.h"
 #include "console/message_catalog.h"
 #include "driver/parameter_dialog.h"
+#include "filesys/file_source.h"
 #include "textio/csv.h"
 #include "textio/number_syntax.h"
 
@@ -33,8 +33,8 @@ constexpr const char* kNoDataLine = console::Translatable("not a single line of 
 // Sizes far above what the programs write: 4000 samples of AUDAR.BAS are some 330 KB. The names
 // go into the shared core's messages about the file (too large, not a regular file), which are
 // Russian in every language.
-constexpr console::FileFormat kResultTable{"файл результатов", 4 << 20};
-constexpr console::FileFormat kEnvelopeTable{"файл огибающей", 1 << 20};
+constexpr filesys::FileFormat kResultTable{"файл результатов", 4 << 20};
+constexpr filesys::FileFormat kEnvelopeTable{"файл огибающей", 1 << 20};
 
 [[noreturn]] void FailAtLine(const std::string& path, int line, const std::string& problem) {
   throw console::Error(LocalizedFormat("%s: line %d: %s", path.c_str(), line, problem.c_str()));
@@ -132,7 +132,7 @@ std::string JoinCells(const std::vector<std::string>& cells) {
 }
 
 // The records of a CSV table, its header row first; an empty file is refused.
-std::vector<CsvRecord> ReadRecords(const std::string& path, const console::FileFormat& format) {
+std::vector<CsvRecord> ReadRecords(const std::string& path, const filesys::FileFormat& format) {
   std::vector<CsvRecord> records = ReadCsv(ReadWholeFile(path, format), ',', path);
   if (records.empty()) throw console::Error(LocalizedFormat("%s: the file is empty", path.c_str()));
   return records;
@@ -163,8 +163,8 @@ void ExpectCells(const std::string& path, const CsvRecord& record, size_t count)
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path, const console::FileFormat& format) {
-  std::optional<std::string> contents = console::ReadRegularFile(path, format);
+std::string ReadWholeFile(const std::string& path, const filesys::FileFormat& format) {
+  std::optional<std::string> contents = filesys::ReadRegularFile(path, format);
   if (!contents) throw console::Error(LocalizedFormat("%s: file not found", path.c_str()));
   return std::move(*contents);
 }

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "console/file_source.h"
 #include "driver/parameter_table.h"
+#include "filesys/file_source.h"
 #include "tools/texts.h"
 
 namespace tools {
 
 // SWEEP.csv as the tools read it: a sweep of 10 000 scenarios is a few MB.
-inline constexpr console::FileFormat kSweepTable{texts::kSweepKind, 64 << 20};
+inline constexpr filesys::FileFormat kSweepTable{texts::kSweepKind, 64 << 20};
 
 // The file's bytes; a missing file is an error naming it.
-std::string ReadWholeFile(const std::string& path, const console::FileFormat& format);
+std::string ReadWholeFile(const std::string& path, const filesys::FileFormat& format);
 
 // A number as read: its text goes into the plot script unchanged, its value is checked.
 struct Number {

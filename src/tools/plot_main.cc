@@ -12,9 +12,9 @@
 #include "console/cp866.h"
 #include "console/error.h"
 #include "console/fd_writer.h"
-#include "console/file_commit.h"
 #include "console/message_catalog.h"
-#include "console/paths.h"
+#include "filesys/file_commit.h"
+#include "filesys/paths.h"
 #include "tools/gnuplot.h"
 #include "tools/plot_data.h"
 #include "tools/plot_script.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-using console::JoinPath;
+using filesys::JoinPath;
 
 constexpr char kProgram[] = "pipesurge-plot";
 
@@ -131,7 +131,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 
 std::string PreparedOutFolder(const Options& options) {
   const std::string out = options.out.value_or(options.folder);
-  console::MakeFolders(out);
+  filesys::MakeFolders(out);
   return out;
 }
 
@@ -152,7 +152,7 @@ void DrawRun(const Options& options) {
   data.pressures = options.pressures;
   const tools::Script script = tools::RunScript(data, options.format);
   const std::string out = PreparedOutFolder(options);
-  const console::FolderLock lock = console::ClaimFolder(out, kProgram);
+  const filesys::FolderLock lock = filesys::ClaimFolder(out, kProgram);
   tools::DrawPictures(out, script, tools::kRunScriptName);
   Report(out, script, tools::kRunScriptName);
 }
@@ -163,7 +163,7 @@ void DrawSweep(const Options& options) {
   const tools::Script script =
       tools::SweepScript(tools::ReadSweep(sweep_file), sweep_file, options.format, left_out);
   const std::string out = PreparedOutFolder(options);
-  const console::FolderLock lock = console::ClaimFolder(out, kProgram);
+  const filesys::FolderLock lock = filesys::ClaimFolder(out, kProgram);
   tools::DrawPictures(out, script, tools::kSweepScriptName);
   Report(out, script, tools::kSweepScriptName);
   if (!left_out.empty()) {

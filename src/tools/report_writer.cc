@@ -11,10 +11,10 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
-#include "console/file_commit.h"
-#include "console/file_source.h"
 #include "console/message_catalog.h"
-#include "console/paths.h"
+#include "filesys/file_commit.h"
+#include "filesys/file_source.h"
+#include "filesys/paths.h"
 #include "tools/gnuplot.h"
 #include "tools/plot_data.h"
 #include "tools/report_page.h"
@@ -24,10 +24,10 @@
 namespace tools {
 namespace {
 
-using console::JoinPath;
+using filesys::JoinPath;
 
 constexpr char kSweepName[] = "SWEEP.csv";
-constexpr console::FileFormat kPictureFile{texts::kPictureKind, 16 << 20};
+constexpr filesys::FileFormat kPictureFile{texts::kPictureKind, 16 << 20};
 
 // The files a report links to when they are there, in this order.
 constexpr const char* kRunFiles[] = {"RUN.json",  "ENVELOPE.csv", "REZULT.csv",
@@ -66,7 +66,7 @@ std::vector<Picture> Svgs(const Script& script, const char* script_name) {
   std::vector<Picture> pictures;
   for (const std::string& name : script.pictures) {
     const std::string path = JoinPath(scratch.path(), name);
-    std::string svg = console::ReadRegularFile(path, kPictureFile).value_or("");
+    std::string svg = filesys::ReadRegularFile(path, kPictureFile).value_or("");
     const size_t start = svg.find("<svg");
     if (start == std::string::npos) {
       throw console::Error(console::LocalizedFormat("%s: gnuplot wrote no SVG", path.c_str()));
@@ -91,10 +91,10 @@ std::string RunPage(const std::string& folder) {
   if (!any) {
     throw console::Error(console::LocalizedFormat(
         "%s: no run files (RUN.json, ENVELOPE.csv, REZULT.BAS, AUDAR.BAS or SWEEP.csv)",
-        console::ShownFolder(folder).c_str()));
+        filesys::ShownFolder(folder).c_str()));
   }
   const RunFolder run = ReadRunFolder(folder, true);
-  return RunReportHtml(console::ShownFolder(folder), run,
+  return RunReportHtml(filesys::ShownFolder(folder), run,
                        Svgs(RunScript(run.data, PictureFormat::kSvg), kRunScriptName),
                        PresentFiles(folder));
 }
@@ -105,7 +105,7 @@ struct PendingReport {
 };
 
 void Commit(const PendingReport& report) {
-  console::FileCommit commit(report.folder);
+  filesys::FileCommit commit(report.folder);
   commit.Add(kReportName).Write(report.html);
   commit.Apply();
 }
@@ -114,17 +114,17 @@ void Commit(const PendingReport& report) {
 
 std::vector<std::string> WriteReport(const std::string& folder, const char* program,
                                      bool folder_held) {
-  std::vector<console::FolderLock> locks;
-  if (!folder_held) locks.push_back(console::ClaimFolder(folder, program));
+  std::vector<filesys::FolderLock> locks;
+  if (!folder_held) locks.push_back(filesys::ClaimFolder(folder, program));
   std::vector<PendingReport> reports;
   const std::string sweep_file = JoinPath(folder, kSweepName);
   if (!std::filesystem::exists(sweep_file)) {
     reports.push_back({folder, RunPage(folder)});
   } else {
     SweepPage page;
-    page.folder = console::ShownFolder(folder);
+    page.folder = filesys::ShownFolder(folder);
     const std::vector<SweepRow> rows = ReadSweep(sweep_file);
-    page.table = textio::ReadCsv(console::ReadRegularFile(sweep_file, kSweepTable).value_or(""),
+    page.table = textio::ReadCsv(filesys::ReadRegularFile(sweep_file, kSweepTable).value_or(""),
                                  ',', sweep_file);
     while (!page.table.empty() && page.table.back().cells == std::vector<std::string>{""}) {
       page.table.pop_back();
@@ -149,7 +149,7 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
                                                       sweep_file.c_str(), row.row,
                                                       console::PrintableText(scenario).c_str()));
       }
-      locks.push_back(console::ClaimFolder(scenario, program));
+      locks.push_back(filesys::ClaimFolder(scenario, program));
       reports.push_back({scenario, RunPage(scenario)});
     }
     std::optional<Script> script;

@@ -7,13 +7,13 @@
 
 #include "console/error.h"
 #include "console/message_catalog.h"
-#include "console/paths.h"
+#include "filesys/paths.h"
 #include "model/constants.h"
 
 namespace tools {
 namespace {
 
-using console::JoinPath;
+using filesys::JoinPath;
 
 bool Wanted(const std::string& path, bool complete) {
   return complete || std::filesystem::exists(path);

@@ -2,9 +2,9 @@
 #include "tools/run_record_reader.h"
 
 #include "console/error.h"
-#include "console/file_source.h"
 #include "console/message_catalog.h"
 #include "driver/parameter_table.h"
+#include "filesys/file_source.h"
 #include "tools/json_value.h"
 #include "tools/plot_data.h"
 #include "tools/texts.h"
@@ -15,7 +15,7 @@ namespace {
 using console::Localized;
 using Kind = JsonValue::Kind;
 
-constexpr console::FileFormat kRunRecordFile{texts::kRunRecordKind, 1 << 20};
+constexpr filesys::FileFormat kRunRecordFile{texts::kRunRecordKind, 1 << 20};
 
 // The members of an object, each found by its path so that a message names it in full.
 class Reader {

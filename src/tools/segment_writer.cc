@@ -6,17 +6,17 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
-#include "console/file_commit.h"
 #include "console/message_catalog.h"
-#include "console/paths.h"
 #include "driver/segment_loader.h"
+#include "filesys/file_commit.h"
+#include "filesys/paths.h"
 #include "textio/field_reader.h"
 #include "tools/shortest_number.h"
 
 namespace tools {
 namespace {
 
-using console::JoinPath;
+using filesys::JoinPath;
 using pipesurge::Model;
 
 // Byte 0x1A ends a segment file wherever it stands.
@@ -117,8 +117,8 @@ void CommitSegmentFiles(const std::string& folder,
         "%s: not a folder: the files trub1.bas … trub%d.bas are written into a folder",
         folder.c_str(), kSegments));
   }
-  console::MakeFolders(folder);
-  console::FileCommit commit(folder);
+  filesys::MakeFolders(folder);
+  filesys::FileCommit commit(folder);
   for (const auto& [name, text] : texts) commit.Add(name).Write(text);
   commit.Apply();
 }

@@ -22,7 +22,7 @@ std::string SegmentFileText(const Pipeline& pipeline, int segment);
 std::map<std::string, std::string> SegmentFileTexts(const Pipeline& pipeline);
 
 // Puts the texts into the folder, creating the folder if it is missing; the files replace the old
-// ones as one commit (console/file_commit.h): all new or all old. The process must hold the
+// ones as one commit (filesys/file_commit.h): all new or all old. The process must hold the
 // folder's FolderLock.
 void CommitSegmentFiles(const std::string& folder, const std::map<std::string, std::string>& texts);
 

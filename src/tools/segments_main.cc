@@ -9,10 +9,10 @@
 #include "console/cp866.h"
 #include "console/error.h"
 #include "console/fd_writer.h"
-#include "console/file_commit.h"
-#include "console/file_source.h"
 #include "console/message_catalog.h"
-#include "console/paths.h"
+#include "filesys/file_commit.h"
+#include "filesys/file_source.h"
+#include "filesys/paths.h"
 #include "tools/pipeline.h"
 #include "tools/pipeline_csv.h"
 #include "tools/pipeline_csv_reader.h"
@@ -24,7 +24,7 @@ namespace {
 constexpr char kProgram[] = "pipesurge-segments";
 
 // A table of 100 rows of 35 cells is some 20 KB.
-constexpr console::FileFormat kTableFormat{"файл таблицы", 1 << 20};
+constexpr filesys::FileFormat kTableFormat{"файл таблицы", 1 << 20};
 
 constexpr const char* kUsage = console::Translatable(
     "Usage:\n"
@@ -44,9 +44,9 @@ int UsageError(const std::string& problem) { return tools::UsageError(kProgram, 
 void ToCsv(const std::string& folder, const std::string& file_name) {
   const std::filesystem::path table(file_name);
   const std::string table_folder = table.parent_path().string();
-  const console::FolderLock lock = console::ClaimFolder(table_folder, kProgram);
+  const filesys::FolderLock lock = filesys::ClaimFolder(table_folder, kProgram);
   const std::string csv = tools::PipelineToCsv(tools::ReadSegmentFolder(folder));
-  console::FileCommit commit(table_folder);
+  filesys::FileCommit commit(table_folder);
   commit.Add(table.filename().string()).Write(csv);
   commit.Apply();
   std::printf(console::Localized("%d segments from %s written to %s\n"), tools::kSegments,
@@ -55,20 +55,20 @@ void ToCsv(const std::string& folder, const std::string& file_name) {
 
 void FromCsv(const std::string& file_name, const std::string& folder) {
   // A folder that is there is taken before anything is read; a new one once the table is good.
-  std::optional<console::FolderLock> lock;
+  std::optional<filesys::FolderLock> lock;
   std::error_code error;
   if (std::filesystem::is_directory(folder, error)) {
-    lock.emplace(console::ClaimFolder(folder, kProgram));
+    lock.emplace(filesys::ClaimFolder(folder, kProgram));
   }
-  std::optional<std::string> text = console::ReadRegularFile(file_name, kTableFormat);
+  std::optional<std::string> text = filesys::ReadRegularFile(file_name, kTableFormat);
   if (!text)
     throw console::Error(console::LocalizedFormat("%s: file not found", file_name.c_str()));
   const tools::Pipeline pipeline = tools::PipelineFromCsv(*text, file_name);
   if (!lock) {
     // A new folder once the table is good; a file in its place is refused as the files are written.
-    console::MakeFolders(folder);
+    filesys::MakeFolders(folder);
     if (std::filesystem::is_directory(folder, error)) {
-      lock.emplace(console::ClaimFolder(folder, kProgram));
+      lock.emplace(filesys::ClaimFolder(folder, kProgram));
     }
   }
   tools::WriteSegmentFolder(pipeline, folder);

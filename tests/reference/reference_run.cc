@@ -19,9 +19,9 @@
 
 #include "console/answer_editor.h"
 #include "console/error.h"
-#include "console/file_source.h"
 #include "driver/segment_coefficients.h"
 #include "driver/segment_loader.h"
+#include "filesys/file_source.h"
 #include "model/model.h"
 #include "reference_text.h"
 #include "reference_transient.h"
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   m.XRMAX = 100;
 
   try {
-    console::FolderFiles files(args[0]);
+    filesys::FolderFiles files(args[0]);
     driver::LoadSegments(m, files);
     m.SegmentCount = m.XRMAX;
     SetParameters(m, args[1]);

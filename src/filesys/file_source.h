@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace console {
+namespace filesys {
 
 // What a file is to the program that reads it.
 struct FileFormat {
@@ -44,4 +44,4 @@ class FolderFiles final : public FileSource {
   std::string folder_;
 };
 
-}  // namespace console
+}  // namespace filesys

@@ -1,4 +1,4 @@
-#include "console/child_process.h"
+#include "filesys/child_process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 
 #include "console/fatal_signals.h"
 
-namespace console {
+namespace filesys {
 namespace {
 
 std::string ReadAll(int fd) {
@@ -61,7 +61,7 @@ TEST(ChildProcessTest, TheCommandsEnvironmentReplacesOnlyTheNamesItGives) {
 }
 
 TEST(ChildProcessTest, TheChildDoesNotInheritHeldSignals) {
-  const FatalSignalsHeld held;
+  const console::FatalSignalsHeld held;
   ChildCommand command;
   command.program = "/bin/sh";
   command.arguments = {"sh", "-c", "kill -TERM $$; sleep 5"};
@@ -81,4 +81,4 @@ TEST(ChildProcessTest, AMissingProgramIsTheErrorOfTheStart) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace filesys

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace console {
+namespace filesys {
 
 struct ChildCommand {
   std::string program;                 // a path, or a name looked up in PATH with search_path
@@ -35,4 +35,4 @@ int StartChild(const ChildCommand& command, Child& child);
 // Waits for the child to end and returns its wait status.
 int WaitForChild(pid_t pid);
 
-}  // namespace console
+}  // namespace filesys

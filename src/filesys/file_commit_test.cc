@@ -1,4 +1,4 @@
-#include "console/file_commit.h"
+#include "filesys/file_commit.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "console/error.h"
 
-namespace console {
+namespace filesys {
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,7 +72,7 @@ TEST_F(FileCommitTest, AFileThatCannotBePutInPlaceLeavesEveryOldOneAndNoNewOne) 
     try {
       commit.Apply();
       ADD_FAILURE() << "applied";
-    } catch (const Error& error) {
+    } catch (const console::Error& error) {
       EXPECT_NE(std::string(error.what()).find("/C: "), std::string::npos) << error.what();
     }
   }
@@ -159,11 +159,11 @@ TEST_F(FileCommitTest, ASecondWriterOfTheFolderIsRefusedByName) {
   try {
     const FolderLock second(folder_);
     ADD_FAILURE() << "two writers";
-  } catch (const Error& error) {
+  } catch (const console::Error& error) {
     EXPECT_EQ(std::string(error.what()).rfind(folder_ + ": в эту папку уже пишет", 0), 0u)
         << error.what();
   }
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace filesys

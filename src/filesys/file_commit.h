@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "console/folder_lock.h"
-#include "console/pending_paths.h"
-#include "console/replacement_file.h"
+#include "filesys/folder_lock.h"
+#include "filesys/pending_paths.h"
+#include "filesys/replacement_file.h"
 
-namespace console {
+namespace filesys {
 
 inline constexpr char kStagingFolderName[] = ".pipesurge-commit";
 
@@ -69,4 +69,4 @@ FolderLock ClaimFolder(const std::string& folder, const char* program);
 // done there, takes the folder as ClaimFolder does, puts it right and lets it go again.
 void SettleFolderForReading(const std::string& folder, const char* program);
 
-}  // namespace console
+}  // namespace filesys

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace console {
+namespace filesys {
 
 // "folder/name"; the name alone for the current folder ("" or ".").
 std::string JoinPath(const std::string& folder, const std::string& name);
@@ -15,4 +15,4 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 void MakeFolders(const std::string& folder,
                  const std::function<void(const std::string&)>& made = nullptr);
 
-}  // namespace console
+}  // namespace filesys

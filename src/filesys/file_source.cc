@@ -1,5 +1,5 @@
 // Reading regular files.
-#include "console/file_source.h"
+#include "filesys/file_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "console/error.h"
-#include "console/paths.h"
+#include "filesys/paths.h"
 
-namespace console {
+namespace filesys {
 namespace {
 
 class ClosedAtEnd {
@@ -36,8 +36,8 @@ const char* Kind(mode_t mode) {
 }
 
 [[noreturn]] void TooLarge(const std::string& path, const FileFormat& format) {
-  throw Error(path + ": слишком большой файл (больше " + std::to_string(format.max_bytes) +
-              " байт): " + format.what + " столько не занимает");
+  throw console::Error(path + ": слишком большой файл (больше " + std::to_string(format.max_bytes) +
+                       " байт): " + format.what + " столько не занимает");
 }
 
 }  // namespace
@@ -47,14 +47,15 @@ std::optional<std::string> ReadRegularFile(const std::string& path, const FileFo
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
-    throw Error(path + ": не удаётся открыть файл: " + std::strerror(errno));
+    throw console::Error(path + ": не удаётся открыть файл: " + std::strerror(errno));
   }
   ClosedAtEnd closed(fd);
   struct stat status {};
-  if (::fstat(fd, &status) != 0) throw Error(path + ": ошибка чтения: " + std::strerror(errno));
+  if (::fstat(fd, &status) != 0)
+    throw console::Error(path + ": ошибка чтения: " + std::strerror(errno));
   if (!S_ISREG(status.st_mode)) {
-    throw Error(path + ": не обычный файл (" + Kind(status.st_mode) + "): " + format.what +
-                " должен быть обычным файлом");
+    throw console::Error(path + ": не обычный файл (" + Kind(status.st_mode) + "): " + format.what +
+                         " должен быть обычным файлом");
   }
   if (static_cast<unsigned long long>(status.st_size) > format.max_bytes) TooLarge(path, format);
   std::string contents;
@@ -64,7 +65,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, const FileFo
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw Error(path + ": ошибка чтения: " + std::strerror(errno));
+      throw console::Error(path + ": ошибка чтения: " + std::strerror(errno));
     }
     // A file that grows while it is read is held to the same limit.
     if (contents.size() + static_cast<size_t>(got) > format.max_bytes) TooLarge(path, format);
@@ -80,4 +81,4 @@ std::optional<std::string> FolderFiles::ReadFile(const std::string& name,
   return ReadRegularFile(JoinPath(folder_, name), format);
 }
 
-}  // namespace console
+}  // namespace filesys

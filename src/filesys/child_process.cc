@@ -1,5 +1,5 @@
 // Starting a child process.
-#include "console/child_process.h"
+#include "filesys/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace console {
+namespace filesys {
 namespace {
 
 // This process's environment with the command's entries in place of those of the same name.
@@ -86,7 +86,7 @@ int StartChild(const ChildCommand& command, Child& child) {
   posix_spawnattr_init(&attributes);
   sigset_t none;
   sigemptyset(&none);
-  sigset_t defaults = FatalSignalSet();
+  sigset_t defaults = console::FatalSignalSet();
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -126,4 +126,4 @@ int WaitForChild(pid_t pid) {
   return status;
 }
 
-}  // namespace console
+}  // namespace filesys

@@ -1,5 +1,5 @@
 // Replacing a set of files together, and finishing a commit that a crash cut short.
-#include "console/file_commit.h"
+#include "filesys/file_commit.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include "console/error.h"
 #include "console/fatal_signals.h"
 
-namespace console {
+namespace filesys {
 namespace {
 
 constexpr char kRecordName[] = "record";
@@ -64,7 +64,7 @@ void WriteRecord(const std::string& staging, const std::vector<Entry>& entries) 
   if (fd >= 0 && ::close(fd) != 0 && error_number == 0) error_number = errno;
   if (error_number == 0) error_number = SyncFolder(staging);
   if (error_number != 0)
-    throw Error(path + ": не удаётся записать файл: " + Describe(error_number));
+    throw console::Error(path + ": не удаётся записать файл: " + Describe(error_number));
 }
 
 // The entries of a complete record; nothing for a record that is missing or was cut short (then
@@ -164,7 +164,7 @@ FileCommit::FileCommit(std::string folder)
 
 FileCommit::~FileCommit() {
   if (applied_ || staging_pending_ == nullptr) return;
-  FatalSignalsHeld held;
+  console::FatalSignalsHeld held;
   files_.clear();
   RemoveStaging(folder_, staging_, false);
 }
@@ -177,7 +177,7 @@ ReplacementFile& FileCommit::Add(const std::string& name) {
     if (::mkdir(staging_.c_str(), 0700) != 0) {
       const int error_number = errno;
       staging_pending_.reset();
-      throw Error(shown + ": не удаётся создать файл: " + Describe(error_number));
+      throw console::Error(shown + ": не удаётся создать файл: " + Describe(error_number));
     }
   }
   // One file open at a time: each is complete on disk before the next is begun.
@@ -191,17 +191,17 @@ void FileCommit::Apply() {
   if (staging_pending_ == nullptr) return;  // nothing added
   for (const auto& file : files_) file->Close();
   if (const int error_number = SyncFolder(staging_)) {
-    throw Error(ShownPath(shown_folder_, kStagingFolderName) +
-                ": ошибка записи: " + Describe(error_number));
+    throw console::Error(ShownPath(shown_folder_, kStagingFolderName) +
+                         ": ошибка записи: " + Describe(error_number));
   }
-  FatalSignalsHeld held;
+  console::FatalSignalsHeld held;
   std::vector<Entry> entries;
   for (size_t k = 0; k < names_.size(); ++k) {
     struct stat status;
     const bool exists = ::lstat(In(folder_, names_[k]).c_str(), &status) == 0;
     entries.push_back({names_[k], exists});
     if (exists && S_ISDIR(status.st_mode)) {
-      throw Error(files_[k]->name() + ": не удаётся заменить файл: " + Describe(EISDIR));
+      throw console::Error(files_[k]->name() + ": не удаётся заменить файл: " + Describe(EISDIR));
     }
   }
   try {
@@ -210,14 +210,15 @@ void FileCommit::Apply() {
       if (!entries[k].had_predecessor) continue;
       const std::string kept = In(staging_, entries[k].name + kPredecessorSuffix);
       if (::link(In(folder_, entries[k].name).c_str(), kept.c_str()) != 0) {
-        throw Error(files_[k]->name() + ": не удаётся сохранить прежний файл: " + Describe(errno));
+        throw console::Error(files_[k]->name() +
+                             ": не удаётся сохранить прежний файл: " + Describe(errno));
       }
     }
     if (const int error_number = SyncFolder(staging_)) {
-      throw Error(ShownPath(shown_folder_, kStagingFolderName) +
-                  ": ошибка записи: " + Describe(error_number));
+      throw console::Error(ShownPath(shown_folder_, kStagingFolderName) +
+                           ": ошибка записи: " + Describe(error_number));
     }
-  } catch (const Error&) {
+  } catch (const console::Error&) {
     files_.clear();
     RemoveStaging(folder_, staging_, false);
     applied_ = true;  // nothing more to remove
@@ -247,14 +248,14 @@ void FileCommit::Apply() {
   if (PutPredecessorsBack(folder_, staging_, placed_entries)) {
     files_.clear();
     RemoveStaging(folder_, staging_, false);
-    throw Error(failed_name + ": не удаётся заменить файл: " + Describe(error_number));
+    throw console::Error(failed_name + ": не удаётся заменить файл: " + Describe(error_number));
   }
   // Neither way through: what is left stays for the next run, which finishes it.
   for (const auto& file : files_) file->Keep();
   staging_pending_.reset();
-  throw Error(ShownFolder(shown_folder_) + ": замена файлов не удалась (" + failed_name + ": " +
-              Describe(error_number) +
-              ") и не отменена; следующий запуск в этой папке доведёт её до конца");
+  throw console::Error(ShownFolder(shown_folder_) + ": замена файлов не удалась (" + failed_name +
+                       ": " + Describe(error_number) +
+                       ") и не отменена; следующий запуск в этой папке доведёт её до конца");
 }
 
 std::optional<std::string> FinishInterruptedCommit(const std::string& folder) {
@@ -263,9 +264,9 @@ std::optional<std::string> FinishInterruptedCommit(const std::string& folder) {
   struct stat status;
   if (::lstat(staging.c_str(), &status) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    throw Error(ShownPath(folder, kStagingFolderName) + ": " + Describe(errno));
+    throw console::Error(ShownPath(folder, kStagingFolderName) + ": " + Describe(errno));
   }
-  FatalSignalsHeld held;
+  console::FatalSignalsHeld held;
   std::optional<std::string> said;
   bool new_files_in_place = false;
   const std::string shown = ShownFolder(folder);
@@ -285,10 +286,10 @@ std::optional<std::string> FinishInterruptedCommit(const std::string& folder) {
     } else if (PutPredecessorsBack(normal, staging, *entries)) {
       said = shown + ": замена файлов, прерванная в прошлый раз, отменена, прежние файлы на месте";
     } else {
-      throw Error(shown +
-                  ": замену файлов, прерванную в прошлый раз, не удаётся ни завершить, ни "
-                  "отменить; разберите папку " +
-                  ShownPath(folder, kStagingFolderName) + " вручную");
+      throw console::Error(shown +
+                           ": замену файлов, прерванную в прошлый раз, не удаётся ни завершить, ни "
+                           "отменить; разберите папку " +
+                           ShownPath(folder, kStagingFolderName) + " вручную");
     }
   } else if (DIR* dir = ::opendir(staging.c_str())) {
     int entries = 0;
@@ -303,8 +304,8 @@ std::optional<std::string> FinishInterruptedCommit(const std::string& folder) {
     }
   }
   if (const int error_number = RemoveStaging(normal, staging, new_files_in_place)) {
-    throw Error(ShownPath(folder, kStagingFolderName) +
-                ": не удаётся удалить: " + Describe(error_number));
+    throw console::Error(ShownPath(folder, kStagingFolderName) +
+                         ": не удаётся удалить: " + Describe(error_number));
   }
   return said;
 }
@@ -324,4 +325,4 @@ void SettleFolderForReading(const std::string& folder, const char* program) {
   const FolderLock lock = ClaimFolder(folder, program);
 }
 
-}  // namespace console
+}  // namespace filesys

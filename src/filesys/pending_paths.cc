@@ -1,11 +1,11 @@
 // The paths the signal cleanup removes.
-#include "console/pending_paths.h"
+#include "filesys/pending_paths.h"
 
 #include <unistd.h>
 
 #include "console/fatal_signals.h"
 
-namespace console {
+namespace filesys {
 namespace {
 
 // Newest first. Changed only while the fatal signals are held, so the handler always finds a
@@ -15,15 +15,15 @@ PendingPath* newest = nullptr;
 }  // namespace
 
 PendingPath::PendingPath(std::string path, Kind kind) : path_(std::move(path)), kind_(kind) {
-  AddFatalSignalCleanup(RemovePendingPaths);
-  FatalSignalsHeld held;
+  console::AddFatalSignalCleanup(RemovePendingPaths);
+  console::FatalSignalsHeld held;
   next_ = newest;
   if (next_ != nullptr) next_->previous_ = this;
   newest = this;
 }
 
 PendingPath::~PendingPath() {
-  FatalSignalsHeld held;
+  console::FatalSignalsHeld held;
   if (previous_ != nullptr) previous_->next_ = next_;
   if (next_ != nullptr) next_->previous_ = previous_;
   if (newest == this) newest = next_;
@@ -38,4 +38,4 @@ void RemovePendingPaths() {
   }
 }
 
-}  // namespace console
+}  // namespace filesys

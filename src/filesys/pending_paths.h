@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace console {
+namespace filesys {
 
 // While it is alive, the path is removed if a fatal signal ends the process. Register a path
 // before it can exist (a name that is the program's own) or hold the fatal signals from its
@@ -31,4 +31,4 @@ class PendingPath {
 // Async-signal-safe: unlinks the pending files, then removes the pending folders (if empty).
 void RemovePendingPaths();
 
-}  // namespace console
+}  // namespace filesys

@@ -1,5 +1,5 @@
 // Writing a replacement file.
-#include "console/replacement_file.h"
+#include "filesys/replacement_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "console/error.h"
 
-namespace console {
+namespace filesys {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
@@ -58,7 +58,7 @@ void ReplacementFile::Close() {
 }
 
 void ReplacementFile::Fail(const char* what, int error_number) {
-  throw Error(name_ + ": " + what + ": " + std::strerror(error_number));
+  throw console::Error(name_ + ": " + what + ": " + std::strerror(error_number));
 }
 
-}  // namespace console
+}  // namespace filesys

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace console {
+namespace filesys {
 
 class FolderLock {
  public:
@@ -24,4 +24,4 @@ class FolderLock {
 // How messages name a folder: as given, the current one by its full path.
 std::string ShownFolder(const std::string& folder);
 
-}  // namespace console
+}  // namespace filesys

@@ -1,5 +1,5 @@
 // Paths.
-#include "console/paths.h"
+#include "filesys/paths.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 
 #include "console/error.h"
 
-namespace console {
+namespace filesys {
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder == ".") return name;
@@ -25,8 +25,8 @@ void MakeFolders(const std::string& folder, const std::function<void(const std::
       continue;
     }
     if (errno == EEXIST) continue;
-    throw Error(prefix + ": не удаётся создать папку: " + std::strerror(errno));
+    throw console::Error(prefix + ": не удаётся создать папку: " + std::strerror(errno));
   }
 }
 
-}  // namespace console
+}  // namespace filesys

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/pending_paths.h"
+#include "filesys/pending_paths.h"
 
-namespace console {
+namespace filesys {
 
 class ReplacementFile {
  public:
@@ -46,4 +46,4 @@ class ReplacementFile {
   std::string buffer_;
 };
 
-}  // namespace console
+}  // namespace filesys
