@@ -13,12 +13,15 @@ namespace batch {
 
 OutputFolder::OutputFolder(const std::string& folder) {
   try {
-    // Each folder made is known to the signal cleanup at once.
-    const console::FatalSignalsHeld held;
-    filesys::MakeFolders(folder, [this](const std::string& made) {
-      made_.push_back(
-          std::make_unique<filesys::PendingPath>(made, filesys::PendingPath::Kind::kFolder));
-    });
+    {
+      // Each folder made is known to the signal cleanup at once.
+      const console::FatalSignalsHeld held;
+      filesys::MakeFolders(folder, [this](const std::string& made) {
+        made_.push_back(
+            std::make_unique<filesys::PendingPath>(made, filesys::PendingPath::Kind::kFolder));
+      });
+    }
+    // Not while the signals wait: what a crashed run left may be anything.
     lock_.emplace(filesys::ClaimFolder(folder, kProgramName));
   } catch (...) {
     RemoveMade();

@@ -27,6 +27,8 @@
 #include "console/message_catalog.h"
 #include "filesys/file_commit.h"
 #include "filesys/file_source.h"
+#include "filesys/folder_lock.h"
+#include "filesys/own_subfolder.h"
 #include "filesys/paths.h"
 #include "textio/json.h"
 #include "tools/json_value.h"
@@ -91,24 +93,6 @@ std::optional<RunOutcome> TaskOutcome(const std::string& tasks, size_t k) {
 }
 
 // Removes what is in the task folder (an earlier sweep's files), and the folder with `remove`.
-void ClearTaskFolder(const std::string& tasks, bool remove) {
-  if (DIR* folder = ::opendir(tasks.c_str())) {
-    while (const dirent* entry = ::readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") ::unlink(filesys::JoinPath(tasks, name).c_str());
-    }
-    ::closedir(folder);
-  }
-  if (remove) ::rmdir(tasks.c_str());
-}
-
-void PrepareTaskFolder(const std::string& tasks) {
-  ClearTaskFolder(tasks, false);
-  if (::mkdir(tasks.c_str(), 0777) != 0 && errno != EEXIST) {
-    throw console::Error(tasks + ": " + std::strerror(errno));
-  }
-}
-
 std::string RecordJson(const std::string& working, const std::vector<std::string>& arguments) {
   textio::JsonWriter json;
   json.BeginObject();
@@ -302,7 +286,7 @@ int RunSlurmSweep(const Options& options, const std::string& program,
   // From here on a signal is read, not obeyed, so that no job is left behind in the queue.
   const console::FatalSignalsHeld held;
   const SignalReader signals;
-  PrepareTaskFolder(tasks);
+  filesys::PrepareOwnSubfolder(out, kTaskFolderName);
   {
     filesys::FileCommit commit(out);
     commit.Add(kJobScriptName).Write(script_text);
@@ -313,9 +297,8 @@ int RunSlurmSweep(const Options& options, const std::string& program,
   try {
     job = Submit(script, {});
   } catch (...) {
-    ::unlink(script.c_str());
-    ::unlink(filesys::JoinPath(out, kSweepRecordName).c_str());
-    ClearTaskFolder(tasks, true);
+    filesys::RemoveFiles(out, {kJobScriptName, kSweepRecordName});
+    filesys::RemoveOwnSubfolder(out, kTaskFolderName);
     throw;
   }
   if (options.slurm.no_wait && !signals.Pending()) {
@@ -411,6 +394,7 @@ Options SubmittedSweep(const std::string& folder) {
 int GatherSweep(const Options& options) {
   SweepRows rows(options);
   const std::string tasks = filesys::JoinPath(options.out_folder(), kTaskFolderName);
+  filesys::RequireRealFolder(tasks);
   constexpr size_t kNamedAtMost = 10;
   std::string missing;
   size_t missing_count = 0;

@@ -13,6 +13,7 @@
 #include "console/cp866.h"
 #include "console/message_catalog.h"
 #include "filesys/file_commit.h"
+#include "filesys/folder_lock.h"
 #include "filesys/paths.h"
 #include "textio/csv.h"
 
@@ -27,7 +28,13 @@ SweepRows::SweepRows(const Options& options)
     : options_(options),
       answers_(CollectAnswers(options)),
       scenarios_(Scenarios(options.sweep)),
-      rows_(scenarios_.size()) {}
+      rows_(scenarios_.size()) {
+  // A scenario's folder that is a link (a folder received from elsewhere) would take its run's
+  // files, and a later report, out of the sweep's folder: refused before anything runs.
+  for (const Scenario& scenario : scenarios_) {
+    filesys::RequireRealFolder(filesys::JoinPath(options.out_folder(), scenario.folder));
+  }
+}
 
 std::string SweepRows::RowWithoutResults(size_t k, const std::string& status) const {
   Answers scenario_answers = answers_;

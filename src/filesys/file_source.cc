@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "console/error.h"
+#include "filesys/file_kind.h"
 #include "filesys/paths.h"
 
 namespace filesys {
@@ -25,15 +26,6 @@ class ClosedAtEnd {
  private:
   int fd_;
 };
-
-const char* Kind(mode_t mode) {
-  if (S_ISDIR(mode)) return "папка";
-  if (S_ISFIFO(mode)) return "именованный канал";
-  if (S_ISCHR(mode)) return "символьное устройство";
-  if (S_ISBLK(mode)) return "блочное устройство";
-  if (S_ISSOCK(mode)) return "сокет";
-  return "особый файл";
-}
 
 [[noreturn]] void TooLarge(const std::string& path, const FileFormat& format) {
   throw console::Error(path + ": слишком большой файл (больше " + std::to_string(format.max_bytes) +
@@ -54,8 +46,8 @@ std::optional<std::string> ReadRegularFile(const std::string& path, const FileFo
   if (::fstat(fd, &status) != 0)
     throw console::Error(path + ": ошибка чтения: " + std::strerror(errno));
   if (!S_ISREG(status.st_mode)) {
-    throw console::Error(path + ": не обычный файл (" + Kind(status.st_mode) + "): " + format.what +
-                         " должен быть обычным файлом");
+    throw console::Error(path + ": не обычный файл (" + FileKindName(status.st_mode) +
+                         "): " + format.what + " должен быть обычным файлом");
   }
   if (static_cast<unsigned long long>(status.st_size) > format.max_bytes) TooLarge(path, format);
   std::string contents;

@@ -1,6 +1,7 @@
 // The paths the signal cleanup removes.
 #include "filesys/pending_paths.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "console/fatal_signals.h"
@@ -14,7 +15,8 @@ PendingPath* newest = nullptr;
 
 }  // namespace
 
-PendingPath::PendingPath(std::string path, Kind kind) : path_(std::move(path)), kind_(kind) {
+PendingPath::PendingPath(std::string path, Kind kind, int folder_fd)
+    : path_(std::move(path)), kind_(kind), folder_fd_(folder_fd) {
   console::AddFatalSignalCleanup(RemovePendingPaths);
   console::FatalSignalsHeld held;
   next_ = newest;
@@ -31,10 +33,12 @@ PendingPath::~PendingPath() {
 
 void RemovePendingPaths() {
   for (const PendingPath* p = newest; p != nullptr; p = p->next_) {
-    if (p->kind_ == PendingPath::Kind::kFile) ::unlink(p->path_.c_str());
+    if (p->kind_ == PendingPath::Kind::kFile) ::unlinkat(p->folder_fd_, p->path_.c_str(), 0);
   }
   for (const PendingPath* p = newest; p != nullptr; p = p->next_) {
-    if (p->kind_ == PendingPath::Kind::kFolder) ::rmdir(p->path_.c_str());
+    if (p->kind_ == PendingPath::Kind::kFolder) {
+      ::unlinkat(p->folder_fd_, p->path_.c_str(), AT_REMOVEDIR);
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // folders, the newest first.
 #pragma once
 
+#include <fcntl.h>
+
 #include <string>
 
 namespace filesys {
@@ -13,7 +15,9 @@ namespace filesys {
 class PendingPath {
  public:
   enum class Kind { kFile, kFolder };
-  PendingPath(std::string path, Kind kind);
+  // `path` is relative to the open folder `folder_fd` (which must stay open while this lives),
+  // or to the current folder.
+  PendingPath(std::string path, Kind kind, int folder_fd = AT_FDCWD);
   ~PendingPath();
   PendingPath(const PendingPath&) = delete;
   PendingPath& operator=(const PendingPath&) = delete;
@@ -24,6 +28,7 @@ class PendingPath {
   friend void RemovePendingPaths();
   std::string path_;
   Kind kind_;
+  int folder_fd_;
   PendingPath* next_ = nullptr;
   PendingPath* previous_ = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "filesys/replacement_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,18 +17,22 @@ constexpr size_t kBufferSize = 64 * 1024;
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(std::string name, std::string temporary_path)
-    : name_(std::move(name)), temporary_path_(std::move(temporary_path)) {
-  pending_.emplace(temporary_path_, PendingPath::Kind::kFile);
+ReplacementFile::ReplacementFile(std::string name, int folder_fd, std::string staged_name)
+    : name_(std::move(name)), folder_fd_(folder_fd), staged_name_(std::move(staged_name)) {
+  pending_.emplace(staged_name_, PendingPath::Kind::kFile, folder_fd_);
   // A result file is an ordinary file of the user's: the umask decides its permissions.
-  fd_ = ::open(temporary_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  fd_ = ::openat(folder_fd_, staged_name_.c_str(),
+                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd_ < 0) Fail("не удаётся создать файл", errno);
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) Fail("не удаётся создать файл", errno);
+  inode_ = status.st_ino;
   buffer_.reserve(kBufferSize);
 }
 
 ReplacementFile::~ReplacementFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!kept_) ::unlink(temporary_path_.c_str());
+  if (!kept_) ::unlinkat(folder_fd_, staged_name_.c_str(), 0);
 }
 
 void ReplacementFile::Write(std::string_view bytes) {

@@ -3,6 +3,8 @@
 // (destroyed before it was put in place) or the run ends on a signal.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,10 +15,10 @@ namespace filesys {
 
 class ReplacementFile {
  public:
-  // `name` is the file as messages name it, in its final place; `temporary_path` a name that
-  // the program owns and that does not exist yet. Every failure (cannot create, disk full)
-  // throws Error naming the file.
-  ReplacementFile(std::string name, std::string temporary_path);
+  // `name` is the file as messages name it, in its final place; `staged_name` a name in the open
+  // folder `folder_fd` (which outlives this) that the program owns and that does not exist yet.
+  // Every failure (cannot create, disk full) throws Error naming the file.
+  ReplacementFile(std::string name, int folder_fd, std::string staged_name);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -32,14 +34,18 @@ class ReplacementFile {
   }
 
   const std::string& name() const { return name_; }
-  const std::string& temporary_path() const { return temporary_path_; }
+  const std::string& staged_name() const { return staged_name_; }
+  // The new file's inode: what proves, after a crash, that a file is the one this made.
+  ino_t inode() const { return inode_; }
 
  private:
   void Flush();
   [[noreturn]] void Fail(const char* what, int error_number);
 
   std::string name_;
-  std::string temporary_path_;
+  int folder_fd_;
+  std::string staged_name_;
+  ino_t inode_ = 0;
   std::optional<PendingPath> pending_;
   int fd_ = -1;
   bool kept_ = false;

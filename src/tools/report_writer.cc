@@ -144,12 +144,13 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
             sweep_file.c_str(), row.row, console::PrintableText(row.folder).c_str()));
       }
       const std::string scenario = JoinPath(folder, row.folder);
+      filesys::RequireRealFolder(scenario);
       if (!std::filesystem::is_directory(scenario)) {
         throw console::Error(console::LocalizedFormat("%s: line %d: no scenario folder %s",
                                                       sweep_file.c_str(), row.row,
                                                       console::PrintableText(scenario).c_str()));
       }
-      locks.push_back(filesys::ClaimFolder(scenario, program));
+      locks.push_back(filesys::ClaimFolder(scenario, program, filesys::FolderLink::kRefuse));
       reports.push_back({scenario, RunPage(scenario)});
     }
     std::optional<Script> script;
