@@ -31,8 +31,9 @@ RESULTS = ["AUDAR.BAS", "AUDAR.csv", "ENVELOPE.csv", "REZULT.BAS", "REZULT.csv",
 CONSOLE_ANSWERS = ["800", "6", "0", "7.3", "1000", "0.01", "2030"]
 FINISHED = "прерванная в прошлый раз, доведена до конца"
 UNDONE = "прерванная в прошлый раз, отменена, прежние файлы на месте"
-# The calls a commit makes, each with what selects it for strace (-P: only calls on that path).
-COMMIT_CALLS = ["mkdir", "openat", "fsync", "link", "rename", "unlink", "rmdir"]
+# The calls a commit makes, all relative to its folder's descriptor. The first rename puts its
+# record in place, the files' renames follow.
+COMMIT_CALLS = ["mkdirat", "openat", "fsync", "linkat", "renameat", "unlinkat"]
 HOLD_SECONDS = 1.0
 
 
@@ -141,8 +142,6 @@ def commit_calls(folder):
             if not match or match.group(1) not in COMMIT_CALLS:
                 continue
             call = match.group(1)
-            if call == "openat" and STAGING + "/record" not in line:
-                continue  # the segment files, the answers: reading, not the commit
             counts[call] = counts.get(call, 0) + 1
             started = started or STAGING in line
             if started:
@@ -153,8 +152,7 @@ def commit_calls(folder):
 
 
 def injection(call, number, action):
-    selector = ["-P", "%s/record"] if call == "openat" else []
-    return selector, f"inject={call}:{action}:when={number}"
+    return f"inject={call}:{action}:when={number}"
 
 
 class CommitTest(unittest.TestCase):
@@ -165,14 +163,14 @@ class CommitTest(unittest.TestCase):
         Sets.make()
         cls.tmp = tempfile.mkdtemp()
         cls.calls = commit_calls(os.path.join(cls.tmp, "dry"))
-        assert ("rename", 5) in cls.calls and ("link", 1) in cls.calls, cls.calls
+        assert ("renameat", 6) in cls.calls and ("linkat", 1) in cls.calls, cls.calls
         if QUICK:
             seen, chosen = set(), []
             for call, number in cls.calls:
                 if call not in seen:
                     seen.add(call)
                     chosen.append((call, number))
-            cls.calls = chosen + [("rename", 2)]
+            cls.calls = chosen + [("renameat", 3)]
 
     @classmethod
     def tearDownClass(cls):
@@ -195,10 +193,9 @@ class CommitTest(unittest.TestCase):
         process under strace, the run's own process id, and strace's log."""
         with_old_results(folder)
         log = folder + ".log"
-        selector, inject = injection(call, number, f"delay_enter={int(HOLD_SECONDS * 1e6)}")
-        selector = [s.replace("%s", os.path.join(folder, STAGING)) for s in selector]
+        inject = injection(call, number, f"delay_enter={int(HOLD_SECONDS * 1e6)}")
         process = subprocess.Popen(
-            strace(*selector, "-o", log, "-e", "trace=" + call, "-e", inject,
+            strace("-o", log, "-e", "trace=" + call, "-e", inject,
                    *batch_command(folder)),
             stdout=subprocess.DEVNULL, stderr=stderr)
         child = wait_for_call(log, call, number, process)
@@ -208,9 +205,8 @@ class CommitTest(unittest.TestCase):
     def test_a_failing_call_leaves_the_old_set_with_status_1_or_the_new_one_with_status_0(self):
         def each(call, number, folder):
             with_old_results(folder)
-            selector, inject = injection(call, number, "error=EIO")
-            selector = [s.replace("%s", os.path.join(folder, STAGING)) for s in selector]
-            result = subprocess.run(strace(*selector, "-o", "/dev/null", "-e", inject,
+            inject = injection(call, number, "error=EIO")
+            result = subprocess.run(strace("-o", "/dev/null", "-e", inject,
                                            *batch_command(folder)),
                                     capture_output=True, timeout=TIMEOUT)
             stderr = result.stderr.decode()
@@ -312,9 +308,9 @@ class ConsoleTest(unittest.TestCase):
         for how in signals:
             with self.subTest(how=how.name):
                 log = os.path.join(tempfile.gettempdir(), f"console-{how.name}-{os.getpid()}.log")
-                process = self.start(strace("-o", log, "-e", "trace=rename", "-e",
-                                            "inject=rename:delay_enter=1000000:when=2"))
-                child = wait_for_call(log, "rename", 2, process)
+                process = self.start(strace("-o", log, "-e", "trace=renameat", "-e",
+                                            "inject=renameat:delay_enter=1000000:when=3"))
+                child = wait_for_call(log, "renameat", 3, process)
                 self.assertIsNotNone(child)
                 os.kill(child, how)
                 process.communicate(timeout=TIMEOUT)
@@ -335,11 +331,11 @@ class ConsoleTest(unittest.TestCase):
     def test_an_output_closed_after_the_pair_is_in_place_says_where_the_results_are(self):
         log = os.path.join(tempfile.gettempdir(), f"console-closed-{os.getpid()}.log")
         reader = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
-        process = self.start(strace("-o", log, "-e", "trace=rename", "-e",
-                                    "inject=rename:delay_enter=1000000:when=2"),
+        process = self.start(strace("-o", log, "-e", "trace=renameat", "-e",
+                                    "inject=renameat:delay_enter=1000000:when=3"),
                              stdout=reader.stdin)
         reader.stdin.close()
-        self.assertIsNotNone(wait_for_call(log, "rename", 2, process))
+        self.assertIsNotNone(wait_for_call(log, "renameat", 3, process))
         reader.kill()
         reader.wait()
         _, stderr = process.communicate(timeout=TIMEOUT)
@@ -509,10 +505,10 @@ class FromCsvTest(unittest.TestCase):
         folder = self.fresh("held")
         log = os.path.join(self.tmp, "held.log")
         process = subprocess.Popen(
-            strace("-o", log, "-e", "trace=rename", "-e",
-                   "inject=rename:delay_enter=1000000:when=50", SEGMENTS, "from-csv",
+            strace("-o", log, "-e", "trace=renameat", "-e",
+                   "inject=renameat:delay_enter=1000000:when=51", SEGMENTS, "from-csv",
                    self.table, folder), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        child = wait_for_call(log, "rename", 50, process)
+        child = wait_for_call(log, "renameat", 51, process)
         self.assertIsNotNone(child)
         os.kill(child, signal.SIGTERM)
         process.communicate(timeout=TIMEOUT)
