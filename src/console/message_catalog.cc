@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/format_arguments.h"
+
 namespace console {
 namespace {
 
@@ -44,8 +46,14 @@ void UseMessageCatalogs() {
 
 const char* Localized(const char* english) { return ::dgettext(kTextDomain, english); }
 
-std::string LocalizedFormat(const char* format, ...) {
+const char* LocalizedFormatString(const char* format) {
   const char* localized = Localized(format);
+  if (localized == format || TakesSameArguments(format, localized)) return localized;
+  return format;
+}
+
+std::string LocalizedFormat(const char* format, ...) {
+  const char* localized = LocalizedFormatString(format);
   va_list arguments;
   va_start(arguments, format);
   va_list again;

@@ -21,9 +21,15 @@ void UseMessageCatalogs();
 constexpr const char* Translatable(const char* english) { return english; }
 
 // The text in the user's language; before UseMessageCatalogs (in the unit tests) the English.
-const char* Localized(const char* english) __attribute__((format_arg(1)));
+// Never a printf format: a catalog may put conversions into it (LocalizedFormatString).
+const char* Localized(const char* english);
 
-// Localized(format), filled in as printf does; a translation may reorder the fields (%2$s).
+// Localized(format) to give to printf with the arguments meant for `format`: the translation only
+// where it reads the same arguments (console/format_arguments.h), else the English. A translation
+// may reorder the fields (%2$s) and pad them differently.
+const char* LocalizedFormatString(const char* format) __attribute__((format_arg(1)));
+
+// LocalizedFormatString(format), filled in as printf does.
 // A text read from a file may hold a NUL byte, where %s would stop: pass it as it will be shown,
 // console::PrintableText(text).c_str().
 std::string LocalizedFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
