@@ -9,7 +9,7 @@ import subprocess
 import sys
 import tempfile
 
-KEYWORDS = ["Localized", "LocalizedFormat", "Translatable"]
+KEYWORDS = ["Localized", "LocalizedFormat", "LocalizedFormatString", "Translatable"]
 
 
 def main():

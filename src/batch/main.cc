@@ -55,7 +55,7 @@ void WriteReportAfterCommit(const batch::Options& options) {
   }
   if (options.quiet || options.summary) return;
   for (const std::string& report : written) {
-    std::printf(console::Localized(tools::texts::kReportWritten),
+    std::printf(console::LocalizedFormatString(tools::texts::kReportWritten),
                 console::PrintableText(report).c_str());
   }
 }

@@ -35,10 +35,10 @@ std::string TimeLeft(double seconds) {
   const long whole = std::lround(seconds);
   char text[64];
   if (whole < 60) {
-    std::snprintf(text, sizeof text, console::Localized("left ≈ %ld s"), whole);
+    std::snprintf(text, sizeof text, console::LocalizedFormatString("left ≈ %ld s"), whole);
   } else {
-    std::snprintf(text, sizeof text, console::Localized("left ≈ %ld min %02ld s"), whole / 60,
-                  whole % 60);
+    std::snprintf(text, sizeof text, console::LocalizedFormatString("left ≈ %ld min %02ld s"),
+                  whole / 60, whole % 60);
   }
   return text;
 }
@@ -114,8 +114,8 @@ void RunProgress::AfterStep(const pipesurge::Model&, float t) {
   // A clock reading per step would cost more than the step's bookkeeping.
   if (++steps_ % 128 != 0) return;
   char where[64];
-  std::snprintf(where, sizeof where, console::Localized("model time %.2f of %.2f s"), double{t},
-                end_);
+  std::snprintf(where, sizeof where, console::LocalizedFormatString("model time %.2f of %.2f s"),
+                double{t}, end_);
   display_.Show((t - start_) / (end_ - start_), where);
 }
 

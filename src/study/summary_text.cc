@@ -45,41 +45,44 @@ std::string NodeRanges(const std::vector<int>& nodes) {
 std::string SummaryText(const RunFigures& f, int node_count) {
   using namespace texts;
   using console::Localized;
+  using console::LocalizedFormatString;
   const double floor_kpa = Kpa(pipesurge::kLeastNodePressure);
   std::string text;
   if (!f.floor.nodes.empty()) {
-    text += Localized(kWarning) +
-            Line(Localized(kFloorReached), floor_kpa, static_cast<int>(f.floor.nodes.size()),
-                 node_count, NodeRanges(f.floor.nodes).c_str(), f.floor.chainage_from,
-                 f.floor.chainage_to, double{f.floor.first_time}, double{f.floor.last_time});
+    text += Localized(kWarning) + Line(LocalizedFormatString(kFloorReached), floor_kpa,
+                                       static_cast<int>(f.floor.nodes.size()), node_count,
+                                       NodeRanges(f.floor.nodes).c_str(), f.floor.chainage_from,
+                                       f.floor.chainage_to, double{f.floor.first_time},
+                                       double{f.floor.last_time});
   }
   if (f.node1_below_floor) {
-    text += Localized(kWarning) + Line(Localized(kNode1BelowFloor), floor_kpa,
+    text += Localized(kWarning) + Line(LocalizedFormatString(kNode1BelowFloor), floor_kpa,
                                        Kpa(*f.node1_below_floor), double{f.node1_below_floor_time});
   }
   if (f.valve_open_at_end) {
     text += Localized(kWarning) +
-            Line(Localized(kValveOpenAtEnd), double{f.closing_time}, double{f.run_end});
+            Line(LocalizedFormatString(kValveOpenAtEnd), double{f.closing_time}, double{f.run_end});
   }
   if (f.rating && !f.rating->nodes_above.empty()) {
-    text += Localized(kWarning) + Line(Localized(kRatingExceeded), Kpa(f.rating->rating),
-                                       static_cast<int>(f.rating->nodes_above.size()),
-                                       NodeRanges(f.rating->nodes_above).c_str(),
-                                       -Kpa(f.rating->margin));
+    text += Localized(kWarning) +
+            Line(LocalizedFormatString(kRatingExceeded), Kpa(f.rating->rating),
+                 static_cast<int>(f.rating->nodes_above.size()),
+                 NodeRanges(f.rating->nodes_above).c_str(), -Kpa(f.rating->margin));
   }
-  text += Line(Localized(kHighest), Kpa(f.highest.pressure), f.highest.node, f.highest.chainage,
-               double{f.highest.time});
-  text += Line(Localized(kLowest), Kpa(f.lowest.pressure), f.lowest.node, f.lowest.chainage,
-               double{f.lowest.time});
+  text += Line(LocalizedFormatString(kHighest), Kpa(f.highest.pressure), f.highest.node,
+               f.highest.chainage, double{f.highest.time});
+  text += Line(LocalizedFormatString(kLowest), Kpa(f.lowest.pressure), f.lowest.node,
+               f.lowest.chainage, double{f.lowest.time});
   if (f.closing) {
-    text += Line(Localized(kSurge), Kpa(f.closing->surge), Kpa(f.closing->joukowsky),
+    text += Line(LocalizedFormatString(kSurge), Kpa(f.closing->surge), Kpa(f.closing->joukowsky),
                  f.closing->velocity);
   } else if (!f.valve_open_at_end) {
     text += Line("%s", Localized(kNoClosing));
   }
-  text += Line(Localized(kWave), f.wave_speed, f.length, f.reflection_time);
+  text += Line(LocalizedFormatString(kWave), f.wave_speed, f.length, f.reflection_time);
   if (f.rating && f.rating->nodes_above.empty()) {
-    text += Line(Localized(kRatingMargin), Kpa(f.rating->rating), Kpa(f.rating->margin));
+    text +=
+        Line(LocalizedFormatString(kRatingMargin), Kpa(f.rating->rating), Kpa(f.rating->margin));
   }
   return text;
 }

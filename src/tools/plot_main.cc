@@ -141,7 +141,7 @@ void Report(const std::string& out, const tools::Script& script, const char* scr
     pictures += ' ';
     pictures += JoinPath(out, picture);
   }
-  std::printf(console::Localized("Pictures:%s; gnuplot script: %s\n"),
+  std::printf(console::LocalizedFormatString("Pictures:%s; gnuplot script: %s\n"),
               console::PrintableText(pictures).c_str(),
               console::PrintableText(JoinPath(out, script_name)).c_str());
 }
@@ -169,8 +169,10 @@ void DrawSweep(const Options& options) {
   if (!left_out.empty()) {
     std::string folders;
     for (const std::string& folder : left_out) folders += (folders.empty() ? "" : ", ") + folder;
-    std::fprintf(stderr, console::Localized("%s: scenarios without a result are not drawn: %s\n"),
-                 kProgram, console::PrintableText(folders).c_str());
+    std::fprintf(
+        stderr,
+        console::LocalizedFormatString("%s: scenarios without a result are not drawn: %s\n"),
+        kProgram, console::PrintableText(folders).c_str());
   }
 }
 

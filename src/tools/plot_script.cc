@@ -16,6 +16,7 @@ namespace tools {
 
 using console::Localized;
 using console::LocalizedFormat;
+using console::LocalizedFormatString;
 namespace {
 
 std::string Format(double value) {
@@ -161,11 +162,14 @@ void EnvelopeByChainage(const RunData& data, Script& script, const std::string& 
     }
     s += Block("floor", band);
     plots.push_back("$floor using 1:2:3 with filledcurves fc rgb '#f4b6b6' fs solid 0.5 title " +
-                    GnuplotString(Printed(Localized(texts::kFloorShade), floor_kpa)));
+                    GnuplotString(Printed(LocalizedFormatString(texts::kFloorShade), floor_kpa)));
   }
-  const std::string vapour = GnuplotString(Printed(Localized(texts::kVapourLine), floor_kpa));
+  const std::string vapour =
+      GnuplotString(Printed(LocalizedFormatString(texts::kVapourLine), floor_kpa));
   const std::string rating =
-      data.rating ? GnuplotString(Printed(Localized(texts::kRatingLine), *data.rating / 1000)) : "";
+      data.rating
+          ? GnuplotString(Printed(LocalizedFormatString(texts::kRatingLine), *data.rating / 1000))
+          : "";
   if (heads) {
     const std::string per_pa = Format(metres_per_pa);
     plots.push_back("$envelope using 8:9 with lines lw 2 lc rgb '#7a5230' title " +
@@ -261,8 +265,9 @@ Script RunScript(const RunData& data, PictureFormat format) {
   if (data.closing_time) {
     closing_entry =
         ", \\\n     NaN with lines dashtype 2 lw 1.5 lc rgb '#b00000' title sprintf(" +
-        (data.stroke > 0 ? GnuplotString(Localized(texts::kStrokeEntry)) + ", closing, shut)"
-                         : GnuplotString(Localized("valve closing, %g s")) + ", closing)");
+        (data.stroke > 0
+             ? GnuplotString(LocalizedFormatString(texts::kStrokeEntry)) + ", closing, shut)"
+             : GnuplotString(LocalizedFormatString("valve closing, %g s")) + ", closing)");
   }
   s += "\n# Flows.\n";
   script.pictures.push_back("flows." + extension);

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     return UsageError(console::LocalizedFormat("unknown option %s", folder.c_str()));
   return console::ReportFailures(kProgram, [&] {
     for (const std::string& report : tools::WriteReport(folder, kProgram)) {
-      std::printf(console::Localized(tools::texts::kReportWritten),
+      std::printf(console::LocalizedFormatString(tools::texts::kReportWritten),
                   console::PrintableText(report).c_str());
     }
     return 0;

@@ -49,8 +49,9 @@ void ToCsv(const std::string& folder, const std::string& file_name) {
   filesys::FileCommit commit(table_folder);
   commit.Add(table.filename().string()).Write(csv);
   commit.Apply();
-  std::printf(console::Localized("%d segments from %s written to %s\n"), tools::kSegments,
-              console::PrintableText(folder).c_str(), console::PrintableText(file_name).c_str());
+  std::printf(console::LocalizedFormatString("%d segments from %s written to %s\n"),
+              tools::kSegments, console::PrintableText(folder).c_str(),
+              console::PrintableText(file_name).c_str());
 }
 
 void FromCsv(const std::string& file_name, const std::string& folder) {
@@ -72,8 +73,9 @@ void FromCsv(const std::string& file_name, const std::string& folder) {
     }
   }
   tools::WriteSegmentFolder(pipeline, folder);
-  std::printf(console::Localized("%d segment files from %s written to %s\n"), tools::kSegments,
-              console::PrintableText(file_name).c_str(), console::PrintableText(folder).c_str());
+  std::printf(console::LocalizedFormatString("%d segment files from %s written to %s\n"),
+              tools::kSegments, console::PrintableText(file_name).c_str(),
+              console::PrintableText(folder).c_str());
 }
 
 }  // namespace
