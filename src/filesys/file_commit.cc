@@ -528,9 +528,10 @@ void FileCommit::ApplyOne() {
   }
   applied_ = true;
   if (error_number != 0) {
+    const std::string failed = file.name();
     files_.clear();
     RemoveStagingFolder(false);
-    throw console::Error(file.name() + ": не удаётся заменить файл: " + Describe(error_number));
+    throw console::Error(failed + ": не удаётся заменить файл: " + Describe(error_number));
   }
   file.Keep();
   staging_pending_.reset();

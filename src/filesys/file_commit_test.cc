@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -112,6 +113,20 @@ TEST_F(FileCommitTest, AFileThatCannotBePutInPlaceLeavesEveryOldOneAndNoNewOne) 
   }
   EXPECT_EQ(Read("REZULT.BAS"), "old a");
   EXPECT_EQ(Listing(), (std::set<std::string>{"REZULT.BAS", "RUN.json"}));
+}
+
+TEST_F(FileCommitTest, OneFileThatCannotBePutInPlaceIsNamedAndTheFolderLeftAsItWas) {
+  fs::create_directories(Path("table.csv/in the way"));
+  FileCommit commit(folder_);
+  commit.Add("table.csv").Write("new");
+  try {
+    commit.Apply();
+    ADD_FAILURE() << "applied";
+  } catch (const console::Error& error) {
+    EXPECT_EQ(std::string(error.what()), folder_ + "/table.csv: не удаётся заменить файл: " +
+                                             std::strerror(EISDIR));
+  }
+  EXPECT_EQ(Listing(), (std::set<std::string>{"table.csv"}));
 }
 
 TEST_F(FileCommitTest, AGivenUpCommitRemovesItsNewFiles) {
