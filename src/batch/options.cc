@@ -520,7 +520,8 @@ std::string HelpText() {
       "Input:\n"
       "  --dir FOLDER        segment files trub1.bas … trub100.bas (by default the current "
       "folder)\n"
-      "  --answers FILE      the dialog's seven answers one per line, as pipesurge reads them\n");
+      "  --answers FILE      the dialog's seven answers one per line, as pipesurge reads them\n"
+      "                      (- for standard input)\n");
   text += ParameterHelp();
   text += Localized(
       "                      An option replaces the answer from the file; without --answers all\n"

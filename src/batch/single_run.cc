@@ -19,6 +19,7 @@
 #include "console/piped_keyboard.h"
 #include "driver/quiet_run.h"
 #include "driver/run.h"
+#include "filesys/command_line_files.h"
 #include "filesys/file_commit.h"
 #include "filesys/file_source.h"
 #include "filesys/paths.h"
@@ -99,7 +100,7 @@ void ApplyStudySettings(const Options& options, pipesurge::Model& m, pipesurge::
 }
 
 std::vector<std::string> ReadAnswersFile(const std::string& path) {
-  std::optional<std::string> contents = filesys::ReadRegularFile(path, driver::kAnswersFileFormat);
+  std::optional<std::string> contents = filesys::ReadNamedInput(path, driver::kAnswersFileFormat);
   if (!contents)
     throw console::Error(console::LocalizedFormat("%s: answers file not found", path.c_str()));
   // The console program's reading of piped answers, so that a line gives the same answer text.

@@ -11,7 +11,9 @@
 #include "batch/tables.h"
 #include "batch/usage_error.h"
 #include "console/cp866.h"
+#include "console/error.h"
 #include "console/message_catalog.h"
+#include "filesys/command_line_files.h"
 #include "filesys/file_commit.h"
 #include "filesys/folder_lock.h"
 #include "filesys/paths.h"
@@ -24,9 +26,24 @@ void PrintSweepLine(const std::string& text) {
   std::fflush(stderr);
 }
 
+namespace {
+
+// Every scenario's run reads the answers file again, so a stream would give them only once.
+Answers SweepAnswers(const Options& options) {
+  if (options.answers_file && filesys::IsStream(*options.answers_file)) {
+    throw console::Error(console::LocalizedFormat(
+        "%s: a sweep's scenarios each read the answers file, and a stream (standard input, a "
+        "pipe, a device) gives its answers only once: save them in a file",
+        console::PrintableText(*options.answers_file).c_str()));
+  }
+  return CollectAnswers(options);
+}
+
+}  // namespace
+
 SweepRows::SweepRows(const Options& options)
     : options_(options),
-      answers_(CollectAnswers(options)),
+      answers_(SweepAnswers(options)),
       scenarios_(Scenarios(options.sweep)),
       rows_(scenarios_.size()) {
   // A scenario's folder that is a link (a folder received from elsewhere) would take its run's

@@ -2,6 +2,7 @@
 #include "filesys/file_source.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,10 @@ std::optional<std::string> ReadRegularFile(const std::string& path, const FileFo
                          "): " + format.what + " должен быть обычным файлом");
   }
   if (static_cast<unsigned long long>(status.st_size) > format.max_bytes) TooLarge(path, format);
+  return ReadToEnd(fd, path, format);
+}
+
+std::string ReadToEnd(int fd, const std::string& path, const FileFormat& format) {
   std::string contents;
   char chunk[16 * 1024];
   for (;;) {
@@ -57,9 +62,15 @@ std::optional<std::string> ReadRegularFile(const std::string& path, const FileFo
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // A standard input left non-blocking by whoever started the program.
+        pollfd readable{fd, POLLIN, 0};
+        ::poll(&readable, 1, -1);
+        continue;
+      }
       throw console::Error(path + ": ошибка чтения: " + std::strerror(errno));
     }
-    // A file that grows while it is read is held to the same limit.
+    // A file that grows while it is read, or a stream without end, is held to the same limit.
     if (contents.size() + static_cast<size_t>(got) > format.max_bytes) TooLarge(path, format);
     contents.append(chunk, static_cast<size_t>(got));
   }

@@ -1,6 +1,7 @@
 // Reading input files: only regular files, each within a size that fits what it holds, so that
 // a FIFO or a device put in a file's place is refused at once instead of blocking the run or
-// filling the memory. One file is open at a time and closed at once.
+// filling the memory. One file is open at a time and closed at once. The files the user names on
+// the command line may be streams as well: command_line_files.h.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,10 @@ struct FileFormat {
 // blocking; anything but a regular file (a FIFO, a folder, a device such as /dev/zero), a file
 // above format.max_bytes, and every failure to read throw Error naming the path.
 std::optional<std::string> ReadRegularFile(const std::string& path, const FileFormat& format);
+
+// The rest of the open file fd, named path in messages, held to format.max_bytes however long
+// it goes on: more throws the "too large" Error, as does every failure to read.
+std::string ReadToEnd(int fd, const std::string& path, const FileFormat& format);
 
 // Where the loader's files come from; tests hand in files held in memory.
 class FileSource {

@@ -10,8 +10,8 @@
 #include "console/error.h"
 #include "console/fd_writer.h"
 #include "console/message_catalog.h"
+#include "filesys/command_line_files.h"
 #include "filesys/file_commit.h"
-#include "filesys/file_source.h"
 #include "filesys/paths.h"
 #include "tools/pipeline.h"
 #include "tools/pipeline_csv.h"
@@ -37,18 +37,16 @@ constexpr const char* kUsage = console::Translatable(
     "fitting_count, piece_count, reference_piece, three columns for each of 5 pipe pieces,\n"
     "two for each of 5 fittings, the elevations and the initial pressures). Each value is\n"
     "checked as the program checks it when it loads the files; an error names the row and the\n"
-    "column. Segment files are written in CP866 with CR LF, a group of fields per line.\n");
+    "column. Segment files are written in CP866 with CR LF, a group of fields per line.\n"
+    "FILE.csv - is standard output for to-csv, standard input for from-csv.\n");
 
 int UsageError(const std::string& problem) { return tools::UsageError(kProgram, problem); }
 
 void ToCsv(const std::string& folder, const std::string& file_name) {
-  const std::filesystem::path table(file_name);
-  const std::string table_folder = table.parent_path().string();
-  const filesys::FolderLock lock = filesys::ClaimFolder(table_folder, kProgram);
-  const std::string csv = tools::PipelineToCsv(tools::ReadSegmentFolder(folder));
-  filesys::FileCommit commit(table_folder);
-  commit.Add(table.filename().string()).Write(csv);
-  commit.Apply();
+  filesys::NamedOutput table(file_name, kProgram);
+  table.Write(tools::PipelineToCsv(tools::ReadSegmentFolder(folder)));
+  // The table itself on standard output takes no line of ours.
+  if (table.is_standard_output()) return;
   std::printf(console::LocalizedFormatString("%d segments from %s written to %s\n"),
               tools::kSegments, console::PrintableText(folder).c_str(),
               console::PrintableText(file_name).c_str());
@@ -61,7 +59,7 @@ void FromCsv(const std::string& file_name, const std::string& folder) {
   if (std::filesystem::is_directory(folder, error)) {
     lock.emplace(filesys::ClaimFolder(folder, kProgram));
   }
-  std::optional<std::string> text = filesys::ReadRegularFile(file_name, kTableFormat);
+  std::optional<std::string> text = filesys::ReadNamedInput(file_name, kTableFormat);
   if (!text)
     throw console::Error(console::LocalizedFormat("%s: file not found", file_name.c_str()));
   const tools::Pipeline pipeline = tools::PipelineFromCsv(*text, file_name);

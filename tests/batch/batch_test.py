@@ -370,29 +370,19 @@ class SingleRunTest(unittest.TestCase):
         result = run_batch("--dir", scratch.path, "--answers", answers_file, "--modulus", "2030")
         self.assertIn("trub1.bas: файл не найден", result.stderr.decode())
 
-    def test_inputs_that_are_no_regular_files_are_refused_at_once(self):
+    def test_a_segment_file_that_is_no_regular_file_is_refused_at_once(self):
+        # The answers file may be a stream as it is named on the command line
+        # (tests/hostile/outputs_test.py); a file found in the folder must be a regular file.
         scratch = Scratch(copy_example)
         self.addCleanup(scratch.tmp.cleanup)
         line = scratch.sub("line")
-        fifo = scratch.sub("answers.fifo")
-        os.mkfifo(fifo)
         os.remove(os.path.join(line, "trub5.bas"))
         os.symlink("/dev/zero", os.path.join(line, "trub5.bas"))
-        cases = [
-            (["--dir", EXAMPLE, "--answers", fifo],
-             f"{fifo}: не обычный файл (именованный канал): файл ответов должен быть обычным "
-             "файлом"),
-            (["--dir", EXAMPLE, "--answers", "/dev/zero"],
-             "/dev/zero: не обычный файл (символьное устройство): файл ответов"),
-            (["--dir", line, *as_options(EXAMPLE_ANSWERS)],
-             os.path.join(line, "trub5.bas") + ": не обычный файл (символьное устройство): "
-             "файл отрезка должен быть обычным файлом"),
-        ]
-        for arguments, message in cases:
-            with self.subTest(message):
-                result = run_batch(*arguments, "--out", scratch.sub("out"))
-                self.assertEqual(result.returncode, 1)
-                self.assertIn("pipesurge-batch: " + message, result.stderr.decode())
+        result = run_batch("--dir", line, *as_options(EXAMPLE_ANSWERS), "--out", scratch.sub("out"))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("pipesurge-batch: " + os.path.join(line, "trub5.bas") +
+                      ": не обычный файл (символьное устройство): файл отрезка должен быть "
+                      "обычным файлом", result.stderr.decode())
         self.assertNotIn("out", scratch.listing())
 
     def test_usage_errors_end_with_status_2_and_a_one_line_hint(self):

@@ -125,16 +125,6 @@ class SegmentsTest(Scratch):
         self.assertFailsWith(result, 1, f"{folder}/trub9.bas: поле 3 (число местных сопротивлений)")
         self.assertFalse(os.path.exists(self.path("p.csv")))
 
-    def test_a_table_that_is_no_regular_file_is_refused_at_once(self):
-        fifo = self.path("table.csv")
-        os.mkfifo(fifo)
-        for table, kind in ((fifo, "именованный канал"), ("/dev/zero", "символьное устройство")):
-            with self.subTest(table):
-                result = run([SEGMENTS, "from-csv", table, self.path("out")])
-                self.assertFailsWith(result, 1, f"pipesurge-segments: {table}: не обычный файл "
-                                     f"({kind}): файл таблицы должен быть обычным файлом")
-        self.assertFalse(os.path.exists(self.path("out")))
-
     def test_usage_errors_give_status_2_and_a_hint(self):
         for args in ([], ["to-csv"], ["to-csv", EXAMPLE], ["copy", "a", "b"],
                      ["from-csv", "a", "b", "c"]):
