@@ -1,0 +1,58 @@
+// What sits at a node of the line: a supply or reservoir, a junction, a valve, a dead end, and
+// later check valves, pumps, vessels, tanks and cavities. The engine knows this interface only:
+// it hands an element the characteristics that arrive at its node at the new time and takes back
+// the flows of the node's pipe ends; it never asks what kind of element it holds.
+#pragma once
+
+#include <optional>
+#include <span>
+
+namespace moc {
+
+// A pipe end at a node, as the characteristic arriving there at the new time sees it: with q the
+// flow from the pipe into the node, the head at the node is
+//   H = known − b·q − loss·q|q|,
+// b = a/(g·A) (the characteristic's B) and loss the fittings' coefficient between pipe and node.
+struct PipeEnd {
+  double known = 0;  // m: C⁺ of a pipe's outlet, C⁻ of its inlet
+  double b = 0;      // s/m²
+  double loss = 0;   // s²/m⁵
+  // The flow into the node at which the node's head is `head`.
+  double FlowAtHead(double head) const;
+};
+
+// An element's answer for a step: the node's head and the flow of each pipe end into the node.
+struct NodeAnswer {
+  double head = 0;          // m, piezometric; in front of a valve, its upstream side
+  std::span<double> flows;  // m³/s, one per end, in the order of the ends
+};
+
+class Element {
+ public:
+  virtual ~Element() = default;
+
+  // The node at `time` (the new time level) from its ends' characteristics; the element keeps
+  // whatever state it has (a valve's opening, later a gas volume or a pump's speed).
+  virtual void Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer) = 0;
+
+  // The steady state of a line at `time`, for the steady start. `flow` goes through the element
+  // in the line's direction (into it from the pipe before, out of it into the pipe after).
+  // An element that holds a head (a reservoir; the outlet behind an end valve) gives it.
+  virtual std::optional<double> SteadyHeldHead(double time) const = 0;
+  // The head lost from the upstream side to the downstream side (or to the held head) at the
+  // flow; a pump will give a negative loss.
+  virtual double SteadyHeadLoss(double time, double flow) const = 0;
+  // False when no flow can pass (a dead end, a shut valve).
+  virtual bool SteadyPasses(double time) const = 0;
+
+  // Whether the element can sit at a node of that many pipe ends.
+  virtual bool Accepts(int end_count) const = 0;
+  // What the element is, for messages: an English text marked console::Translatable.
+  virtual const char* Name() const = 0;
+};
+
+// The flow through a loss with Δ = b·q + s·q|q| (b, s ≥ 0, not both 0): the root of that
+// quadratic with the sign of Δ, written so that it loses no digits when s·Δ is small.
+double FlowOfHeadDifference(double difference, double b, double s);
+
+}  // namespace moc

@@ -1,0 +1,39 @@
+// The grid: every pipe cut into reaches that a wave crosses in one common time step (Courant
+// number 1). A pipe whose length is no whole number of such reaches gets the nearest whole
+// number and its wave speed adjusted to fit, within a tolerance; the step is made smaller until
+// every pipe fits.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "moc/liquid.h"
+#include "moc/pipe.h"
+
+namespace moc {
+
+struct GridSettings {
+  double wave_speed_tolerance = 0.01;  // the largest |a'/a − 1| of an adjusted wave speed
+  int reaches = 1;                     // of the pipe that the wave crosses soonest: refines
+  int64_t most_sections = 20'000'000;  // a grid beyond this is refused (memory)
+};
+
+struct PipeGrid {
+  int reaches = 0;
+  double wave_speed = 0;           // m/s, the pipe's own
+  double adjusted_wave_speed = 0;  // m/s, length / (reaches · time step)
+  int64_t first_section = 0;       // sections first_section … first_section + reaches
+  double Adjustment() const { return adjusted_wave_speed / wave_speed - 1; }
+};
+
+struct Grid {
+  double time_step = 0;  // s
+  std::vector<PipeGrid> pipes;
+  int64_t section_count = 0;
+};
+
+// Throws console::Error naming the pipe that no grid within most_sections fits.
+Grid MakeGrid(const Liquid& liquid, std::span<const Pipe> pipes, const GridSettings& settings);
+
+}  // namespace moc

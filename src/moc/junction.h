@@ -1,0 +1,23 @@
+// A junction of any number of pipe ends at one head: what flows in flows out. Two ends of
+// different bores make a series junction; three or more, a branch.
+#pragma once
+
+#include "moc/element.h"
+
+namespace moc {
+
+class Junction final : public Element {
+ public:
+  void Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer) override;
+  std::optional<double> SteadyHeldHead(double) const override { return std::nullopt; }
+  double SteadyHeadLoss(double, double) const override { return 0; }
+  bool SteadyPasses(double) const override { return true; }
+  bool Accepts(int end_count) const override { return end_count >= 1; }
+  const char* Name() const override;
+};
+
+// The head at which the flows of the ends into a node add up to nothing (their mass balance), and
+// those flows.
+void BalanceNode(std::span<const PipeEnd> ends, NodeAnswer& answer);
+
+}  // namespace moc

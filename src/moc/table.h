@@ -1,0 +1,24 @@
+// A function given by rows: x strictly increasing, linear between rows, held beyond the first and
+// the last.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace moc {
+
+struct Table {
+  std::vector<double> x;
+  std::vector<double> y;
+
+  bool empty() const { return x.empty(); }
+  double At(double at) const {
+    if (at <= x.front()) return y.front();
+    if (at >= x.back()) return y.back();
+    const size_t k = static_cast<size_t>(std::upper_bound(x.begin(), x.end(), at) - x.begin());
+    return y[k - 1] + (y[k] - y[k - 1]) * ((at - x[k - 1]) / (x[k] - x[k - 1]));
+  }
+};
+
+}  // namespace moc

@@ -1,0 +1,52 @@
+// The valve's node: the flow through its loss between the characteristics.
+#include "moc/valve.h"
+
+#include <cmath>
+#include <utility>
+
+#include "console/message_catalog.h"
+
+namespace moc {
+
+Valve::Valve(ValveOpening opening, ValveCharacteristic characteristic,
+             std::optional<double> outlet_head)
+    : opening_(std::move(opening)),
+      characteristic_(std::move(characteristic)),
+      outlet_head_(outlet_head) {
+  characteristic_.Prepare();
+}
+
+double Valve::Conductance(double time) const {
+  return characteristic_.Conductance(opening_.At(time));
+}
+
+double Valve::SteadyHeadLoss(double time, double flow) const {
+  const double g = Conductance(time);
+  return flow * std::fabs(flow) / (g * g);
+}
+
+void Valve::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer) {
+  const double g = Conductance(time);
+  const PipeEnd& upstream = ends[0];
+  // The flow q through the valve from the upstream end: known₀ − b₀q − l₀q|q| − q|q|/G² is the
+  // head behind it, the outlet's or the downstream characteristic's known₁ + b₁q + l₁q|q|.
+  double q = 0;
+  if (g > 0) {
+    double difference = upstream.known, b = upstream.b, s = upstream.loss + 1 / (g * g);
+    if (outlet_head_) {
+      difference -= *outlet_head_;
+    } else {
+      difference -= ends[1].known;
+      b += ends[1].b;
+      s += ends[1].loss;
+    }
+    q = FlowOfHeadDifference(difference, b, s);
+  }
+  answer.flows[0] = q;
+  if (!outlet_head_) answer.flows[1] = -q;
+  answer.head = upstream.known - upstream.b * q - upstream.loss * q * std::fabs(q);
+}
+
+const char* Valve::Name() const { return console::Translatable("valve"); }
+
+}  // namespace moc

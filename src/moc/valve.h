@@ -1,0 +1,33 @@
+// A valve at a node: in line between the outlet of one pipe (its first end) and the inlet of
+// the next, or at the end of a pipe, discharging to a held outlet head (the atmosphere, a tank).
+#pragma once
+
+#include <optional>
+
+#include "moc/element.h"
+#include "moc/valve_law.h"
+
+namespace moc {
+
+class Valve final : public Element {
+ public:
+  // outlet_head: m, the piezometric head behind an end valve; none for a valve in line.
+  Valve(ValveOpening opening, ValveCharacteristic characteristic,
+        std::optional<double> outlet_head);
+
+  void Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer) override;
+  std::optional<double> SteadyHeldHead(double) const override { return outlet_head_; }
+  double SteadyHeadLoss(double time, double flow) const override;
+  bool SteadyPasses(double time) const override { return Conductance(time) > 0; }
+  bool Accepts(int end_count) const override { return end_count == (outlet_head_ ? 1 : 2); }
+  const char* Name() const override;
+
+  double Conductance(double time) const;
+
+ private:
+  ValveOpening opening_;
+  ValveCharacteristic characteristic_;
+  std::optional<double> outlet_head_;
+};
+
+}  // namespace moc
