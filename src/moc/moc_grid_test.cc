@@ -18,7 +18,7 @@ namespace {
 using ::testing::HasSubstr;
 using testing::PlainPipe;
 
-TEST(WaveSpeed, RigidAndElasticWalls) {
+TEST(MocWaveSpeed, RigidAndElasticWalls) {
   const Liquid water{1000, 2.19e9, 1e-6};
   struct Case {
     double wall, modulus, support, diameter, expected;
@@ -43,7 +43,7 @@ std::vector<Pipe> AwkwardPipes() {
           PlainPipe(58.71, 0.2)};
 }
 
-TEST(Grid, EveryPipeFitsWithinItsToleranceAtOneStep) {
+TEST(MocGrid, EveryPipeFitsWithinItsToleranceAtOneStep) {
   const Liquid water = testing::Water();
   const auto pipes = AwkwardPipes();
   for (double tolerance : {0.05, 0.01, 0.001}) {
@@ -66,7 +66,7 @@ TEST(Grid, EveryPipeFitsWithinItsToleranceAtOneStep) {
   }
 }
 
-TEST(Grid, RefinedReachesHalveTheStep) {
+TEST(MocGrid, RefinedReachesHalveTheStep) {
   const Liquid water = testing::Water();
   const std::vector<Pipe> pipes = {PlainPipe(100, 0.3), PlainPipe(300, 0.3)};
   const Grid coarse = MakeGrid(water, pipes, {0.01, 2, 1000});
@@ -77,7 +77,7 @@ TEST(Grid, RefinedReachesHalveTheStep) {
   EXPECT_DOUBLE_EQ(fine.pipes[1].Adjustment(), 0);
 }
 
-TEST(Grid, RefusesNamingThePipeThatCannotFit) {
+TEST(MocGrid, RefusesNamingThePipeThatCannotFit) {
   const Liquid water = testing::Water();
   const auto pipes = AwkwardPipes();
   // Within 0.01 % these four need 1533 sections.
@@ -101,7 +101,7 @@ TEST(Grid, RefusesNamingThePipeThatCannotFit) {
   }
 }
 
-TEST(Network, RefusesWhatHasNoMeaning) {
+TEST(MocNetwork, RefusesWhatHasNoMeaning) {
   struct Case {
     const char* what;
     void (*spoil)(Network&);

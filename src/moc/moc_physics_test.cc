@@ -91,7 +91,7 @@ ValveOpening Stroke(double start, double stroke, double shape = 1) {
 // A frictionless line from a reservoir at 100 m to a valve that passes 1 m/s, shut at once: the
 // valve's head rises by Joukowsky's a·Δv/g, holds for 2L/a, falls as far below, and repeats
 // every 4L/a; no section ever goes higher.
-TEST(Physics, InstantClosureOfAFrictionlessLine) {
+TEST(MocPhysics, InstantClosureOfAFrictionlessLine) {
   struct Case {
     const char* what;
     std::vector<Pipe> pipes;
@@ -149,7 +149,7 @@ TEST(Physics, InstantClosureOfAFrictionlessLine) {
 
 // The junction's transmission: a step of head in pipe 1 goes on into the branches as
 // 2(A₁/a₁) / Σ Aᵢ/aᵢ of itself, before any reflection returns.
-TEST(Physics, StepThroughAJunctionOfBranches) {
+TEST(MocPhysics, StepThroughAJunctionOfBranches) {
   struct Case {
     const char* what;
     std::vector<Pipe> pipes;  // pipe 1 from the supply to the junction, the others from it
@@ -204,7 +204,7 @@ TEST(Physics, StepThroughAJunctionOfBranches) {
 
 // A valve in line between two pipes, shut at once: the head in front of it rises and the head
 // behind it falls, each by Joukowsky's a·Δv/g of its own pipe.
-TEST(Physics, InstantClosureOfAValveInLine) {
+TEST(MocPhysics, InstantClosureOfAValveInLine) {
   const Liquid liquid = InviscidWater();
   constexpr double kUpstream = 100, kDownstream = 40, kVelocity = 1.2, kClosing = 0.02;
   for (double downstream_bore : {0.3, 0.4}) {
@@ -237,7 +237,7 @@ TEST(Physics, InstantClosureOfAValveInLine) {
 
 // A valve's three forms of characteristic against their definitions: ζ·v²/2g at its bore, and
 // Kv, the m³/h that pass at a loss of 1 bar of water.
-TEST(Physics, ValveCharacteristicsPassWhatTheyDefine) {
+TEST(MocPhysics, ValveCharacteristicsPassWhatTheyDefine) {
   using Form = ValveCharacteristic::Form;
   struct Case {
     const char* what;
@@ -276,7 +276,7 @@ TEST(Physics, ValveCharacteristicsPassWhatTheyDefine) {
   }
 }
 
-TEST(SteadyStart, RefusesWithTheReason) {
+TEST(MocSteadyStart, RefusesWithTheReason) {
   struct Case {
     const char* what;
     void (*build)(Network&);
@@ -333,7 +333,7 @@ TEST(SteadyStart, RefusesWithTheReason) {
 }
 
 // A dead end or a shut valve stops the flow: the line stands at its supply's head.
-TEST(SteadyStart, ABlockedLineStandsAtItsHeads) {
+TEST(MocSteadyStart, ABlockedLineStandsAtItsHeads) {
   const Liquid liquid = testing::Water();
   Network network = Line(liquid, {PlainPipe(100, 0.1), PlainPipe(100, 0.1)});
   network.nodes[0].element = SupplyAtHead(liquid, 10);
@@ -374,7 +374,7 @@ double IndependentLoss(const Liquid& liquid, const Pipe& pipe, double q) {
 // 1000 pipes of mixed bores and roughness, fittings at many outlets, between two reservoirs or
 // a reservoir and a throttling valve: the steady flow balances the heads with the independent
 // losses, every node's head lies on that grade line, and the transient keeps it.
-TEST(Physics, SteadyFlowOfAThousandPipesBalancesTheirLosses) {
+TEST(MocPhysics, SteadyFlowOfAThousandPipesBalancesTheirLosses) {
   struct Case {
     const char* what;
     double viscosity;  // m²/s
@@ -436,7 +436,7 @@ TEST(Physics, SteadyFlowOfAThousandPipesBalancesTheirLosses) {
 
 // A throttling orifice shut slowly (τ linear over T ≫ 2L/a) behaves as a rigid column: the head
 // rises by ΔH/H₀ = (k/2)(k + √(k² + 4)), k = L·v₀/(g·H₀·T).
-TEST(Physics, SlowClosureFollowsRigidColumnTheory) {
+TEST(MocPhysics, SlowClosureFollowsRigidColumnTheory) {
   struct Case {
     double velocity, head, stroke;  // m/s, m, s
   };
@@ -460,7 +460,7 @@ TEST(Physics, SlowClosureFollowsRigidColumnTheory) {
 
 // On a smooth closure of a line with friction, fittings and adjusted wave speeds, twice the
 // reaches changes the highest pressure by less than 1 %.
-TEST(Physics, GridConvergesOnASmoothClosure) {
+TEST(MocPhysics, GridConvergesOnASmoothClosure) {
   struct Case {
     const char* what;
     double stroke, shape;

@@ -1,0 +1,79 @@
+// The MOC engine's speed: section updates per second on a line of 10 000 reaches, and the run
+// time of an engineer's line (2 km of DN300 in 100 pipes, 60 s).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "moc/junction.h"
+#include "moc/steady_start.h"
+#include "moc/supply.h"
+#include "moc/transient.h"
+#include "moc/valve.h"
+
+namespace {
+
+using namespace moc;
+
+// A steel line from a supply at 80 m to a valve that shuts linearly from 1 s over `stroke`:
+// water, rough pipes, a bend at every tenth outlet.
+Network SteelLine(int pipes, double pipe_length, double stroke) {
+  Network network;
+  network.liquid = {1000, 2.1e9, 1e-6};
+  for (int k = 0; k < pipes; ++k) {
+    Pipe pipe;
+    pipe.from_node = k;
+    pipe.to_node = k + 1;
+    pipe.length = pipe_length;
+    pipe.diameter = 0.3;
+    pipe.roughness = 1e-4;
+    pipe.wall_thickness = 0.008;
+    pipe.pipe_modulus = 207e9;
+    if (k % 10 == 9) pipe.fittings = {{0.35, 0.3}};
+    network.pipes.push_back(pipe);
+  }
+  network.nodes.resize(pipes + 1);
+  PressureHistory supply;
+  supply.start_pressure = supply.final_pressure = 80 * network.liquid.SpecificWeight();
+  network.nodes[0].element = std::make_unique<Supply>(network.liquid, 0, supply);
+  for (int n = 1; n < pipes; ++n) network.nodes[n].element = std::make_unique<Junction>();
+  ValveOpening opening;
+  opening.start = 1;
+  opening.stroke = stroke;
+  ValveCharacteristic characteristic;
+  characteristic.diameter = 0.3;
+  characteristic.open_loss = 2;
+  network.nodes[pipes].element = std::make_unique<Valve>(opening, characteristic, 0.0);
+  return network;
+}
+
+// 100 pipes of 100 reaches each over 10 000 steps; the rate counts reaches × steps.
+void BM_SectionUpdates(benchmark::State& state) {
+  constexpr int kPipes = 100, kReachesPerPipe = 100, kSteps = 10'000;
+  Transient engine(SteelLine(kPipes, 100, 5), {0.01, kReachesPerPipe});
+  for (auto _ : state) {
+    StartFromSteadyFlow(engine);
+    for (int k = 0; k < kSteps; ++k) engine.Step();
+    benchmark::DoNotOptimize(engine.heads().data());
+  }
+  state.counters["section_updates"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kPipes * kReachesPerPipe * kSteps,
+      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SectionUpdates)->Unit(benchmark::kMillisecond);
+
+// The engineer's line: 2 km, 100 pipes, 60 s; arg 0 the grid of one reach per pipe, then finer.
+void BM_EngineersLine(benchmark::State& state) {
+  Transient engine(SteelLine(100, 20, 2), {0.01, static_cast<int>(state.range(0))});
+  for (auto _ : state) {
+    StartFromSteadyFlow(engine);
+    engine.Run(60);
+    benchmark::DoNotOptimize(engine.heads().data());
+  }
+  state.counters["sections"] = static_cast<double>(engine.grid().section_count);
+  state.counters["steps"] = 60 / engine.grid().time_step;
+}
+BENCHMARK(BM_EngineersLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
