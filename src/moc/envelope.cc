@@ -37,6 +37,10 @@ void Envelope::Follow(std::span<Extremes> extremes, std::span<const double> head
 }
 
 void Envelope::AfterStep(const StepView& step) {
+  if (sections_.size() != step.head.size()) {  // not there at the start: the first step begins it
+    AtStart(step);
+    return;
+  }
   Follow(sections_, step.head, step.time);
   Follow(nodes_, step.node_head, step.time);
 }

@@ -347,6 +347,45 @@ TEST(MocSteadyStart, ABlockedLineStandsAtItsHeads) {
   for (double flow : engine.flows()) EXPECT_NEAR(flow, 0, 1e-12);
 }
 
+// A supply table of the rise law's points and an opening table of a linear stroke's give the
+// run of the laws themselves.
+TEST(MocPhysics, TablesOfTheLawsPointsGiveTheLawsRun) {
+  struct Case {
+    const char* what;
+    bool supply_table, opening_table;
+  };
+  const Case cases[] = {
+      {"laws", false, false}, {"supply table", true, false}, {"opening table", false, true}};
+  const Liquid liquid = testing::Water();
+  const double gamma = liquid.SpecificWeight();
+  std::vector<double> valve_heads[3];
+  for (size_t k = 0; k < 3; ++k) {
+    Network network = Line(liquid, {PlainPipe(700, 0.3, 1e-4)});
+    PressureHistory supply;
+    supply.start_pressure = 20 * gamma;
+    supply.final_pressure = 60 * gamma;
+    supply.rise_time = 1.5;
+    if (cases[k].supply_table) supply.table = {{0, 1.5}, {20 * gamma, 60 * gamma}};
+    network.nodes[0].element = std::make_unique<Supply>(liquid, 0, supply);
+    ValveOpening opening = Stroke(0.5, 1.2);
+    if (cases[k].opening_table) opening.table = {{0.5, 1.7}, {1, 0}};
+    network.nodes[1].element = EndValve(0.3, 1, 20, opening);
+    Transient engine(std::move(network), {0.01, 20});
+    NodeTrace trace(1);
+    StartFromSteadyFlow(engine, &trace);
+    engine.Run(4, &trace);
+    valve_heads[k] = trace.head;
+  }
+  for (size_t k = 1; k < 3; ++k) {
+    ASSERT_EQ(valve_heads[k].size(), valve_heads[0].size());
+    for (size_t s = 0; s < valve_heads[0].size(); ++s) {
+      ASSERT_NEAR(valve_heads[k][s], valve_heads[0][s], 1e-9 * (1 + std::fabs(valve_heads[0][s])))
+          << cases[k].what << " at step " << s;
+    }
+  }
+  EXPECT_GT(*std::max_element(valve_heads[0].begin(), valve_heads[0].end()), 60 + 10);
+}
+
 // An independent balance of a steady line, from the laws as they are stated (laminar, Blasius,
 // Altshul; a fitting's ζ + 150/Re): the head a pipe and its fittings lose at the flow.
 double IndependentLoss(const Liquid& liquid, const Pipe& pipe, double q) {
