@@ -332,19 +332,47 @@ TEST(MocSteadyStart, RefusesWithTheReason) {
   }
 }
 
-// A dead end or a shut valve stops the flow: the line stands at its supply's head.
+// A dead end or a shut valve stops the flow: the line stands at its supplies' heads, on each side
+// of a shut valve its own.
 TEST(MocSteadyStart, ABlockedLineStandsAtItsHeads) {
+  struct Case {
+    const char* what;
+    bool valve_in_line;  // else the line's end is closed
+    bool dead_end;
+  };
+  const Case cases[] = {{"dead end", false, true},
+                        {"shut end valve", false, false},
+                        {"shut valve in line", true, false}};
   const Liquid liquid = testing::Water();
-  Network network = Line(liquid, {PlainPipe(100, 0.1), PlainPipe(100, 0.1)});
-  network.nodes[0].element = SupplyAtHead(liquid, 10);
-  network.nodes[1].element = std::make_unique<Junction>();
-  network.nodes[2].element = std::make_unique<DeadEnd>();
-  Transient engine(std::move(network));
-  const double q = StartFromSteadyFlow(engine);
-  EXPECT_EQ(q, 0);
-  engine.Run(1);
-  for (double head : engine.heads()) EXPECT_NEAR(head, 10, 1e-9);
-  for (double flow : engine.flows()) EXPECT_NEAR(flow, 0, 1e-12);
+  ValveCharacteristic characteristic;
+  characteristic.diameter = 0.1;
+  characteristic.open_loss = 1;
+  ValveOpening shut;
+  shut.table = {{0, 1}, {0, 0}};
+  for (const Case& c : cases) {
+    Network network = Line(liquid, {PlainPipe(100, 0.1), PlainPipe(100, 0.1)});
+    network.nodes[0].element = SupplyAtHead(liquid, 10);
+    network.nodes[1].element =
+        c.valve_in_line
+            ? std::unique_ptr<Element>(std::make_unique<Valve>(shut, characteristic, std::nullopt))
+            : std::make_unique<Junction>();
+    if (c.valve_in_line) {
+      network.nodes[2].element = SupplyAtHead(liquid, 4);
+    } else if (c.dead_end) {
+      network.nodes[2].element = std::make_unique<DeadEnd>();
+    } else {
+      network.nodes[2].element = std::make_unique<Valve>(shut, characteristic, 0.0);
+    }
+    Transient engine(std::move(network));
+    const double q = StartFromSteadyFlow(engine);
+    EXPECT_EQ(q, 0) << c.what;
+    engine.Run(1);
+    const int64_t behind = engine.grid().pipes[1].first_section;
+    for (int64_t s = 0; s < engine.grid().section_count; ++s) {
+      EXPECT_NEAR(engine.heads()[s], c.valve_in_line && s >= behind ? 4 : 10, 1e-9) << c.what;
+      EXPECT_NEAR(engine.flows()[s], 0, 1e-12) << c.what;
+    }
+  }
 }
 
 // A supply table of the rise law's points and an opening table of a linear stroke's give the

@@ -21,6 +21,7 @@ double Valve::Conductance(double time) const {
 }
 
 double Valve::SteadyHeadLoss(double time, double flow) const {
+  if (flow == 0) return 0;  // a shut valve too, which a line at rest may hold
   const double g = Conductance(time);
   return flow * std::fabs(flow) / (g * g);
 }
