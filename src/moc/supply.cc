@@ -16,7 +16,9 @@ double PressureHistory::At(double time) const {
 Supply::Supply(const Liquid& liquid, double elevation, PressureHistory history)
     : specific_weight_(liquid.SpecificWeight()),
       elevation_(elevation),
-      history_(std::move(history)) {}
+      history_(std::move(history)) {
+  if (!history_.table.empty()) CheckTable(history_.table, console::Translatable("supply pressure"));
+}
 
 double Supply::Head(double time) const { return elevation_ + history_.At(time) / specific_weight_; }
 

@@ -21,7 +21,8 @@ struct PressureHistory {
 
 class Supply final : public Element {
  public:
-  // elevation: of the node, m; the head is elevation + pressure / (ρ·g).
+  // elevation: of the node, m; the head is elevation + pressure / (ρ·g). Throws console::Error
+  // for a table whose times do not rise.
   Supply(const Liquid& liquid, double elevation, PressureHistory history);
 
   void Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer) override;

@@ -21,4 +21,8 @@ struct Table {
   }
 };
 
+// Refuses, with console::Error naming the table (`name`, a console::Translatable text), a table
+// without rows, with fewer values than arguments, or whose arguments do not rise.
+void CheckTable(const Table& table, const char* name);
+
 }  // namespace moc

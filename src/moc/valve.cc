@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "console/error.h"
 #include "console/message_catalog.h"
 
 namespace moc {
@@ -13,6 +14,36 @@ Valve::Valve(ValveOpening opening, ValveCharacteristic characteristic,
     : opening_(std::move(opening)),
       characteristic_(std::move(characteristic)),
       outlet_head_(outlet_head) {
+  using console::LocalizedFormat;
+  using Form = ValveCharacteristic::Form;
+  if (!opening_.table.empty()) {
+    CheckTable(opening_.table, console::Translatable("valve opening"));
+  } else if (!(opening_.stroke >= 0 && opening_.shape > 0)) {
+    throw console::Error(LocalizedFormat(
+        "the valve's stroke must not be negative and its shape exponent must be greater than "
+        "zero, not %g s and %g",
+        opening_.stroke, opening_.shape));
+  }
+  const ValveCharacteristic& c = characteristic_;
+  if (c.form != Form::kKvTable &&
+      !(c.diameter > 0 && (c.form != Form::kOpenLoss || c.open_loss > 0))) {
+    throw console::Error(LocalizedFormat(
+        "the valve's characteristic needs a diameter and an open loss coefficient greater than "
+        "zero, not %g m and %g",
+        c.diameter, c.open_loss));
+  }
+  if (c.form != Form::kOpenLoss) {
+    CheckTable(c.table, console::Translatable("valve characteristic"));
+    for (size_t k = 0; k < c.table.x.size(); ++k) {
+      const double value = c.table.y[k];
+      if (c.table.x[k] < 0 || (c.form == Form::kLossTable ? !(value > 0) : !(value >= 0))) {
+        throw console::Error(LocalizedFormat(
+            "the valve's characteristic: row %d has an opening of %g and a value of %g; openings "
+            "are 0 or more, a loss coefficient is greater than zero and a Kv not negative",
+            static_cast<int>(k) + 1, c.table.x[k], value));
+      }
+    }
+  }
   characteristic_.Prepare();
 }
 

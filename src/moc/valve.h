@@ -11,7 +11,9 @@ namespace moc {
 
 class Valve final : public Element {
  public:
-  // outlet_head: m, the piezometric head behind an end valve; none for a valve in line.
+  // outlet_head: m, the piezometric head behind an end valve; none for a valve in line. Throws
+  // console::Error for a law without meaning: a table whose rows do not rise, a negative stroke,
+  // a loss coefficient of 0 or less, a negative Kv.
   Valve(ValveOpening opening, ValveCharacteristic characteristic,
         std::optional<double> outlet_head);
 

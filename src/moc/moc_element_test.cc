@@ -1,0 +1,85 @@
+// The elements refuse laws without meaning, naming what is wrong.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "console/error.h"
+#include "moc/supply.h"
+#include "moc/valve.h"
+
+namespace moc {
+namespace {
+
+using ::testing::HasSubstr;
+using Form = ValveCharacteristic::Form;
+
+TEST(MocElements, RefuseLawsWithoutMeaning) {
+  const Liquid water{1000, 2.1e9, 1e-6};
+  auto valve = [](ValveOpening opening, ValveCharacteristic characteristic) {
+    return [=] { Valve(opening, characteristic, 0.0); };
+  };
+  ValveCharacteristic open_loss;
+  open_loss.diameter = 0.2;
+  open_loss.open_loss = 2;
+  auto with_table = [](Form form, Table table) {
+    ValveCharacteristic c;
+    c.form = form;
+    c.diameter = 0.2;
+    c.table = std::move(table);
+    return c;
+  };
+  auto opening_table = [](Table table) {
+    ValveOpening opening;
+    opening.table = std::move(table);
+    return opening;
+  };
+  ValveOpening backwards;
+  backwards.stroke = -1;
+  ValveOpening flat;
+  flat.shape = 0;
+  ValveCharacteristic no_bore = open_loss;
+  no_bore.diameter = 0;
+  ValveCharacteristic no_loss = open_loss;
+  no_loss.open_loss = 0;
+  PressureHistory unordered;
+  unordered.table = {{0, 2, 1}, {0, 1, 2}};
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"stroke", valve(backwards, open_loss), "stroke must not be negative"},
+      {"shape", valve(flat, open_loss), "shape exponent"},
+      {"bore", valve({}, no_bore), "not 0 m and 2"},
+      {"open loss", valve({}, no_loss), "not 0.2 m and 0"},
+      {"opening rows", valve(opening_table({{0, 1}, {1}}), open_loss),
+       "valve opening: the table needs as many values"},
+      {"opening times", valve(opening_table({{0, 0}, {1, 0}}), open_loss),
+       "valve opening: row 2 of the table: 0 does not rise"},
+      {"no characteristic rows", valve({}, with_table(Form::kKvTable, {})),
+       "valve characteristic: the table needs"},
+      {"zero loss", valve({}, with_table(Form::kLossTable, {{0.5, 1}, {10, 0}})),
+       "row 2 has an opening of 1 and a value of 0"},
+      {"negative Kv", valve({}, with_table(Form::kKvTable, {{0.5, 1}, {-1, 10}})),
+       "row 1 has an opening of 0.5 and a value of -1"},
+      {"negative opening", valve({}, with_table(Form::kKvTable, {{-0.5, 1}, {1, 10}})),
+       "row 1 has an opening of -0.5"},
+      {"supply times", [&] { Supply(water, 0, unordered); },
+       "supply pressure: row 3 of the table: 1 does not rise above the row before (2)"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.make();
+      ADD_FAILURE() << c.what << " accepted";
+    } catch (const console::Error& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.what;
+    }
+  }
+  // A Kv table needs no bore; a shut valve's table starts at 0.
+  EXPECT_NO_THROW(valve({}, with_table(Form::kKvTable, {{0, 1}, {0, 10}}))());
+}
+
+}  // namespace
+}  // namespace moc
