@@ -108,6 +108,7 @@ TEST(MocNetwork, RefusesWhatHasNoMeaning) {
     const char* message;
   };
   const Case cases[] = {
+      {"no pipe", [](Network& n) { n.pipes.clear(), n.nodes.resize(1); }, "no pipe"},
       {"density", [](Network& n) { n.liquid.density = 0; }, "density"},
       {"viscosity", [](Network& n) { n.liquid.kinematic_viscosity = -1; }, "viscosity"},
       {"length", [](Network& n) { n.pipes[1].length = 0; }, "pipe 2: the length"},

@@ -28,6 +28,7 @@ void CheckNetwork(const Network& network) {
   Require(liquid.kinematic_viscosity >= 0,
           LocalizedFormat("the liquid's viscosity must not be negative, not %g m²/s",
                           liquid.kinematic_viscosity));
+  Require(!network.pipes.empty(), Localized("the network has no pipe"));
   const int node_count = static_cast<int>(network.nodes.size());
   std::vector<int> end_counts(network.nodes.size());
   for (size_t k = 0; k < network.pipes.size(); ++k) {

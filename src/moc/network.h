@@ -23,9 +23,9 @@ struct Network {
 };
 
 // Refuses, with console::Error naming the pipe or node and the value, a liquid, a pipe or a node
-// that leaves the physics without meaning: a density, modulus or bore of 0 or less, a negative
-// viscosity or roughness, a wall without a modulus, a pipe end at no node, a node without an
-// element or with more or fewer pipe ends than its element joins.
+// that leaves the physics without meaning: no pipe at all, a density, modulus or bore of 0 or less,
+// a negative viscosity or roughness, a wall without a modulus, a pipe end at no node, a node
+// without an element or with more or fewer pipe ends than its element joins.
 void CheckNetwork(const Network& network);
 
 }  // namespace moc
