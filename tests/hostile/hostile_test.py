@@ -4,7 +4,7 @@ there a commit's staging folder that is a link, a file or a FIFO, a record that 
 or ten megabytes, a record that names what no commit of the program made, or a sweep's scenario
 folder that leads out of the sweep. Each time the program must leave every file where and as it
 was, say in one line on standard error what it found and that it does not touch it, and end at
-once with status 1. A commit that a killed run really left is still finished by every program.
+once with status 1. A commit that a killed run really left is still put right by every program.
 
 Usage: hostile_test.py PIPESURGE PIPESURGE_BATCH PIPESURGE_REPORT PIPESURGE_SEGMENTS PIPESURGE_PLOT
                        EXAMPLE_FOLDER"""
@@ -378,7 +378,8 @@ class HostileFolderTest(unittest.TestCase):
 
     def cut_short(self, s):
         """A batch run over the old set in the victim folder, killed outright while its commit is
-        held up at the second rename, after its record."""
+        held up at the second rename, after its record. Each call of the rename family is held
+        up, whichever of them the commit uses."""
         log = os.path.join(s.root, "strace.log")
         renames = "rename,renameat,renameat2"
         process = start(strace("-o", log, "-e", f"trace={renames}",
