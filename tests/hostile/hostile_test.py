@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Folders that someone else prepared. Every program, claiming its folder the way it does, finds
 there a commit's staging folder that is a link, a file or a FIFO, a record that is a FIFO, a link
-or ten megabytes, a record that names what no commit of the program made, or a sweep's scenario
-folder that leads out of the sweep. Each time the program must leave every file where and as it
-was, say in one line on standard error what it found and that it does not touch it, and end at
-once with status 1. A commit that a killed run really left is still put right by every program.
+or ten megabytes, a record that names what no commit of the program made (in an old format, or a
+real one altered), or a sweep's scenario folder that leads out of the sweep. Each time the
+program must leave every file where and as it was, say in one line on standard error what it
+found and that it does not touch it, and end at once with status 1. A commit that a killed run
+really left is still put right by every program.
 
 Usage: hostile_test.py PIPESURGE PIPESURGE_BATCH PIPESURGE_REPORT PIPESURGE_SEGMENTS PIPESURGE_PLOT
                        EXAMPLE_FOLDER"""
@@ -269,6 +270,81 @@ def old_record(line, staged=()):
     return record_text(lambda s: f"pipesurge commit\n{line(s)}\nend\n", staged)
 
 
+def cut_short(s):
+    """A batch run over the victim folder, killed outright while its commit is held up at the
+    second rename, after its record. Each call of the rename family is held up, whichever of them
+    the commit uses."""
+    log = os.path.join(s.root, "strace.log")
+    renames = "rename,renameat,renameat2"
+    process = start(strace("-o", log, "-e", f"trace={renames}",
+                           "-e", f"inject={renames}:delay_enter=1000000", *batch_run(s.victim)))
+    pattern = re.compile(rf"(?m)^(\d+) +(?:{renames.replace(',', '|')})\(")
+    deadline = time.monotonic() + TIMEOUT
+    found = []
+    while len(found) < 2 and process.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.01)
+        if os.path.exists(log):
+            with open(log, errors="replace") as f:
+                found = pattern.findall(f.read())
+    if len(found) < 2:
+        raise AssertionError("the batch run made no second rename")
+    os.kill(int(found[1]), signal.SIGKILL)
+    finish(process)
+    os.remove(log)
+    if STAGING not in os.listdir(s.victim):
+        raise AssertionError("the kill left no commit to finish")
+
+
+def waiting_file(s):
+    """A new file that the commit staged and had not yet put in place: (its name in the folder,
+    its name in the staging folder)."""
+    for name in RESULTS:
+        for staged in sorted(os.listdir(s.staging)):
+            if (staged == name or staged.startswith(name + ".")) and not staged.endswith(".old"):
+                return name, staged
+    raise AssertionError(f"no new file waits in {sorted(os.listdir(s.staging))}")
+
+
+def real_record(alter):
+    """What a real commit that a kill cut short left, then altered: alter(scratch, the record's
+    lines)."""
+    def plant(s):
+        hand_over(s.root)
+        cut_short(s)
+        path = os.path.join(s.staging, "record")
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        alter(s, lines)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines))
+    return plant
+
+
+def renamed_entry(new_name):
+    """One of the staged files, and its line of the record, under another name (new_name(scratch))
+    that no commit of the program gives a file; the record proves the rest as before."""
+    def alter(s, lines):
+        name, staged = waiting_file(s)
+        new = new_name(s)
+        line = next(k for k, line in enumerate(lines) if line.startswith(name + "\t"))
+        lines[line] = new + lines[line][len(name):]
+        renamed = new + staged[len(name):]
+        if "/" not in new and renamed not in (".", ".."):  # a name a file can have
+            os.rename(os.path.join(s.staging, staged), os.path.join(s.staging, renamed))
+            if not os.path.exists(os.path.join(s.victim, new)):
+                write(os.path.join(s.victim, new), f"the user's own {new}\n".encode())
+    return real_record(alter)
+
+
+def swapped_staged_file(s, lines):
+    _, staged = waiting_file(s)
+    path = os.path.join(s.staging, staged)
+    # The same bytes under another inode than the record gives: the copy is made before the
+    # original goes, so that the file system cannot hand the copy the freed inode.
+    shutil.copyfile(path, path + ".copy")
+    os.rename(path + ".copy", path)
+
+
 def scenario_link(s):
     os.symlink("../../elsewhere", os.path.join(s.victim, SCENARIO))
 
@@ -299,6 +375,13 @@ CASES = [
     Case("old record naming .", old_record(lambda s: ".\treplaces")),
     Case("record of an unknown format",
          record_text(lambda s: "pipesurge commit 9999\nREZULT.BAS\tnew\nend\n", ["REZULT.BAS"])),
+    Case("a real record, an entry renamed to a foreign file",
+         renamed_entry(lambda s: "notes.txt")),
+    Case("a real record, an entry renamed to ..", renamed_entry(lambda s: "..")),
+    Case("a real record, an entry renamed to .", renamed_entry(lambda s: ".")),
+    Case("a real record, an entry renamed to an absolute path",
+         renamed_entry(lambda s: f"{s.sibling}/REZULT.BAS")),
+    Case("a real record, a staged file swapped for a copy", real_record(swapped_staged_file)),
     Case("scenario folder a link out of the sweep", scenario_link, sweep=True),
 ]
 
@@ -365,7 +448,7 @@ class HostileFolderTest(unittest.TestCase):
             program.fill(s.victim)
             write_files(s.victim, Made.old)
             hand_over(s.root)
-            self.cut_short(s)
+            cut_short(s)
             status, _, stderr = claim(program, program.argv(s), s, TIMEOUT)
             self.assertEqual(status, 0, stderr)
             said = [line for line in stderr.splitlines() if RECOVERED in line]
@@ -375,29 +458,6 @@ class HostileFolderTest(unittest.TestCase):
             self.assertIn(read_files(s.victim, RESULTS), [Made.old, Made.new], "not one set")
         finally:
             s.remove()
-
-    def cut_short(self, s):
-        """A batch run over the old set in the victim folder, killed outright while its commit is
-        held up at the second rename, after its record. Each call of the rename family is held
-        up, whichever of them the commit uses."""
-        log = os.path.join(s.root, "strace.log")
-        renames = "rename,renameat,renameat2"
-        process = start(strace("-o", log, "-e", f"trace={renames}",
-                               "-e", f"inject={renames}:delay_enter=1000000",
-                               *batch_run(s.victim)))
-        pattern = re.compile(rf"(?m)^(\d+) +(?:{renames.replace(',', '|')})\(")
-        deadline = time.monotonic() + TIMEOUT
-        found = []
-        while len(found) < 2 and process.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.01)
-            if os.path.exists(log):
-                with open(log, errors="replace") as f:
-                    found = pattern.findall(f.read())
-        self.assertGreaterEqual(len(found), 2, "the batch run made no second rename")
-        os.kill(int(found[1]), signal.SIGKILL)
-        finish(process)
-        os.remove(log)
-        self.assertIn(STAGING, os.listdir(s.victim), "the kill left no commit to finish")
 
 
 if __name__ == "__main__":
