@@ -18,19 +18,26 @@ using pipesurge::Model;
 
 constexpr int kPromptColumn = 4;
 
+constexpr char kTooLarge[] = "число слишком велико";
+
 // The answer as a real, as typed (the unit conversion follows separately).
 float AsReal(std::string_view text, Ext value, const ParameterRow& row) {
   const std::optional<float> stored = textio::StoreReal(value);
   if (!stored) {
     throw console::Error(std::string("ответ «") + console::Cp866ToUtf8(std::string(text)) + "» (" +
-                         row.name + "): число слишком велико");
+                         row.name + "): " + kTooLarge);
   }
   return *stored;
 }
 
-// The answer is stored as a float first, then converted in extended precision.
+// The answer is stored as a float first, then converted in extended precision; InSI rounds
+// this to float once.
+Ext InSIExtended(const ParameterRow& row, float answer) {
+  return Ext{answer} * row.to_si_multiplier / row.to_si_divisor;
+}
+
 float InSI(const ParameterRow& row, float answer) {
-  return static_cast<float>(Ext{answer} * row.to_si_multiplier / row.to_si_divisor);
+  return static_cast<float>(InSIExtended(row, answer));
 }
 
 void Store(Model& m, Parameter parameter, float answer) {
@@ -72,9 +79,12 @@ void RunParameterDialog(Model& m, console::Console& console) {
 
 std::optional<std::string> AnswerProblem(Parameter parameter, std::string_view answer) {
   const std::optional<float> value = textio::StoreReal(textio::ParseAnswer(answer));
-  if (!value) return std::nullopt;
+  if (!value) return kTooLarge;
   const ParameterRow& row = RowOf(parameter);
-  return ValueProblem(row, InSI(row, *value));
+  // Decided before any conversion, so that no arithmetic trap fires here.
+  const std::optional<float> si = textio::StoreReal(InSIExtended(row, *value));
+  if (!si) return kTooLarge;
+  return ValueProblem(row, *si);
 }
 
 void CheckParameters(const Model& m) {

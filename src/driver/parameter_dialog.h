@@ -30,8 +30,10 @@ void StoreParameters(pipesurge::Model& model,
 // Ctrl+D), naming the question; nothing is stored for it then.
 void RunParameterDialog(pipesurge::Model& model, console::Console& console);
 
-// What the answer would leave without meaning in the model (ValueProblem of its SI value), or
-// nothing; also nothing for an answer too large for a real, which storing it refuses.
+// What is wrong with the answer for a run, or nothing: "число слишком велико" when the answer or
+// its SI value is too large for a real (storing it would end the run: the answer refused, or an
+// overflow in the conversion), else what its SI value would leave without meaning in the model
+// (ValueProblem).
 std::optional<std::string> AnswerProblem(Parameter parameter, std::string_view answer);
 
 // A density, viscosity or modulus of 0 or less would divide by zero or leave the pipe without a

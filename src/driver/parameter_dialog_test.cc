@@ -146,5 +146,25 @@ TEST(ParameterDialogTest, ValuesThatLeaveTheModelWithoutMeaningAreRefusedByName)
   }
 }
 
+// Storing these would end the run: the answer is refused as a real, or its conversion to SI
+// overflows. The batch program refuses them on its command line by this rule.
+TEST(ParameterDialogTest, AnswersTooLargeForARealAsTypedOrInSIAreNamed) {
+  const std::pair<Parameter, const char*> too_large[] = {
+      {Parameter::kP100, "1E39"},            // no float as typed
+      {Parameter::kDensity, "3.5E38"},       // just above the largest float
+      {Parameter::kP100, "3.5E35"},          // a float in kPa, none in Pa
+      {Parameter::kElasticModulus, "1E38"},  // a float in MPa, none in Pa
+      {Parameter::kP200, "-1E36"},
+  };
+  for (const auto& [parameter, answer] : too_large) {
+    EXPECT_EQ(AnswerProblem(parameter, answer), "число слишком велико") << answer;
+  }
+  for (const auto& [parameter, answer] :
+       {std::pair{Parameter::kP100, "3.4E35"}, std::pair{Parameter::kDensity, "3.4E38"},
+        std::pair{Parameter::kViscosity, "3.4E38"}}) {
+    EXPECT_EQ(AnswerProblem(parameter, answer), std::nullopt) << answer;
+  }
+}
+
 }  // namespace
 }  // namespace driver
