@@ -95,15 +95,6 @@ int FindSwept(std::string_view name) {
   return -1;
 }
 
-// What is wrong with a value of the sweep index, or nothing.
-std::optional<std::string> SweptValueProblem(int index, std::string_view value) {
-  if (const int s = SettingIndex(index); s >= 0) return SettingValueProblem(kSettings[s], value);
-  if (const auto problem = driver::AnswerProblem(static_cast<driver::Parameter>(index), value)) {
-    return *problem + console::Localized(", no run is possible");
-  }
-  return std::nullopt;
-}
-
 // The arguments one at a time; a value either follows "=" or is the next argument.
 class ArgumentReader {
  public:
@@ -246,7 +237,7 @@ SweepAxis ParseSweep(std::string_view text) {
     throw UsageError("--sweep " + Quoted(text) + ": " + error.what(), error.hint());
   }
   for (const std::string& value : axis.values) {
-    if (const auto problem = SweptValueProblem(axis.parameter, value)) {
+    if (const auto problem = CommandLineValueProblem(axis.parameter, value)) {
       throw UsageError(console::LocalizedFormat("--sweep %s: value %s: %s", Quoted(text).c_str(),
                                                 Quoted(value).c_str(), problem->c_str()));
     }
@@ -295,10 +286,11 @@ void CheckSettings(Options& options) {
   }
   if (supply_table) {
     constexpr double kPascalsPerKilopascal = 1000;
-    const double unbounded = std::numeric_limits<double>::infinity();
+    // The supply pressure goes into the model as a real, in Pa.
+    constexpr double kLargest = std::numeric_limits<float>::max() / kPascalsPerKilopascal;
     options.supply_table =
         ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kSupplyTable)],
-                      console::Translatable("the inlet pressure file"), -unbounded, unbounded,
+                      console::Translatable("the inlet pressure file"), -kLargest, kLargest,
                       kPascalsPerKilopascal);
   }
 }
@@ -450,19 +442,14 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
     } else if (name.starts_with("--") && FindParameter(name.substr(2)) >= 0) {
       const int k = FindParameter(name.substr(2));
       const std::string_view value = reader.Value();
-      if (const auto problem = NumberTextProblem(value)) {
+      if (const auto problem = CommandLineValueProblem(k, value)) {
         throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + *problem);
-      }
-      if (const auto problem = driver::AnswerProblem(static_cast<driver::Parameter>(k), value)) {
-        throw UsageError(console::LocalizedFormat("%s %s: %s, no run is possible",
-                                                  Quoted(name).c_str(), Quoted(value).c_str(),
-                                                  problem->c_str()));
       }
       SetOnce(options.parameters[k], value, name);
     } else if (name.starts_with("--") && FindSetting(name.substr(2)) >= 0) {
       const int k = FindSetting(name.substr(2));
       const std::string_view value = reader.Value();
-      if (const auto problem = SettingValueProblem(kSettings[k], value)) {
+      if (const auto problem = CommandLineValueProblem(driver::kParameterCount + k, value)) {
         throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + *problem);
       }
       SetOnce(options.settings.given[k], value, name);
@@ -494,6 +481,15 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
   CheckScheduler(options, slurm_given, jobs.has_value());
   CheckSettings(options);
   return options;
+}
+
+std::optional<std::string> CommandLineValueProblem(int index, std::string_view value) {
+  if (const int s = SettingIndex(index); s >= 0) return SettingValueProblem(kSettings[s], value);
+  if (auto problem = NumberTextProblem(value)) return problem;
+  if (const auto problem = driver::AnswerProblem(static_cast<driver::Parameter>(index), value)) {
+    return *problem + console::Localized(", no run is possible");
+  }
+  return std::nullopt;
 }
 
 std::optional<double> RatingPascals(const Options& options) {

@@ -71,11 +71,18 @@ struct Options {
   const std::string& out_folder() const { return out ? *out : dir; }
 };
 
+// The one rule for a value of a parameter or a study setting (a sweep index) on the command
+// line, given as an option or swept: what is wrong with it, or nothing. A value that is no number
+// written out in full, that is too large for where the model keeps it (a real, in the dialog's
+// unit and in SI), that lies outside a setting's range, or that would leave the model without
+// meaning is a mistake of the command line. The same answer read from an answers file is the
+// content of that file, and the run refuses it as the console program does.
+std::optional<std::string> CommandLineValueProblem(int index, std::string_view value);
+
 // Throws UsageError for an unknown option, a missing or bad value, an option given twice, a
-// parameter neither given nor in an answers file, a bad sweep list, and a parameter's value
-// (given or swept) that the dialog run would refuse as meaningless (driver::AnswerProblem), a
-// study setting's bad value, settings that exclude each other, and a table file that is missing
-// or wrong (it is read here, naming the file, row and value). --help and --version win over
+// parameter neither given nor in an answers file, a bad sweep list, a value (given or swept)
+// that CommandLineValueProblem refuses, settings that exclude each other, and a table file that is
+// missing or wrong (it is read here, naming the file, row and value). --help and --version win over
 // whatever follows them. --gather FOLDER takes only --report beside it.
 Options ParseOptions(const std::vector<std::string_view>& arguments);
 

@@ -131,6 +131,51 @@ TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhat) {
   }
 }
 
+// One rule, whichever way a value is given: each is a mistake of the command line, named with
+// its option or its sweep and its value (a run would otherwise fail on it, or never mean
+// anything).
+TEST(OptionsTest, AValueOutOfRangeIsAUsageErrorAsAnOptionAndSwept) {
+  const struct {
+    const char* name;
+    const char* value;
+    const char* problem;
+  } cases[] = {
+      {"p100", "1E39", "число слишком велико"},  // no real as typed
+      {"p100", "1E36", "число слишком велико"},  // a real in kPa, none in Pa
+      {"modulus", "1E38", "число слишком велико"},
+      {"p100", "1E308", "cannot be read as a dialog answer"},
+      {"p200", "inf", "expected a number"},
+      {"density", "nan", "expected a number"},
+      {"density", "-1000", "плотность жидкости отрицательна"},
+      {"end", "1E39", "too large"},
+      {"stroke", "-1E39", "too large"},
+      {"step", "1E-50", "expected more than zero"},  // 0 as a real
+      {"end", "-1", "expected more than zero"},
+      {"stroke", "-1", "a negative value"},
+      {"final-opening", "1.5", "an opening outside 0…1"},
+      {"closure-shape", "inf", "expected a number"},
+  };
+  for (const auto& c : cases) {
+    const std::string option = std::string("--") + c.name;
+    const std::string swept = std::string(c.name) + "=" + c.value + ",1";
+    const std::pair<std::vector<std::string_view>, std::string> ways[] = {
+        {{"--answers", "a", option, c.value}, "«" + option + "» «" + c.value + "»: " + c.problem},
+        {{"--answers", "a", "--sweep", swept}, "«" + std::string(c.value) + "»: " + c.problem},
+    };
+    for (const auto& [arguments, message] : ways) {
+      try {
+        Parse(arguments);
+        ADD_FAILURE() << arguments.back() << " accepted";
+      } catch (const UsageError& error) {
+        EXPECT_THAT(error.what(), HasSubstr(message)) << arguments.back();
+      }
+    }
+  }
+  // The largest values the model can keep, beside them.
+  EXPECT_NO_THROW(Parse({"--answers", "a", "--p100", "3.4E35", "--density", "3.4E38", "--stroke",
+                         "3.4E38", "--sweep", "modulus=3.4E32,2030"}));
+}
+
 }  // namespace
 }  // namespace batch
 

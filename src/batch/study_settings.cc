@@ -12,6 +12,7 @@
 #include "console/error.h"
 #include "console/message_catalog.h"
 #include "filesys/file_source.h"
+#include "textio/number_store.h"
 
 namespace batch {
 namespace {
@@ -83,13 +84,16 @@ std::optional<std::string> SettingValueProblem(const SettingRow& row, std::strin
   }
   if (auto problem = NumberTextProblem(value)) return problem;
   const double number = NumberOf(value);
-  if (!std::isfinite(number)) return Localized(kTooLarge);
+  // The model keeps the end time and the step as reals: every number setting is held to their
+  // range, and a positive one must stay above zero once rounded to a real (1E-50 is 0 there).
+  const std::optional<float> real = textio::StoreReal(number);
+  if (!real) return Localized(kTooLarge);
   switch (row.kind) {
     case SettingKind::kNonNegative:
       if (number < 0) return Localized("a negative value");
       break;
     case SettingKind::kPositive:
-      if (number <= 0) return Localized("expected more than zero");
+      if (!(*real > 0)) return Localized("expected more than zero");
       break;
     case SettingKind::kOpening:
       if (number < 0 || number > 1) return Localized("an opening outside 0…1");
