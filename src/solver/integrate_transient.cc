@@ -1,6 +1,7 @@
 // The integration driver.
 #include "solver/integrate_transient.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -20,11 +21,55 @@ using pipesurge::Ext;
 using pipesurge::Model;
 
 constexpr int kHighestSegmentCount = pipesurge::kSegmentStorage - 1;
-// The end test allows a hundredth of a step: the model time is a float sum of steps and may fall
-// just short of the end time.
-constexpr double kEndTolerance = 0.01;  // steps
 
 }  // namespace
+
+// Step by step, with a leap over the steps that the rounding makes alike. Within a binade of the
+// model time [2^(E-1), 2^E), where a unit of the last place is u, a step from a time t with
+// t + step below 2^E lands on t + k·u, k the step in units rounded to the nearest; only a step
+// of exactly k + 1/2 units depends on t, rounding to the even neighbour, which gives an even k
+// from an even t and an odd k from an odd t into an even one. So two steps in a row within the
+// binade that advance the time alike have left every tie behind, and every step after them
+// advances it alike until the sum leaves the binade: those are counted at once, a few short of
+// the binade's top or of the end, and the loop goes on step by step from there.
+RunLength CountSteps(float start_time, float end_time, float time_step) {
+  RunLength length;
+  float previous = start_time;
+  float time = start_time;
+  Ext previous_advance = -1;
+  const Ext last_time_to_go_on = Ext{end_time} - Ext{time_step} * 0.01;
+  for (;;) {
+    const float next = NextModelTime(time, time_step);
+    ++length.steps;
+    if (RunEnds(next, end_time, time_step)) return length;
+    if (!(next > time)) {
+      length.ends = false;
+      length.stalls_at = time;
+      return length;
+    }
+    const Ext advance = Ext{next} - time;
+    if (advance == previous_advance && previous > 0) {
+      int exponent = 0;
+      std::frexp(previous, &exponent);
+      const Ext top = std::ldexp(Ext{1}, exponent);
+      if (Ext{time} + time_step < top) {
+        constexpr Ext kMargin = 2;  // steps: for the rounding of the two quotients
+        const Ext alike = std::min(std::floor((top - time_step - next) / advance),
+                                   std::floor((last_time_to_go_on - next) / advance)) -
+                          kMargin;
+        if (alike >= 1) {
+          length.steps += static_cast<uint64_t>(alike);
+          time = static_cast<float>(Ext{next} + alike * advance);
+          previous = static_cast<float>(Ext{time} - advance);
+          continue;
+        }
+      }
+    }
+    previous_advance = advance;
+    previous = time;
+    time = next;
+  }
+}
 
 int StepsPerSample(float start_time, float end_time, float time_step) {
   const double steps = std::ceil((double{end_time} - start_time) / time_step);
@@ -103,8 +148,8 @@ void IntegrateTransient(Model& m, float& model_time, int16_t segment_count, RunO
     }
     if (observer != nullptr) observer->AfterStep(m, stage_time);
 
-    model_time = static_cast<float>(Ext{time_step} + model_time);
-    if (Ext{end_time} - Ext{time_step} * kEndTolerance < model_time) break;
+    model_time = NextModelTime(model_time, time_step);
+    if (RunEnds(model_time, end_time, time_step)) break;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "model/extended.h"
 #include "model/model.h"
 
 namespace solver {
@@ -22,6 +23,29 @@ class RunObserver {
 };
 
 inline constexpr int kStepsPerSample = 100;
+
+// The model time after a step from model_time: a float sum of steps, so that a step advances the
+// time by what the rounding makes of it (and by nothing once half a unit of the time's last
+// place is more than the step).
+inline float NextModelTime(float model_time, float time_step) {
+  return static_cast<float>(pipesurge::Ext{time_step} + model_time);
+}
+
+// Whether a run to end_time is over when a step has brought its model time to model_time. The
+// test allows a hundredth of a step: the float sum of steps may fall just short of the end time.
+inline bool RunEnds(float model_time, float end_time, float time_step) {
+  constexpr double kEndTolerance = 0.01;  // steps
+  return pipesurge::Ext{end_time} - pipesurge::Ext{time_step} * kEndTolerance < model_time;
+}
+
+// How IntegrateTransient's run from start_time to end_time with time_step goes, found without
+// running it.
+struct RunLength {
+  bool ends = true;
+  uint64_t steps = 0;   // the steps it takes, when it ends
+  float stalls_at = 0;  // when it never ends: the model time that a step no longer advances
+};
+RunLength CountSteps(float start_time, float end_time, float time_step);
 
 // How many steps apart a study takes the samples: 100, or the fewest whole steps that keep all
 // samples of a long run within kMaxSamples (the documented run samples every 100 steps and

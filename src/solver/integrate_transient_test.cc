@@ -43,6 +43,53 @@ class StepLog final : public RunObserver {
 
 std::string Text(textio::NumberText text) { return text.str(); }
 
+// The step loop's own end test, step by step.
+RunLength StepByStep(float end_time, float time_step) {
+  RunLength length;
+  for (float time = 0;;) {
+    const float next = NextModelTime(time, time_step);
+    ++length.steps;
+    if (RunEnds(next, end_time, time_step)) return length;
+    if (next == time) {
+      length.ends = false;
+      length.stalls_at = time;
+      return length;
+    }
+    time = next;
+  }
+}
+
+// The count leaps over the steps that the rounding makes alike: it must land where the steps
+// would, through ties that round to even, binades where a step rounds up or down to whole units
+// of the time's last place, and the time where a step is lost.
+TEST(CountStepsTest, CountsTheStepsOfTheLoopOrWhereItStalls) {
+  const struct {
+    float end_time;
+    float time_step;
+  } cases[] = {
+      {static_cast<float>(10.1), static_cast<float>(0.0001)},  // the documented run
+      {600, static_cast<float>(0.0001)},                       // a long study
+      {700, 3 * 0x1p-15f},                                     // a step of 1.5 units in [512, 1024)
+      {300, 5 * 0x1p-16f},                                     // a step of 2.5 units in [256, 512)
+      {static_cast<float>(0.00005), static_cast<float>(0.0001)},  // one step past the end
+      {1, 0.25f},
+      {3000, static_cast<float>(0.0001)},  // lost from 2048 s on
+      {static_cast<float>(10.1), 1e-12f},  // lost almost at once
+      {1e9f, 1},
+  };
+  for (const auto& c : cases) {
+    const RunLength expected = StepByStep(c.end_time, c.time_step);
+    const RunLength counted = CountSteps(0, c.end_time, c.time_step);
+    EXPECT_EQ(counted.ends, expected.ends) << c.end_time << " " << c.time_step;
+    if (expected.ends) {
+      EXPECT_EQ(counted.steps, expected.steps) << c.end_time << " " << c.time_step;
+    } else {
+      EXPECT_EQ(counted.stalls_at, expected.stalls_at) << c.end_time << " " << c.time_step;
+    }
+  }
+  EXPECT_EQ(CountSteps(0, 3000, static_cast<float>(0.0001)).stalls_at, 2048);
+}
+
 TEST(IntegrateTransientTest, TheRunSettingsGiveTheirStepsFinalTimeAndSamples) {
   Pipeline p(2, static_cast<float>(10.1));
   StepLog log;
@@ -50,6 +97,7 @@ TEST(IntegrateTransientTest, TheRunSettingsGiveTheirStepsFinalTimeAndSamples) {
 
   // The time is a float advanced by repeated addition: it lags behind the step count.
   EXPECT_EQ(log.steps.size(), 100936u);
+  EXPECT_EQ(CountSteps(0, p.m.RunSetting[2], p.m.RunSetting[3]).steps, log.steps.size());
   EXPECT_EQ(Text(textio::FormatPicture(p.m.ModelTime, "##.######")), "10.100038");
   EXPECT_EQ(Text(textio::FormatFree(p.m.ModelTime)), " 10.10003757476807 ");
   EXPECT_EQ(p.m.SampleCount, 1010);
