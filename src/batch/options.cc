@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "batch/option_values.h"
+#include "batch/run_limits.h"
 #include "batch/usage_error.h"
 #include "console/message_catalog.h"
 #include "study/texts.h"
@@ -480,6 +481,7 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
   CheckComplete(options);
   CheckScheduler(options, slurm_given, jobs.has_value());
   CheckSettings(options);
+  CheckRunLengths(options);
   return options;
 }
 

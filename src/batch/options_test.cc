@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "batch/run_limits.h"
 #include "batch/usage_error.h"
 
 namespace batch {
@@ -218,6 +221,68 @@ TEST(StudySettingsOptionsTest, ASettingGivenAndSweptOrTwiceIsRefused) {
   EXPECT_THROW(Parse({"--answers", "a", "--stroke", "1", "--sweep", "stroke=1,2"}), UsageError);
   EXPECT_THROW(Parse({"--answers", "a", "--end", "1", "--end", "2"}), UsageError);
   EXPECT_THROW(Parse({"--answers", "a", "--sweep", "start=rest"}), UsageError);  // no number
+}
+
+}  // namespace
+}  // namespace batch
+
+namespace batch {
+namespace {
+
+void ExpectRefused(const std::function<void()>& check, const std::string& part) {
+  try {
+    check();
+    ADD_FAILURE() << part << ": accepted";
+  } catch (const UsageError& error) {
+    EXPECT_THAT(error.what(), HasSubstr(part));
+  }
+}
+
+// The steps are counted as the solver takes them: the documented run is 100 936.
+TEST(RunLimitsTest, ARunOrASweepOneStepOverItsLimitIsRefused) {
+  const Options documented = Parse({"--answers", "a"});
+  EXPECT_NO_THROW(CheckRunLengths(documented, {.run = 100936, .sweep = 100936}));
+  ExpectRefused([&] { CheckRunLengths(documented, {.run = 100935, .sweep = 100936}); },
+                "--step 0.0001 with --end 10.1 makes 100936 steps, more than the limit of 100935 "
+                "steps of a run");
+  // Each scenario's own step, and all of them together.
+  const Options swept = Parse({"--answers", "a", "--sweep", "step=0.0001,0.0002"});
+  ExpectRefused([&] { CheckRunLengths(swept, {.run = 100935, .sweep = 1000000}); },
+                "--sweep step=0.0001 with --end 10.1 makes 100936 steps");
+  const Options two = Parse({"--answers", "a", "--sweep", "close=5,6"});
+  EXPECT_NO_THROW(CheckRunLengths(two, {.run = 100936, .sweep = 201872}));
+  ExpectRefused([&] { CheckRunLengths(two, {.run = 100936, .sweep = 201871}); },
+                "the 2 scenarios of the sweep make 201872 steps in all, more than the limit of "
+                "201871 steps of a sweep");
+}
+
+TEST(RunLimitsTest, EveryRealStudyIsAcceptedAndARunThatNeverEndsIsRefused) {
+  const std::vector<std::vector<std::string_view>> studies = {
+      {"--end", "600"},   // 6 million steps
+      {"--end", "2000"},  // 17 million, the longest the default step reaches
+      {"--end", "3000", "--step", "0.000123"},
+      {"--sweep", "close=1:9907:1"},  // 999 973 152 steps in all
+      {"--sweep", "end=10.1,600", "--sweep", "close=5,6,7"},
+  };
+  for (std::vector<std::string_view> arguments : studies) {
+    arguments.insert(arguments.begin(), {"--answers", "a"});
+    EXPECT_NO_THROW(Parse(arguments)) << arguments[3];
+  }
+  const std::pair<std::vector<std::string_view>, const char*> refused[] = {
+      {{"--step", "1e-12"},
+       "--step 1e-12 with --end 10.1 never ends: from 3.05176e-05 s of model time on"},
+      {{"--end", "1e9"}, "--step 0.0001 with --end 1e9 never ends: from 2048 s"},
+      {{"--end", "3000"}, "--step 0.0001 with --end 3000 never ends: from 2048 s"},
+      {{"--sweep", "end=10,3000"}, "--step 0.0001 with --sweep end=3000 never ends"},
+      {{"--sweep", "step=0.0001,1e-9"}, "--sweep step=1e-9 with --end 10.1 never ends"},
+      {{"--sweep", "close=1:9908:1"},
+       "the 9908 scenarios of the sweep make 1000073888 steps in all, more than the limit of "
+       "1000000000 steps of a sweep"},
+  };
+  for (auto [arguments, part] : refused) {
+    arguments.insert(arguments.begin(), {"--answers", "a"});
+    ExpectRefused([&] { Parse(arguments); }, part);
+  }
 }
 
 }  // namespace

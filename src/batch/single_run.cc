@@ -144,10 +144,8 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
   filesys::FolderFiles files(options.dir);
   const StudySettings& settings = options.settings;
   driver::PrepareQuietRun(*model, files, answers, [&settings](pipesurge::Model& m) {
-    if (settings.Given(Setting::kEnd))
-      m.RunSetting[2] = static_cast<float>(settings.Number(Setting::kEnd));
-    if (settings.Given(Setting::kStep))
-      m.RunSetting[3] = static_cast<float>(settings.Number(Setting::kStep));
+    if (settings.Given(Setting::kEnd)) m.RunSetting[2] = settings.Real(Setting::kEnd);
+    if (settings.Given(Setting::kStep)) m.RunSetting[3] = settings.Real(Setting::kStep);
   });
   pipesurge::ValveLaw valve;
   ApplyStudySettings(options, *model, valve);

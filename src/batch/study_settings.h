@@ -86,6 +86,8 @@ struct StudySettings {
   bool AnyGiven() const;
   // The number of a numeric setting, its default when not given.
   double Number(Setting s) const;
+  // That number as the model keeps it, a real: the end time and the step.
+  float Real(Setting s) const { return static_cast<float>(Number(s)); }
   bool SteadyStart() const {
     return Given(Setting::kStart) && *given[static_cast<int>(Setting::kStart)] == "steady";
   }

@@ -22,7 +22,7 @@ constexpr double kTimeStep = 0.0001;  // s
 constexpr int kSegmentFiles = 100;
 
 void SetRunSettings(pipesurge::Model& m) {
-  m.RunSetting[1] = 0;  // the start time, s
+  m.RunSetting[1] = kStartTime;
   m.RunSetting[2] = static_cast<float>(kEndTime);
   m.RunSetting[3] = static_cast<float>(kTimeStep);
   m.XRMAX = kSegmentFiles;

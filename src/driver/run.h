@@ -20,6 +20,9 @@ namespace driver {
 inline constexpr char kTransientActivity[] = "расчёт переходного процесса";
 inline constexpr char kResultsActivity[] = "запись файлов результатов";
 
+// Every run starts at this model time (s); a study changes only its end time and its step.
+inline constexpr float kStartTime = 0;
+
 // What the console program shows while a run is prepared: told when a phase begins, of each
 // segment file as it is read and of each segment's coefficients.
 class RunShow : public LoadObserver, public CoefficientObserver {
