@@ -76,10 +76,12 @@ int Run(const batch::Options& options, const std::vector<std::string>& arguments
   } else if (!options.sweep.empty()) {
     status = batch::RunSweep(options, ThisProgram());
   } else {
-    const bool progress = ::isatty(STDERR_FILENO);
+    const batch::ProgressStyle progress =
+        batch::ErrorStreamProgress(options.quiet || options.summary);
     // A fault's message must not land on the end of a progress line.
     static const std::string fault_start =
-        std::string(progress ? batch::BlankProgressLine() : "") + batch::kProgramName + ": ";
+        std::string(progress == batch::ProgressStyle::kLine ? batch::BlankProgressLine() : "") +
+        batch::kProgramName + ": ";
     console::EnableArithmeticTraps(fault_start.c_str());
     batch::RunOnce(options, batch::CollectAnswers(options), progress);
   }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "batch/usage_error.h"
 #include "console/fatal_signals.h"
 #include "console/message_catalog.h"
 
@@ -43,7 +44,26 @@ std::string TimeLeft(double seconds) {
   return text;
 }
 
+// Whole per cent, never 100 before the end.
+int Percent(double fraction) {
+  return static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100));
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+}
+
 }  // namespace
+
+ProgressStyle ErrorStreamProgress(bool say_nothing_else) {
+  if (::isatty(STDERR_FILENO)) return ProgressStyle::kLine;
+  return say_nothing_else ? ProgressStyle::kNone : ProgressStyle::kLog;
+}
 
 const char* BlankProgressLine() { return kBlank.c_str(); }
 
@@ -102,21 +122,41 @@ void ProgressDisplay::Clear() {
 
 void ProgressDisplay::Put(std::string_view bytes) {
   // A terminal that cannot be written to loses only the progress line; the run goes on.
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(put));
-  }
+  WriteAll(fd_, bytes);
+}
+
+bool ProgressLog::Due() {
+  const console::Clock::TimePoint now = clock_.Now();
+  if (now - last_ < kInterval) return false;
+  last_ = now;
+  return true;
+}
+
+void ProgressLog::Write(std::string_view text) {
+  WriteAll(fd_, std::string(kProgramName) + ": " + std::string(text) + "\n");
+}
+
+std::string RunLogLine(double time, double start_time, double end_time) {
+  return console::LocalizedFormat("%.1f s of %g s computed (%d %%)", time, end_time,
+                                  Percent((time - start_time) / (end_time - start_time)));
+}
+
+std::string SweepLogLine(size_t done, size_t count) {
+  return console::LocalizedFormat("%zu of %zu scenarios done (%d %%)", done, count,
+                                  Percent(static_cast<double>(done) / static_cast<double>(count)));
 }
 
 void RunProgress::AfterStep(const pipesurge::Model&, float t) {
   // A clock reading per step would cost more than the step's bookkeeping.
   if (++steps_ % 128 != 0) return;
+  if (log_ != nullptr) {
+    if (log_->Due()) log_->Write(RunLogLine(t, start_, end_));
+    return;
+  }
   char where[64];
   std::snprintf(where, sizeof where, console::LocalizedFormatString("model time %.2f of %.2f s"),
                 double{t}, end_);
-  display_.Show((t - start_) / (end_ - start_), where);
+  display_->Show((t - start_) / (end_ - start_), where);
 }
 
 }  // namespace batch

@@ -2,6 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "console/console_fakes.h"
 
 namespace batch {
 namespace {
@@ -27,6 +32,38 @@ TEST(ProgressLineTest, FillsTheBarAndAlwaysHasTheSameWidth) {
     EXPECT_EQ(Columns(line), kProgressColumns) << line;
   }
   EXPECT_EQ(Columns(BlankProgressLine()), kProgressColumns + 2);
+}
+
+// A log or a pipe gets a plain line every five seconds, none in the first five: a short run
+// says nothing there.
+TEST(ProgressLogTest, APlainLineEveryIntervalAndNoneBeforeTheFirst) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  console::FakeClock clock;
+  ProgressLog log(pipe_ends[1], clock);
+  RunProgress progress(log, 0, 600);
+  const auto model = std::make_unique<pipesurge::Model>();
+  const auto steps_to = [&](float time) {
+    for (int k = 0; k < 128; ++k) progress.AfterStep(*model, time);
+  };
+  using std::chrono::milliseconds;
+  steps_to(1);
+  clock.now += milliseconds(4999);
+  steps_to(2);
+  clock.now += milliseconds(1);
+  steps_to(12.4f);
+  clock.now += milliseconds(4999);
+  steps_to(20);
+  clock.now += milliseconds(1);
+  steps_to(300);
+  ::close(pipe_ends[1]);
+  std::string written(256, '\0');
+  written.resize(static_cast<size_t>(::read(pipe_ends[0], written.data(), written.size())));
+  ::close(pipe_ends[0]);
+  EXPECT_EQ(written,
+            "pipesurge-batch: 12.4 s of 600 s computed (2 %)\n"
+            "pipesurge-batch: 300.0 s of 600 s computed (50 %)\n");
+  EXPECT_EQ(SweepLogLine(3, 18), "3 of 18 scenarios done (16 %)");
 }
 
 }  // namespace

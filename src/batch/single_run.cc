@@ -139,7 +139,7 @@ Answers CollectAnswers(const Options& options) {
   return answers;
 }
 
-void RunOnce(const Options& options, const Answers& answers, bool show_progress) {
+void RunOnce(const Options& options, const Answers& answers, ProgressStyle progress_style) {
   auto model = std::make_unique<pipesurge::Model>();
   filesys::FolderFiles files(options.dir);
   const StudySettings& settings = options.settings;
@@ -151,10 +151,15 @@ void RunOnce(const Options& options, const Answers& answers, bool show_progress)
   ApplyStudySettings(options, *model, valve);
 
   std::optional<ProgressDisplay> display;
+  console::SystemClock clock;
+  std::optional<ProgressLog> log;
   std::optional<RunProgress> progress;
-  if (show_progress) {
+  if (progress_style == ProgressStyle::kLine) {
     display.emplace(STDERR_FILENO);
     progress.emplace(*display, model->RunSetting[1], model->RunSetting[2]);
+  } else if (progress_style == ProgressStyle::kLog) {
+    log.emplace(STDERR_FILENO, clock);
+    progress.emplace(*log, model->RunSetting[1], model->RunSetting[2]);
   }
   study::Envelope envelope;
   Watchers watchers(envelope, progress ? &*progress : nullptr);

@@ -1,5 +1,5 @@
 // One run without a console: the seven answers from a file and the options, the segment files
-// from a folder, the solver followed by the envelope (and a progress line on a terminal), then
+// from a folder, the solver followed by the envelope (and the progress on standard error), then
 // the result files.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/options.h"
+#include "batch/progress_bar.h"
 #include "model/model.h"
 
 namespace batch {
@@ -35,6 +36,6 @@ void ApplyStudySettings(const Options& options, pipesurge::Model& model,
 // --quiet nothing). Throws console::Error as the console program fails; then no result file is
 // touched. A summary that cannot be printed is a console::FailureAfterCommit.
 // An arithmetic fault ends the process, naming the phase and the model time.
-void RunOnce(const Options& options, const Answers& answers, bool show_progress);
+void RunOnce(const Options& options, const Answers& answers, ProgressStyle progress_style);
 
 }  // namespace batch

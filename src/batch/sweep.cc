@@ -133,9 +133,17 @@ int RunSweep(const Options& options, const std::string& program) {
   const size_t jobs =
       std::min(static_cast<size_t>(options.jobs > 0 ? options.jobs : AvailableProcessors()), count);
 
+  const ProgressStyle progress_style = ErrorStreamProgress(options.quiet);
   std::optional<ProgressDisplay> display;
-  if (::isatty(STDERR_FILENO)) display.emplace(STDERR_FILENO);
+  console::SystemClock clock;
+  std::optional<ProgressLog> log;
+  if (progress_style == ProgressStyle::kLine) display.emplace(STDERR_FILENO);
+  if (progress_style == ProgressStyle::kLog) log.emplace(STDERR_FILENO, clock);
   auto show_progress = [&] {
+    if (log) {
+      if (log->Due()) log->Write(SweepLogLine(rows.done(), count));
+      return;
+    }
     if (!display) return;
     const std::string where =
         console::LocalizedFormat("scenarios: %zu of %zu done", rows.done(), count);
@@ -149,7 +157,7 @@ int RunSweep(const Options& options, const std::string& program) {
 
   ScenarioPool pool(jobs);
   pool.StopWhenReadable(signals.fd());
-  if (display) pool.TickEvery(kTickMilliseconds, show_progress);
+  if (progress_style != ProgressStyle::kNone) pool.TickEvery(kTickMilliseconds, show_progress);
   show_progress();
   const bool all_ran = pool.Run(
       count,
