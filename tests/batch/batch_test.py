@@ -2,7 +2,8 @@
 """Runs pipesurge-batch as a study does and holds its result files against those of the console
 program for the same inputs, byte for byte, on the example pipeline and on a second, different
 one; checks the envelope and the CSV tables against them, a sweep, a failing scenario, the usage
-errors and the messages of a failed run.
+errors, the values out of range and the runs beyond the limits, the messages of a failed run and
+the progress off a terminal.
 
 Usage: batch_test.py PIPESURGE_BATCH PIPESURGE EXAMPLE_FOLDER"""
 
@@ -11,7 +12,9 @@ import io
 import json
 import os
 import pty
+import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -23,6 +26,19 @@ BATCH = CONSOLE = EXAMPLE = None
 EXAMPLE_ANSWERS = ["800", "6", "0", "7.3", "1000", "0.01", "2030"]
 OPTION_NAMES = ["p100", "rise", "p200", "close", "density", "viscosity", "modulus"]
 TIMEOUT = 600  # a run under the sanitizers takes several times as long
+
+
+# What a run or a sweep writes on standard error off a terminal every few seconds (in Russian, as
+# the tests run).
+PROGRESS_LINE = re.compile(r"pipesurge-batch: (рассчитано \d+\.\d с из [0-9.e+]+ с|"
+                           r"выполнено сценариев: \d+ из \d+) \(\d+ %\)")
+
+
+def without_progress(stderr):
+    """Standard error without the progress lines, which a run slower than a few seconds (under
+    the sanitizers) writes off a terminal."""
+    return b"".join(line for line in stderr.splitlines(keepends=True)
+                    if not PROGRESS_LINE.fullmatch(line.decode().rstrip("\n")))
 
 
 def single(value):
@@ -158,7 +174,7 @@ class SingleRunTest(unittest.TestCase):
         result = run_batch("--dir", EXAMPLE, *as_options(EXAMPLE_ANSWERS), "--csv",
                            "--rating", "2500", "--out", self.scratch.sub("out"))
         self.assertEqual(result.returncode, 0, result.stderr.decode())
-        self.assertEqual(result.stderr, b"")  # no progress off a terminal
+        self.assertEqual(without_progress(result.stderr), b"")
         self.assertEqual(self.scratch.listing("out"), ["AUDAR.BAS", "AUDAR.csv", "ENVELOPE.csv",
                                                        "REZULT.BAS", "REZULT.csv", "RUN.json"])
         self.assertEqual(self.scratch.read("out", "REZULT.BAS"), rezult)
@@ -270,6 +286,29 @@ class SingleRunTest(unittest.TestCase):
         self.assertNotIn("\n", shown)
         self.assertTrue(shown.endswith("\r" + " " * 78 + "\r"), shown[-100:])
 
+    def test_a_long_run_off_a_terminal_says_how_far_it_is_every_few_seconds(self):
+        """Standard error a pipe: plain lines, the first only after some seconds; with --quiet
+        none. Both runs are ended as soon as the first line has come."""
+        def start(name, *extra):
+            return subprocess.Popen(
+                [BATCH, "--dir", EXAMPLE, "--answers", os.path.join(EXAMPLE, "answers.txt"),
+                 "--end", "1000", "--out", self.scratch.sub(name), *extra],
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+        quiet = start("quiet", "--quiet")
+        told = start("told")
+        first = told.stderr.readline()
+        for process in (told, quiet):
+            process.send_signal(signal.SIGTERM)
+        _, rest = told.communicate(timeout=TIMEOUT)
+        _, quiet_said = quiet.communicate(timeout=TIMEOUT)
+        self.assertEqual((told.returncode, quiet.returncode), (143, 143))
+        self.assertRegex(first.decode(),
+                         r"^pipesurge-batch: рассчитано \d+\.\d с из 1000 с \(\d+ %\)\n$")
+        self.assertNotRegex((first + rest).decode(), "[\r\x1b]")
+        self.assertEqual(quiet_said, b"")
+        self.assertEqual(self.scratch.listing(), [])
+
     def test_a_failed_run_says_what_the_console_program_says(self):
         def without_57(folder):
             copy_example(folder)
@@ -285,7 +324,6 @@ class SingleRunTest(unittest.TestCase):
             ("negative roughness", negative_roughness, EXAMPLE_ANSWERS,
              "trub12.bas: поле 8 (шероховатость участка 1): значение не может быть отрицательным, "
              "прочитано «-0.0001»"),
-            ("overflow", copy_example, EXAMPLE_ANSWERS[:6] + ["1E38"], "переполнение"),
         ]
         for what, segments, answers, part in cases:
             with self.subTest(what):
@@ -428,6 +466,84 @@ class SingleRunTest(unittest.TestCase):
                               closed.stderr.decode())
 
 
+class LimitsTest(unittest.TestCase):
+    """What the command line may ask of a run: values the model can keep, runs that end."""
+
+    def setUp(self):
+        self.scratch = Scratch(copy_example)
+        self.addCleanup(self.scratch.tmp.cleanup)
+
+    def assert_refused(self, result, part):
+        self.assertEqual(result.returncode, 2, result.stderr.decode())
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("pipesurge-batch: "), lines[0])
+        self.assertIn(part, lines[0])
+        self.assertEqual(result.stdout, b"")
+        self.assertNotIn("out", self.scratch.listing())
+
+    def test_a_value_out_of_range_is_a_mistake_of_the_command_line_and_an_error_of_the_file(self):
+        """Given as an option or swept, status 2; the same answer in the answers file is what the
+        console program makes of it (read as 0 where the answer syntax says so)."""
+        line, out = self.scratch.sub("line"), self.scratch.sub("out")
+        example_answers = os.path.join(EXAMPLE, "answers.txt")
+        cases = [  # option, value, the console program's message for the answer (None: no answer)
+            ("p100", "1E39", "ответ «1E39» (давление на входе P100): число слишком велико"),
+            ("p100", "1E36", "арифметическая ошибка: переполнение (диалог)"),  # too large in Pa
+            ("modulus", "1E38", "арифметическая ошибка: переполнение (диалог)"),
+            ("density", "1E308",
+             "плотность жидкости равна нулю: расчёт невозможен (ответ в кг/м³)"),
+            ("density", "nan", "плотность жидкости равна нулю: расчёт невозможен (ответ в кг/м³)"),
+            ("p100", "1E308", None),
+            ("p200", "inf", None),
+            ("end", "1E39", None),
+            ("end", "-1", None),
+            ("step", "1E-50", None),  # 0 as the real the model keeps
+            ("stroke", "-1", None),
+        ]
+        for name, value, message in cases:
+            with self.subTest(name, value=value):
+                given = run_batch("--dir", line, "--answers", example_answers, f"--{name}", value,
+                                  "--out", out)
+                self.assert_refused(given, f"«--{name}» «{value}»: ")
+                swept = run_batch("--dir", line, "--answers", example_answers, "--sweep",
+                                  f"{name}={value},1", "--out", out)
+                self.assert_refused(swept, f"«{value}»: ")
+                if message is None:
+                    continue
+                answers = list(EXAMPLE_ANSWERS)
+                answers[OPTION_NAMES.index(name)] = value
+                console = run_console(line, answers)
+                self.assertEqual((console.returncode, console.stderr.decode()),
+                                 (1, "pipesurge: " + message + "\n"))
+                with open(self.scratch.sub("answers.txt"), "w") as f:
+                    f.write("\n".join(answers) + "\n")
+                from_file = run_batch("--dir", line, "--answers", self.scratch.sub("answers.txt"),
+                                      "--out", out)
+                self.assertEqual((from_file.returncode, from_file.stderr.decode()),
+                                 (1, "pipesurge-batch: " + message + "\n"))
+                self.assertNotIn("out", self.scratch.listing())
+
+    def test_runs_beyond_the_limits_are_refused_before_anything_runs(self):
+        cases = [
+            (["--step", "1e-12"], "--step 1e-12 при --end 10.1 никогда не кончается: с "
+             "3.05176e-05 с модельного времени шаг теряется при его округлении (модельное время "
+             "— число одинарной точности: до 10.1 с шаг должен быть больше 4.76837e-07 с)"),
+            (["--end", "1e9"], "--step 0.0001 при --end 1e9 никогда не кончается: с 2048 с"),
+            (["--sweep", "end=10.1,3000"],
+             "--step 0.0001 при --sweep end=3000 никогда не кончается: с 2048 с"),
+            # 9907 scenarios of the documented run's 100 936 steps stay within 10⁹ steps.
+            (["--sweep", "close=1:9908:1"], "сценарии серии (9908) дают всего шагов: 1000073888, "
+             "больше предела серии в 1000000000 шагов"),
+        ]
+        for arguments, part in cases:
+            with self.subTest(arguments):
+                result = run_batch("--dir", self.scratch.sub("line"), "--answers",
+                                   os.path.join(EXAMPLE, "answers.txt"), *arguments, "--out",
+                                   self.scratch.sub("out"))
+                self.assert_refused(result, part)
+
+
 class SweepTest(unittest.TestCase):
     def setUp(self):
         self.scratch = Scratch()
@@ -439,7 +555,7 @@ class SweepTest(unittest.TestCase):
                            "--sweep", "close=5,7.3", "--sweep", "p100=700:800:100", "--csv",
                            "--rating", "2600", "-j", "2", "--out", self.scratch.sub("study"))
         self.assertEqual(result.returncode, 0, result.stderr.decode())
-        self.assertEqual((result.stdout, result.stderr), (b"", b""))
+        self.assertEqual((result.stdout, without_progress(result.stderr)), (b"", b""))
         folders = ["close=5,p100=700", "close=5,p100=800", "close=7.3,p100=700",
                    "close=7.3,p100=800"]
         self.assertEqual(self.scratch.listing("study"), ["SWEEP.csv", *folders])
@@ -482,24 +598,27 @@ class SweepTest(unittest.TestCase):
         self.assertGreater(float(sweep[4][13]), float(sweep[3][13]))
 
     def test_a_failing_scenario_is_its_row_and_the_others_run(self):
+        """Values that the command line takes but the run cannot: a step above the line's bound,
+        and a supply the model keeps whose surge overflows."""
         result = run_batch("--dir", EXAMPLE, "--answers", os.path.join(EXAMPLE, "answers.txt"),
-                           "--sweep", "modulus=1E38,2030", "--sweep", "p100=1E39,800",
+                           "--sweep", "step=0.05,0.0001", "--sweep", "p100=3.4E35,800",
                            "-j", "2", "--out", self.scratch.sub("study"))
         self.assertEqual(result.returncode, 1)
         sweep = self.scratch.table("study", "SWEEP.csv")
         statuses = {row[0]: row[1] for row in sweep[1:]}
-        self.assertEqual(list(statuses), ["modulus=1E38,p100=1E39", "modulus=1E38,p100=800",
-                                          "modulus=2030,p100=1E39", "modulus=2030,p100=800"])
-        self.assertEqual(statuses["modulus=1E38,p100=800"],
-                         "арифметическая ошибка: переполнение (диалог)")
-        self.assertEqual(statuses["modulus=2030,p100=1E39"],
-                         "ответ «1E39» (давление на входе P100): число слишком велико")
-        self.assertEqual(statuses["modulus=2030,p100=800"], "ok")
+        self.assertEqual(list(statuses), ["step=0.05,p100=3.4E35", "step=0.05,p100=800",
+                                          "step=0.0001,p100=3.4E35", "step=0.0001,p100=800"])
+        self.assertEqual(statuses["step=0.05,p100=800"], "шаг 0.05 с больше наибольшего "
+                         "устойчивого для этого трубопровода: 0.0268031 с")
+        self.assertEqual(statuses["step=0.0001,p100=3.4E35"],
+                         "арифметическая ошибка: переполнение (расчёт переходного процесса, "
+                         "модельное время 0.0000 с)")
+        self.assertEqual(statuses["step=0.0001,p100=800"], "ok")
         for row in sweep[1:4]:
-            self.assertEqual(row[9:], [""] * (len(sweep[0]) - 9))
-        self.assertEqual(self.scratch.listing("study"), ["SWEEP.csv", "modulus=2030,p100=800"])
+            self.assertEqual(row[10:], [""] * (len(sweep[0]) - 10))
+        self.assertEqual(self.scratch.listing("study"), ["SWEEP.csv", "step=0.0001,p100=800"])
         stderr = result.stderr.decode()
-        self.assertIn("pipesurge-batch: modulus=2030,p100=1E39: ответ «1E39»", stderr)
+        self.assertIn("pipesurge-batch: step=0.0001,p100=3.4E35: арифметическая ошибка", stderr)
         self.assertTrue(stderr.endswith("3 из 4 (их строки в " + self.scratch.sub("study",
                                                                                   "SWEEP.csv")
                                         + ")\n"), stderr)

@@ -404,7 +404,10 @@ class BatchTest(unittest.TestCase):
                 stdout, stderr = process.communicate(timeout=TIMEOUT)
                 self.assertEqual(process.returncode, 128 + how)
                 self.assertEqual(stdout, b"")
-                self.assertEqual(stderr.decode(), "pipesurge-batch: серия прервана: выполнено "
+                # Under the sanitizers the sweep may take long enough for a progress line.
+                said = re.sub(r"pipesurge-batch: выполнено сценариев: \d+ из 3 \(\d+ %\)\n", "",
+                              stderr.decode())
+                self.assertEqual(said, "pipesurge-batch: серия прервана: выполнено "
                                  "сценариев 1 из 3, остальные отмечены «не выполнен» в "
                                  f"{study}/SWEEP.csv\n")
                 self.assertEqual(sorted(os.listdir(study)), ["SWEEP.csv", "close=4", "close=6"])
