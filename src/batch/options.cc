@@ -527,6 +527,12 @@ std::string HelpText() {
       "\n"
       "Study scenarios (here only; without them the run is that of pipesurge):\n");
   text += SettingHelp();
+  const StepLimits limits;
+  text += console::LocalizedFormat(
+      "                      A run is at most %llu steps and must reach its end (the model\n"
+      "                      time is a real: a step too small for it is lost in its rounding);\n"
+      "                      a sweep is at most %llu steps in all.\n",
+      static_cast<unsigned long long>(limits.run), static_cast<unsigned long long>(limits.sweep));
   text += Localized(
       "                      A step larger than the pipeline allows is refused, naming the\n"
       "                      largest allowed. A table file: a line is a time and a value\n"
@@ -564,10 +570,13 @@ std::string HelpText() {
       "  --help              this help\n"
       "  --version           the version\n"
       "\n"
-      "While a run goes on, a progress line is shown on standard error (only if it is a\n"
-      "terminal). Exit status: 0 — the run is done; 1 — the run failed (with the message\n"
-      "pipesurge gives; in a sweep, at least one scenario failed); 2 — a mistake on the\n"
-      "command line.\n");
+      "While a run goes on, its progress is shown on standard error: on a terminal a line\n"
+      "redrawn in place, elsewhere a plain line every 5 s (none with --quiet or --summary).\n"
+      "Exit status: 0 — the run is done; 1 — the run failed (with the message pipesurge\n"
+      "gives, for an answer of the --answers file too; in a sweep, at least one scenario\n"
+      "failed); 2 — a mistake on the command line, a value given or swept included that is\n"
+      "no number, too large for the model (a real, at most 3.4E38 in SI units), outside its\n"
+      "range or meaningless, and a run beyond its limits.\n");
   text += Localized(
       "\n"
       "Sweeps on a Slurm cluster:\n"
