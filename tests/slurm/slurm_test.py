@@ -84,7 +84,7 @@ class SlurmSweepTest(unittest.TestCase):
     def test_a_3x3_sweep_is_the_local_sweep_byte_for_byte(self):
         # A folder name that a shell would split, expand or end at the quote; a modulus whose
         # runs fail, so that failed rows are compared too; a directive with blanks and quotes.
-        sweep = [*answers(), "--sweep", "close=4,5,6", "--sweep", "modulus=1E38,2030,2500",
+        sweep = [*answers(), "--sweep", "close=4,5,6", "--sweep", "modulus=1E32,2030,2500",
                  "--csv"]
         local = batch(*sweep, "-j", "4", "--out", self.path("local"))
         here = self.path("it's a $HOME `study`")
