@@ -123,8 +123,8 @@ TEST_F(FileCommitTest, OneFileThatCannotBePutInPlaceIsNamedAndTheFolderLeftAsItW
     commit.Apply();
     ADD_FAILURE() << "applied";
   } catch (const console::Error& error) {
-    EXPECT_EQ(std::string(error.what()), folder_ + "/table.csv: не удаётся заменить файл: " +
-                                             std::strerror(EISDIR));
+    EXPECT_EQ(std::string(error.what()),
+              folder_ + "/table.csv: не удаётся заменить файл: " + std::strerror(EISDIR));
   }
   EXPECT_EQ(Listing(), (std::set<std::string>{"table.csv"}));
 }
