@@ -71,6 +71,15 @@ def running_task(index):
     return None
 
 
+
+def messages(stderr):
+    """The scenarios' messages of a sweep: its last line (the sweep's end) and the progress lines
+    that a local sweep slower than a few seconds (under the sanitizers) writes off a terminal
+    left out."""
+    lines = stderr.decode().splitlines()[:-1]
+    return [line for line in lines
+            if not re.fullmatch(r"pipesurge-batch: выполнено сценариев: \d+ из \d+ \(\d+ %\)", line)]
+
 class SlurmSweepTest(unittest.TestCase):
     def setUp(self):
         tmp = tempfile.TemporaryDirectory()
@@ -93,8 +102,7 @@ class SlurmSweepTest(unittest.TestCase):
                       f"--comment={comment}", "--out", here)
         self.assertEqual(local.returncode, 1, local.stderr.decode())
         self.assertEqual(slurm.returncode, 1, slurm.stderr.decode())
-        self.assertEqual(sorted(slurm.stderr.decode().splitlines()[:-1]),
-                         sorted(local.stderr.decode().splitlines()[:-1]))
+        self.assertEqual(sorted(messages(slurm.stderr)), sorted(messages(local.stderr)))
         self.assertEqual(slurm.stdout, b"")
 
         local_files, slurm_files = listing(self.path("local")), listing(here)
