@@ -7,12 +7,22 @@
 
 namespace study {
 
+double ClosureStart(const pipesurge::Model& m) {
+  if (!m.Valve || m.Valve->table.time.empty()) return m.ValveClosingTime;
+  const pipesurge::TimeTable& table = m.Valve->table;
+  size_t k = table.time.size() - 1;
+  while (k > 0 && table.time[k] > m.Valve->shut_time) --k;
+  while (k > 0 && table.value[k - 1] > table.value[k]) --k;
+  return table.time[k];
+}
+
 void Envelope::AfterStep(const pipesurge::Model& m, float t) {
   const int n = m.SegmentCount;
   last_step_end_ = t;
-  // The shut valve first acts on a stage at ValveClosingTime, so a step that ends before it has
-  // run with the valve open throughout.
-  if (t < m.ValveClosingTime) {
+  if (node_count_ == 0) closure_start_ = ClosureStart(m);
+  // The valve first acts on a stage at its closure start, so a step that ends before it has run
+  // with the valve open throughout.
+  if (t < closure_start_) {
     before_closing_ = {true, t, m.SegmentFlow[n], m.OutletPressure[std::max(n - 1, 1)]};
   }
   if (node_count_ == 0) {

@@ -26,6 +26,12 @@ struct BeforeClosing {
   float inlet_pressure = 0;  // Pa, the valve's inlet: the outlet of the segment before the last
 };
 
+// When the valve begins the closing that the figures measure, s: the closing time of the
+// instant closure and of a stroke; of a valve table (which runs from time 0, whatever the closing
+// time), the row from which its openings fall without a pause to its shut, or to its last row
+// when it never shuts.
+double ClosureStart(const pipesurge::Model& model);
+
 // Follows a run after every step, with the values the solver left; the first step sets all
 // extremes, later steps move them only when they are exceeded, so a time is the first one at
 // which its extreme was reached (t_p_min_last the last one).
@@ -43,6 +49,7 @@ class Envelope final : public solver::RunObserver {
  private:
   int node_count_ = 0;
   float last_step_end_ = 0;
+  double closure_start_ = 0;  // ClosureStart of the run, taken at its first step
   BeforeClosing before_closing_;
   // A column for each field of NodeExtremes, so that a step updates several nodes at a time.
   pipesurge::SegmentTable<float> p_max_{}, t_p_max_{}, p_min_{}, t_p_min_{}, t_p_min_last_{},

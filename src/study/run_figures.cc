@@ -48,8 +48,8 @@ RunFigures ComputeRunFigures(const pipesurge::Model& m, const Envelope& envelope
   const double d = m.PieceDiameter[m.SegmentCount][m.ReferencePiece[m.SegmentCount]];
   f.valve_area = d * d * pipesurge::kPi / 4;
   f.run_end = envelope.last_step_end();
-  f.closing_time = m.ValveClosingTime;
-  f.valve_open_at_end = m.ValveClosingTime > f.run_end;
+  f.closing_time = static_cast<float>(ClosureStart(m));
+  f.valve_open_at_end = f.closing_time > f.run_end;
   if (n == 0) return f;
 
   f.highest = At(chainages, 1, envelope.node(1).p_max, envelope.node(1).t_p_max);

@@ -61,7 +61,7 @@ struct RunFigures {
   FloorReached floor;
   std::optional<float> node1_below_floor;  // Pa, its lowest pressure when below the floor
   float node1_below_floor_time = 0;        // s, when it was first reached
-  float closing_time = 0;                  // s, the valve's closing time of the run
+  float closing_time = 0;                  // s, when the valve begins to close (ClosureStart)
   bool valve_open_at_end = false;          // the closing time lies after the last step
   float run_end = 0;                       // s, the end of the last step
   std::optional<RatingCheck> rating;       // with a rating given

@@ -124,6 +124,45 @@ TEST(RunFiguresTest, AValveClosedAfterTheRunOrFromTheStart) {
   EXPECT_EQ(g.WarningCount(), 0);
 }
 
+// A valve table runs from time 0 whatever the closing time says: its closing begins where its
+// openings start to fall without a pause to the shut (or to the last row of a table that never
+// shuts), and a closing time after the run is then no warning.
+TEST(RunFiguresTest, AValveTableClosesWhereItsOpeningsStartTheirLastFall) {
+  const struct {
+    const char* name;
+    std::vector<double> times, openings;
+    double start;
+  } cases[] = {
+      {"held open, then shut", {0, 0.004, 0.006}, {1, 1, 0}, 0.004},
+      {"a pause half open", {0, 0.002, 0.003, 0.006}, {1, 0.5, 0.5, 0}, 0.003},
+      {"shut early, rows of 0 after", {0, 0.004, 0.005, 0.008}, {1, 1, 0, 0}, 0.004},
+      {"falling from the start", {0, 0.002}, {1, 0}, 0},
+      {"never shut", {0, 0.004, 0.006}, {1, 1, 0.2}, 0.004},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipeline p(3, 0.01f);
+    p.m.ValveClosingTime = 0.5f;  // unused by the table, after the run
+    pipesurge::ValveLaw law;
+    law.table = {c.times, c.openings};
+    law.FindShutTime();
+    p.m.Valve = &law;
+    EXPECT_EQ(ClosureStart(p.m), c.start);
+    const RunFigures f = FiguresOfRun(p);
+    EXPECT_EQ(f.closing_time, static_cast<float>(c.start));
+    EXPECT_FALSE(f.valve_open_at_end);
+    EXPECT_EQ(f.closing.has_value(), c.start > 0);
+  }
+  Pipeline stroke(3, 0.01f);
+  stroke.m.ValveClosingTime = 0.003f;
+  pipesurge::ValveLaw law;
+  law.start = 0.003;
+  law.stroke = 0.002;
+  law.FindShutTime();
+  stroke.m.Valve = &law;
+  EXPECT_EQ(ClosureStart(stroke.m), 0.003f);
+}
+
 // The envelope of one step with these node pressures, over the fixture's 20 m segments.
 struct HandEnvelope {
   Pipeline p{4};
