@@ -27,6 +27,7 @@ constexpr char kAudarHeader[] =
 constexpr char kEnvelopeHeader[] =
     "node,p_max_kPa,t_p_max_s,p_min_kPa,t_p_min_s,q_max_l_s,q_min_l_s";
 constexpr int kFirstParameterColumn = 2;  // after folder and status
+constexpr char kFirstResultColumn[] = "p1_max_kPa";
 constexpr char kP3MaxColumn[] = "p3_max_kPa";
 constexpr const char* kNoDataLine = console::Translatable("not a single line of data");
 
@@ -245,45 +246,58 @@ double ReadClosingTime(const std::string& path) {
   return static_cast<double>(textio::ParseAnswer(answer));
 }
 
-std::vector<SweepRow> ReadSweep(const std::string& path) {
+SweepTable ReadSweep(const std::string& path) {
   std::vector<CsvRecord> records = ReadRecords(path, kSweepTable);
   const std::vector<std::string>& header = records[0].cells;
   std::vector<std::string> leading = {"folder", "status"};
   for (const driver::ParameterRow& parameter : driver::kParameters) {
     leading.push_back(parameter.csv_column);
   }
-  const auto results_start = header.begin() + std::min(header.size(), leading.size());
+  const auto settings_start = header.begin() + std::min(header.size(), leading.size());
+  // The settings' columns end where the results begin: at p1_max_kPa, or at p3_max_kPa in a
+  // table cut down to the one result drawn.
+  const auto results_start = std::find_if(settings_start, header.end(), [](const std::string& c) {
+    return c == kFirstResultColumn || c == kP3MaxColumn;
+  });
   const auto p3_max = std::find(results_start, header.end(), kP3MaxColumn);
-  if (!std::equal(leading.begin(), leading.end(), header.begin(), results_start) ||
+  if (!std::equal(leading.begin(), leading.end(), header.begin(), settings_start) ||
       p3_max == header.end()) {
     FailAtLine(path, 1,
                LocalizedFormat("expected the header %s,… with %s among the results, read %s",
                                JoinCells(leading).c_str(), kP3MaxColumn,
                                console::PrintableText(JoinCells(header)).c_str()));
   }
+  SweepTable table;
+  table.input_columns.assign(header.begin() + kFirstParameterColumn, results_start);
   const int p3_max_column = static_cast<int>(p3_max - header.begin());
   records.erase(records.begin());
-  std::vector<SweepRow> rows;
   for (const CsvRecord& record : records) {
     ExpectCells(path, record, header.size());
     SweepRow row;
     row.row = record.line;
     row.folder = record.cells[0];
     row.status = record.cells[1];
-    for (int p = 0; p < driver::kParameterCount; ++p) {
+    for (size_t c = 0; c < table.input_columns.size(); ++c) {
+      const int column = kFirstParameterColumn + static_cast<int>(c);
+      const std::string& text = record.cells[column];
       // A scenario whose answer could not be stored as a value failed, and has no value there.
-      if (row.status != "ok" && record.cells[kFirstParameterColumn + p].empty()) {
-        row.parameters_known = false;
+      if (row.status != "ok" && text.empty()) {
+        row.inputs_known = false;
+        row.inputs.push_back({});
         continue;
       }
-      row.parameters[p] =
-          CellNumber(path, record, kFirstParameterColumn + p, driver::kParameters[p].csv_column);
+      if (c < driver::kParameters.size()) {
+        row.inputs.push_back(
+            {text, CellNumber(path, record, column, header[column].c_str()).value});
+      } else {
+        row.inputs.push_back({text, ParseDecimal(text)});
+      }
     }
     if (row.status == "ok") row.p3_max = CellNumber(path, record, p3_max_column, kP3MaxColumn);
-    rows.push_back(std::move(row));
+    table.rows.push_back(std::move(row));
   }
-  if (rows.empty()) FailAtLine(path, 2, Localized(kNoDataLine));
-  return rows;
+  if (table.rows.empty()) FailAtLine(path, 2, Localized(kNoDataLine));
+  return table;
 }
 
 }  // namespace tools

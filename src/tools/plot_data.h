@@ -46,18 +46,33 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path);
 // The closing time, the fourth of the seven answers, read as the program reads an answer.
 double ReadClosingTime(const std::string& path);
 
+// A cell of the columns that say what a scenario ran: its text, and its value when it is a
+// number (the settings "start" and the tables' files are words).
+struct SweepInput {
+  std::string text;
+  std::optional<double> value;
+};
+
 struct SweepRow {
   int row = 0;  // of the file
   std::string folder;
   std::string status;  // "ok" or why the scenario failed
-  // In the order of driver::kParameters.
-  std::array<Number, driver::kParameterCount> parameters;
-  bool parameters_known = true;  // false only for a failed scenario with an empty parameter
+  // One per column of SweepTable::input_columns.
+  std::vector<SweepInput> inputs;
+  bool inputs_known = true;      // false only for a failed scenario with an empty input
   std::optional<Number> p3_max;  // the highest valve-inlet pressure, kPa, of a scenario run ok
 };
 
+struct SweepTable {
+  // What the scenarios ran: each parameter's column (driver::kParameters), then those of the
+  // study settings the sweep gave, as SWEEP.csv names them.
+  std::vector<std::string> input_columns;
+  std::vector<SweepRow> rows;
+};
+
 // The header names folder, status and each parameter's column (driver::kParameters) in this
-// order, then the results, among them p3_max_kPa.
-std::vector<SweepRow> ReadSweep(const std::string& path);
+// order, then the settings' columns up to the first result (p1_max_kPa); p3_max_kPa among the
+// results.
+SweepTable ReadSweep(const std::string& path);
 
 }  // namespace tools

@@ -132,52 +132,126 @@ TEST_F(PlotDataTest, TheClosingTimeIsTheFourthAnswerReadAsTheProgramReadsIt) {
   }
 }
 
-std::string SweepCsv(const std::vector<std::string>& rows) {
+// SWEEP.csv with the seven parameters, the settings' columns given and the results.
+std::string SweepCsv(const std::string& settings, const std::vector<std::string>& rows) {
   std::string csv =
-      "folder,status,p100_kPa,rise_s,p200_kPa,close_s,density_kg_m3,viscosity_St,modulus_MPa,"
+      "folder,status,p100_kPa,rise_s,p200_kPa,close_s,density_kg_m3,viscosity_St,modulus_MPa," +
+      settings +
       "p1_max_kPa,p1_min_kPa,p2_max_kPa,p2_min_kPa,p3_max_kPa,p3_min_kPa,node_max_kPa,"
       "node_min_kPa,q1_final_l_s\n";
   for (const std::string& row : rows) csv += row + "\n";
   return csv;
 }
 
-// The parameter with more values runs along the axis, one curve per value of the other; a
-// failed scenario is left out of the picture and named.
-TEST_F(PlotDataTest, ASweepOfTwoParametersDrawsACurvePerValueOfTheShorterOne) {
-  const std::vector<SweepRow> rows = ReadSweep(
-      File("SWEEP.csv",
-           SweepCsv({
-               "a,ok,500,6,0,5,1000,0.01,2030,1,1,1,1,2500,1,1,1,1",
-               "b,ok,500,6,0,6,1000,0.01,2030,1,1,1,1,2400,1,1,1,1",
-               "c,ok,500,6,0,7,1000,0.01,2030,1,1,1,1,2300,1,1,1,1",
-               "d,ok,800,6,0,5,1000,0.01,2030,1,1,1,1,3500,1,1,1,1",
-               "e,\"расчёт прерван: переполнение, t = 7\",800,6,0,6,1000,0.01,2030,,,,,,,,,",
-               "g,ответ «1E39»: число слишком велико,800,6,0,6,,0.01,2030,,,,,,,,,",
-               "f,ok,800,6,0,7,1000,0.01,2030,1,1,1,1,3300,1,1,1,1",
-           })));
-  ASSERT_EQ(rows.size(), 7u);
-  EXPECT_FALSE(rows[4].p3_max);
-  EXPECT_FALSE(rows[5].parameters_known);
-  std::vector<std::string> left_out;
-  const Script script = SweepScript(rows, "SWEEP.csv", PictureFormat::kPng, left_out);
-  EXPECT_EQ(left_out, (std::vector<std::string>{"g", "e"}));
-  EXPECT_THAT(script.text, HasSubstr("set xlabel 'valve closing time, s'"));
-  EXPECT_THAT(script.text, HasSubstr("$curve1 << EOD\n5 2500\n6 2400\n7 2300\nEOD"));
-  EXPECT_THAT(script.text, HasSubstr("$curve2 << EOD\n5 3500\n7 3300\nEOD"));
-  EXPECT_THAT(script.text, HasSubstr("title 'inlet pressure P100 = 800 kPa'"));
-  EXPECT_EQ(script.pictures, std::vector<std::string>{"sweep.png"});
+// The axes in the order of the grid (the outermost along the picture's), a curve per value of
+// the second, a panel per value of the third, whichever columns they are; a failed scenario is
+// left out of the picture and named.
+TEST_F(PlotDataTest, ASweepIsDrawnAgainstItsFirstAxisWithACurvePerValueOfTheSecond) {
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::vector<std::string> rows;
+    std::vector<std::string> left_out, present, absent;
+  };
+  const std::string results = "1,1,1,1,";
+  const std::vector<Case> cases = {
+      {"close outermost, then p100: curves per p100, though close comes later in the table",
+       "",
+       {"a,ok,500,6,0,5,1000,0.01,2030," + results + "2500,1,1,1,1",
+        "d,ok,800,6,0,5,1000,0.01,2030," + results + "3500,1,1,1,1",
+        "b,ok,500,6,0,6,1000,0.01,2030," + results + "2400,1,1,1,1",
+        "e,\"расчёт прерван: переполнение, t = 7\",800,6,0,6,1000,0.01,2030,,,,,,,,,",
+        "c,ok,500,6,0,7,1000,0.01,2030," + results + "2300,1,1,1,1",
+        "f,ok,800,6,0,7,1000,0.01,2030," + results + "3300,1,1,1,1",
+        "g,ответ «1E39»: число слишком велико,800,6,0,8,,0.01,2030,,,,,,,,,"},
+       {"g", "e"},
+       {"set xlabel 'valve closing time, s'", "$curve1_1 << EOD\n5 2500\n6 2400\n7 2300\nEOD",
+        "$curve1_2 << EOD\n5 3500\n7 3300\nEOD", "title 'inlet pressure P100 = 800 kPa'",
+        "set key outside right top vertical box opaque"},
+       {"multiplot"}},
+      {"two study settings, the stroke outermost",
+       "stroke_s,closure_shape,end_s,start,",
+       {"a,ok,800,0,0,1,1000,0.01,2030,0,1,45,steady," + results + "4870,1,1,1,1",
+        "b,ok,800,0,0,1,1000,0.01,2030,0,3,45,steady," + results + "4870,1,1,1,1",
+        "c,ok,800,0,0,1,1000,0.01,2030,10,1,45,steady," + results + "4593,1,1,1,1",
+        "d,ok,800,0,0,1,1000,0.01,2030,10,3,45,steady," + results + "3887,1,1,1,1"},
+       {},
+       {"set xlabel 'valve stroke, s'", "$curve1_1 << EOD\n0 4870\n10 4593\nEOD",
+        "$curve1_2 << EOD\n0 4870\n10 3887\nEOD", "title 'closure shape m = 1'",
+        "title 'closure shape m = 3'"},
+       {"multiplot", "notitle"}},
+      {"three axes: a panel per end time, each with the curves of the shapes",
+       "stroke_s,closure_shape,end_s,",
+       {"a,ok,800,0,0,1,1000,0.01,2030,0,1,12," + results + "4870,1,1,1,1",
+        "b,ok,800,0,0,1,1000,0.01,2030,0,1,45," + results + "4871,1,1,1,1",
+        "c,ok,800,0,0,1,1000,0.01,2030,0,3,12," + results + "4872,1,1,1,1",
+        "d,ok,800,0,0,1,1000,0.01,2030,0,3,45," + results + "4873,1,1,1,1",
+        "e,ok,800,0,0,1,1000,0.01,2030,5,1,12," + results + "4700,1,1,1,1",
+        "f,ok,800,0,0,1,1000,0.01,2030,5,1,45," + results + "4701,1,1,1,1",
+        "g,ok,800,0,0,1,1000,0.01,2030,5,3,12," + results + "4500,1,1,1,1",
+        "h,ok,800,0,0,1,1000,0.01,2030,5,3,45," + results + "4501,1,1,1,1"},
+       {},
+       {"set multiplot layout 1,2 title", "set title 'end time of the run = 12 s'",
+        "set title 'end time of the run = 45 s'", "$curve1_2 << EOD\n0 4872\n5 4500\nEOD",
+        "$curve2_1 << EOD\n0 4871\n5 4701\nEOD", "unset multiplot\nset output"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SweepTable table = ReadSweep(File("SWEEP.csv", SweepCsv(c.settings, c.rows)));
+    ASSERT_EQ(table.rows.size(), c.rows.size());
+    std::vector<std::string> left_out;
+    const Script script = SweepScript(table, "SWEEP.csv", PictureFormat::kPng, left_out);
+    EXPECT_EQ(left_out, c.left_out);
+    EXPECT_EQ(script.pictures, std::vector<std::string>{"sweep.png"});
+    for (const std::string& text : c.present) EXPECT_THAT(script.text, HasSubstr(text));
+    for (const std::string& text : c.absent) EXPECT_THAT(script.text, Not(HasSubstr(text)));
+  }
+}
 
-  const std::vector<SweepRow> three =
-      ReadSweep(File("SWEEP.csv", SweepCsv({
-                                      "a,ok,500,6,0,5,1000,0.01,2030,1,1,1,1,2500,1,1,1,1",
-                                      "b,ok,600,7,1,5,1000,0.01,2030,1,1,1,1,2400,1,1,1,1",
-                                  })));
-  try {
-    SweepScript(three, "SWEEP.csv", PictureFormat::kPng, left_out);
-    FAIL();
-  } catch (const console::Error& error) {
-    EXPECT_THAT(error.what(),
-                HasSubstr("more than two parameters vary (p100_kPa, rise_s, p200_kPa)"));
+// Each curve of each panel is named for the report's hover titles, in the order drawn.
+TEST_F(PlotDataTest, TheSweepPictureNamesEveryCurveOfEveryPanel) {
+  const SweepTable table = ReadSweep(
+      File("SWEEP.csv", SweepCsv("stroke_s,closure_shape,end_s,",
+                                 {"a,ok,800,0,0,1,1000,0.01,2030,0,1,12,1,1,1,1,4870,1,1,1,1",
+                                  "b,ok,800,0,0,1,1000,0.01,2030,0,1,45,1,1,1,1,4871,1,1,1,1",
+                                  "c,ok,800,0,0,1,1000,0.01,2030,5,1,12,1,1,1,1,4700,1,1,1,1",
+                                  "d,ok,800,0,0,1,1000,0.01,2030,5,1,45,1,1,1,1,4701,1,1,1,1"})));
+  std::vector<std::string> left_out;
+  const Script script = SweepScript(table, "SWEEP.csv", PictureFormat::kSvg, left_out);
+  // The closure shape does not vary: the end time is the second axis, no panels.
+  ASSERT_EQ(script.curves.size(), 1u);
+  EXPECT_EQ(script.curves[0],
+            (std::vector<std::vector<std::string>>{
+                {"highest pressure P3 against valve stroke (end time of the run = 12 s)",
+                 "highest pressure P3 against valve stroke (end time of the run = 45 s)"}}));
+}
+
+TEST_F(PlotDataTest, ASweepThatCannotBeDrawnSaysWhy) {
+  const struct {
+    std::string settings, first, second, message;
+  } cases[] = {
+      {"", "a,ok,500,6,0,5,1000,0.01,2030,1,1,1,1,2500,1,1,1,1",
+       "b,ok,500,6,0,5,1000,0.01,2030,1,1,1,1,2400,1,1,1,1",
+       "SWEEP.csv: every scenario has the same parameters, there is nothing to draw"},
+      {"start,", "a,ok,500,6,0,5,1000,0.01,2030,rest,1,1,1,1,2500,1,1,1,1",
+       "b,ok,500,6,0,5,1000,0.01,2030,steady,1,1,1,1,2400,1,1,1,1",
+       "SWEEP.csv: line 2: start varies but «rest» is not a number"},
+      {"", "a,status of a failure,500,6,0,5,,0.01,2030,,,,,,,,,",
+       "b,ok,500,6,0,5,1000,0.01,2030,,,,,,,,,",
+       "SWEEP.csv: line 3, column 14: p3_max_kPa: not a number «»"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      const SweepTable table =
+          ReadSweep(File("SWEEP.csv", SweepCsv(c.settings, {c.first, c.second})));
+      std::vector<std::string> left_out;
+      SweepScript(table, "SWEEP.csv", PictureFormat::kPng, left_out);
+      ADD_FAILURE() << "drawn";
+    } catch (const console::Error& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message));
+    }
   }
 }
 

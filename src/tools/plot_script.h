@@ -28,6 +28,10 @@ inline constexpr char kSweepScriptName[] = "sweep.gp";
 struct Script {
   std::string text;
   std::vector<std::string> pictures;  // file names, in the order the script writes them
+  // Per picture: its title, and what each curve of each panel is, in the order gnuplot draws
+  // them (a curve left out of the key too), for whoever shows a picture's parts by name.
+  std::vector<std::string> titles;
+  std::vector<std::vector<std::vector<std::string>>> curves;
 };
 
 // A text as a gnuplot string: single quotes, a quote inside doubled. A line break cannot stand
@@ -51,10 +55,13 @@ struct RunData {
 // flows, pressures and profile pictures of one run.
 Script RunScript(const RunData& data, PictureFormat format);
 
-// The highest valve-inlet pressure against the swept parameter, one curve per value of a
-// second one. Scenarios that failed are left out; `left_out` receives their folders. Throws
-// console::Error (naming the file) when no parameter or more than two vary, or no scenario ran.
-Script SweepScript(const std::vector<SweepRow>& rows, const std::string& sweep_file,
-                   PictureFormat format, std::vector<std::string>& left_out);
+// The highest valve-inlet pressure against the first axis of the sweep (a parameter or a
+// setting; the axes in the order the rows of SWEEP.csv run through them, the first outermost),
+// one curve per value of the second, one panel per combination of the others, all panels on the
+// same ranges. Scenarios that failed are left out; `left_out` receives their
+// folders. Throws console::Error (naming the file) when nothing varies, the first varied column
+// is not a number, or no scenario ran.
+Script SweepScript(const SweepTable& table, const std::string& sweep_file, PictureFormat format,
+                   std::vector<std::string>& left_out);
 
 }  // namespace tools

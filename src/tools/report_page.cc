@@ -1,19 +1,26 @@
 // Writing the report's page.
 #include "tools/report_page.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "console/message_catalog.h"
 #include "driver/parameter_table.h"
 #include "study/summary_text.h"
 #include "study/texts.h"
+#include "tools/column_labels.h"
 #include "tools/html_text.h"
+#include "tools/plot_data.h"
+#include "tools/reading_number.h"
 #include "tools/texts.h"
 
 namespace tools {
 namespace {
 
 using console::Localized;
+using console::LocalizedFormat;
 
 // Inline, so that the file stands alone; the print style fits the pictures and tables to A4
 // and keeps the colour of the warnings on paper.
@@ -25,26 +32,54 @@ h1 { font-size: 1.5em; } h2 { font-size: 1.2em; border-bottom: 1px solid #999; m
 .clear { background: #e4f4e4; border-left: 6px solid #2a8a2a; padding: .4em .8em; }
 table { border-collapse: collapse; margin: .5em 0; font-size: .9em; }
 th, td { border: 1px solid #b0b0b0; padding: .15em .5em; }
-td.number { text-align: right; font-variant-numeric: tabular-nums; }
+td.number { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+th { vertical-align: bottom; font-weight: bold; hyphens: manual; overflow-wrap: normal;
+  word-break: normal; }
+th .unit { display: block; font-weight: normal; color: #444; }
 tr.warned td { background: #fde3e3; }
-.wide { overflow-x: auto; } .wide th { word-break: break-all; }
+table.title-block th { text-align: left; border: none; padding-right: 1em; }
+table.title-block td { border: none; }
+.wide { overflow-x: auto; }
 figure { margin: 1em 0; } figure svg { width: 100%; height: auto; display: block; }
 @media print {
-  @page { size: A4; margin: 15mm; }
+  @page { size: A4 portrait; margin: 15mm; }
+  @page wide { size: A4 landscape; margin: 12mm; }
   body { margin: 0; max-width: none; padding: 0; font-size: 10pt; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-  figure, tr, .warning { break-inside: avoid; }
+  figure, tr, .warning, table.title-block { break-inside: avoid; }
+  figure svg { max-height: 120mm; }
   h2 { break-after: avoid; }
-  .wide { overflow: visible; } .wide table { font-size: 6pt; }
+  .wide { overflow: visible; page: wide; } .wide table { font-size: 7pt; }
   a { color: inherit; }
 }
 </style>
 )";
 
-std::string Head(const std::string& title) {
-  return std::string("<!DOCTYPE html>\n<html lang=\"") + Localized(texts::kPageLanguage) +
-         "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlEscaped(title) + "</title>\n" +
-         kStyle + "</head>\n<body>\n<h1>" + HtmlEscaped(title) + "</h1>\n";
+std::string Head(const std::string& title, const TitleBlock& block) {
+  std::string html = std::string("<!DOCTYPE html>\n<html lang=\"") +
+                     Localized(texts::kPageLanguage) +
+                     "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+                     HtmlEscaped(title + ": " + block.case_name) + "</title>\n" + kStyle +
+                     "</head>\n<body>\n<h1>" + HtmlEscaped(title) + "</h1>\n" +
+                     "<table class=\"title-block\" id=\"title-block\">\n";
+  const std::pair<const char*, const std::string*> rows[] = {
+      {texts::kPipelineLabel, &block.pipeline},
+      {texts::kCaseLabel, &block.case_name},
+      {texts::kDateLabel, &block.date},
+      {texts::kProgramLabel, &block.program},
+      {texts::kEngineLabel, &block.engine}};
+  for (const auto& [label, value] : rows) {
+    html += "<tr><th>" + HtmlEscaped(Localized(label)) + "</th><td>" + HtmlEscaped(*value) +
+            "</td></tr>\n";
+  }
+  return html + "</table>\n";
+}
+
+// A column's heading: its name over its unit.
+std::string HeadingCell(const std::string& name, const std::string& unit) {
+  std::string html = "<th>" + HtmlEscaped(name);
+  if (!unit.empty()) html += "<span class=\"unit\">" + HtmlEscaped(unit) + "</span>";
+  return html + "</th>";
 }
 
 std::string Paragraph(const char* label, const std::string& value) {
@@ -74,20 +109,20 @@ std::string Links(const std::vector<std::string>& files) {
   return html + "</ul>\n";
 }
 
-std::string Shortest(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.8g", value);
-  return buffer;
+// A setting as given: a number in its short form, a word or a file as written.
+std::string SettingValue(const std::string& text) {
+  const std::optional<double> value = ParseDecimal(text);
+  return value ? GivenNumber(*value) : text;
 }
 
 }  // namespace
 
-std::string RunReportHtml(const std::string& folder, const RunFolder& run,
+std::string RunReportHtml(const TitleBlock& title, const std::string& folder, const RunFolder& run,
                           const std::vector<Picture>& pictures,
                           const std::vector<std::string>& files) {
   const RunRecord& record = *run.record;
   const std::vector<NumberRow>& envelope = *run.data.envelope;
-  std::string html = Head(Localized(texts::kReportTitle));
+  std::string html = Head(Localized(texts::kReportTitle), title);
   html += Paragraph(texts::kFolderLabel, folder);
 
   // The summary's lines as the batch program prints them: its warnings here, the rest below.
@@ -116,7 +151,6 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
   html += "</ul>\n";
 
   html += Heading(texts::kInputsHeading);
-  html += Paragraph(texts::kProgramLabel, record.program + " " + record.version);
   html += Paragraph(texts::kSegmentFolderLabel, record.segment_folder);
   html += "<table>\n<tr><th>" + HtmlEscaped(Localized(texts::kParameterColumn)) + "</th><th>" +
           HtmlEscaped(Localized(texts::kValueColumn)) + "</th><th>" +
@@ -127,24 +161,26 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
     const RecordedParameter& p = record.parameters[k];
     const driver::ParameterRow& row = driver::kParameters[k];
     html += "<tr>" + Cell(Localized(row.tool_name), false) +
-            Cell(p.value ? Shortest(*p.value) : "—", true) + Cell(Localized(row.tool_unit), false) +
-            Cell(Shortest(p.si), true) + "</tr>\n";
+            Cell(p.value ? GivenNumber(*p.value) : "—", true) +
+            Cell(Localized(row.tool_unit), false) + Cell(GivenNumber(p.si), true) + "</tr>\n";
   }
   html += "</table>\n";
   if (!record.settings.empty()) {
-    html += "<table>\n<tr><th colspan=\"2\">" + HtmlEscaped(Localized(texts::kSettingsHeading)) +
-            "</th></tr>\n";
+    html += "<table id=\"settings\">\n<tr><th colspan=\"3\">" +
+            HtmlEscaped(Localized(texts::kSettingsHeading)) + "</th></tr>\n";
     for (const auto& [key, value] : record.settings) {
-      html += "<tr>" + Cell(key, false) + Cell(value, true) + "</tr>\n";
+      const ColumnLabel label = LabelOf(key);
+      html += "<tr>" + Cell(label.name, false) + Cell(SettingValue(value), true) +
+              Cell(label.unit, false) + "</tr>\n";
     }
     html += "</table>\n";
   }
 
   html += Heading(texts::kPicturesHeading) + Pictures(pictures);
 
-  html += Heading(texts::kEnvelopeHeading) + "<table>\n<tr>";
-  for (const char* column : texts::kEnvelopeColumns)
-    html += "<th>" + HtmlEscaped(Localized(column)) + "</th>";
+  html += Heading(texts::kEnvelopeHeading) + "<table id=\"envelope\">\n<tr>";
+  for (const texts::ColumnHeading& column : texts::kEnvelopeColumns)
+    html += HeadingCell(Localized(column.name), *column.unit ? Localized(column.unit) : "");
   html += "</tr>\n";
   const auto warned_node = [&](int node) {
     for (int n : record.figures.floor.nodes) {
@@ -160,11 +196,12 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
   for (const NumberRow& row : envelope) {
     const bool by_chainage = row.size() >= kEnvelopeByChainageColumns;
     html += warned_node(static_cast<int>(row[0].value)) ? "<tr class=\"warned\">" : "<tr>";
-    html += Cell(row[0].text, true) + Cell(by_chainage ? row[7].text : "", true) +
-            Cell(by_chainage ? row[8].text : "", true);
-    for (int column = 1; column <= 4; ++column) html += Cell(row[column].text, true);
-    html += Cell(by_chainage ? row[9].text : "", true) +
-            Cell(by_chainage ? row[10].text : "", true) + "</tr>\n";
+    // Pressures to 0.1 kPa, times to 1 ms, lengths and heads to 0.1 m.
+    const auto at = [&](int column, int decimals) {
+      return Cell(by_chainage || column < 7 ? Rounded(row[column].value, decimals) : "", true);
+    };
+    html += Cell(row[0].text, true) + at(7, 1) + at(8, 1) + at(1, 1) + at(2, 3) + at(3, 1) +
+            at(4, 3) + at(9, 1) + at(10, 1) + "</tr>\n";
   }
   html += "</table>\n";
 
@@ -172,17 +209,64 @@ std::string RunReportHtml(const std::string& folder, const RunFolder& run,
   return html + "</body>\n</html>\n";
 }
 
+namespace {
+
+// A scenario's warning cells as sentences: its status when it failed, then each warning column
+// that is not 0 (the columns after the warnings count).
+std::string WarningSentences(const std::vector<std::string>& header,
+                             const std::vector<std::string>& cells, int status_column,
+                             int warnings_column) {
+  const auto cell = [&](const char* column) -> std::string {
+    for (size_t c = 0; c < header.size() && c < cells.size(); ++c) {
+      if (header[c] == column) return cells[c];
+    }
+    return "";
+  };
+  std::vector<std::string> sentences;
+  if (status_column >= 0 && cells[status_column] != "ok") {
+    sentences.push_back(LocalizedFormat(texts::kScenarioFailed, cells[status_column].c_str()));
+  }
+  for (int c = warnings_column + 1; warnings_column >= 0 && c < static_cast<int>(cells.size()) &&
+                                    c < static_cast<int>(header.size());
+       ++c) {
+    const std::string& column = header[c];
+    const std::string& value = cells[c];
+    // The margin is told with the nodes above the rating, and is no warning without them.
+    if (value.empty() || value == "0" || column == "rating_margin_kPa") continue;
+    if (column == "floor_nodes") {
+      sentences.push_back(LocalizedFormat(texts::kScenarioFloor, value.c_str()));
+    } else if (column == "node1_below_floor") {
+      sentences.push_back(Localized(texts::kScenarioNode1));
+    } else if (column == "valve_open_at_end") {
+      sentences.push_back(Localized(texts::kScenarioValveOpen));
+    } else if (column == "rating_nodes_above") {
+      const std::optional<double> margin = ParseDecimal(cell("rating_margin_kPa"));
+      sentences.push_back(LocalizedFormat(texts::kScenarioRating, value.c_str(),
+                                          margin ? Rounded(-*margin, 1).c_str() : "?"));
+    } else {
+      sentences.push_back(
+          LocalizedFormat(texts::kScenarioOther, LabelOf(column).name.c_str(), value.c_str()));
+    }
+  }
+  std::string text;
+  for (const std::string& sentence : sentences) text += (text.empty() ? "" : " ") + sentence;
+  return text;
+}
+
+}  // namespace
+
 std::string SweepReportHtml(const SweepPage& page) {
-  std::string html = Head(Localized(texts::kSweepReportTitle));
+  std::string html = Head(Localized(texts::kSweepReportTitle), page.title);
   html += Paragraph(texts::kFolderLabel, page.folder);
   const std::vector<std::string>& header = page.table.front().cells;
   int warnings_column = -1, status_column = -1;
+  size_t first_result = header.size();
   for (size_t c = 0; c < header.size(); ++c) {
     if (header[c] == "warnings") warnings_column = static_cast<int>(c);
     if (header[c] == "status") status_column = static_cast<int>(c);
+    if (header[c] == "p1_max_kPa") first_result = std::min(first_result, c);
   }
-  // A scenario warns when it failed or its run counted a warning; the cells that say so follow
-  // the warnings count in the table.
+  // A scenario warns when it failed or its run counted a warning.
   auto warned = [&](const std::vector<std::string>& cells) {
     const auto cell = [&](int c) {
       return c >= 0 && c < static_cast<int>(cells.size()) ? cells[c] : "";
@@ -196,29 +280,28 @@ std::string SweepReportHtml(const SweepPage& page) {
     const std::vector<std::string>& cells = page.table[r].cells;
     if (!warned(cells)) continue;
     any = true;
-    std::string line = cells[0] + ":";
-    const char* separator = " ";
-    for (size_t c = 1; c < cells.size() && c < header.size(); ++c) {
-      const bool is_status = static_cast<int>(c) == status_column;
-      if ((is_status && cells[c] != "ok") ||
-          (static_cast<int>(c) > warnings_column && warnings_column >= 0 && !cells[c].empty() &&
-           cells[c] != "0")) {
-        line += separator + header[c] + " = " + cells[c];
-        separator = "; ";
-      }
-    }
-    html += "<p class=\"warning\">" + HtmlEscaped(line) + "</p>\n";
+    html += "<p class=\"warning\">" +
+            HtmlEscaped(LocalizedFormat(
+                texts::kScenarioWarnings, cells[0].c_str(),
+                WarningSentences(header, cells, status_column, warnings_column).c_str())) +
+            "</p>\n";
   }
   if (!any) html += "<p class=\"clear\">" + HtmlEscaped(Localized(texts::kNoWarnings)) + "</p>\n";
   html += "</section>\n";
 
-  html += Heading(texts::kSweepHeading) + "<div class=\"wide\"><table>\n<tr>";
-  for (const std::string& column : header) html += "<th>" + HtmlEscaped(column) + "</th>";
-  html += "<th>" + HtmlEscaped(Localized(texts::kReportTitle)) + "</th></tr>\n";
+  std::vector<ColumnLabel> labels;
+  for (const std::string& column : header) labels.push_back(LabelOf(column));
+  html += Heading(texts::kSweepHeading) + "<div class=\"wide\"><table id=\"sweep\">\n<tr>";
+  for (const ColumnLabel& label : labels) html += HeadingCell(label.name, label.unit);
+  html += HeadingCell(Localized(texts::kReportTitle), "") + "</tr>\n";
   for (size_t r = 1; r < page.table.size(); ++r) {
     const std::vector<std::string>& cells = page.table[r].cells;
     html += warned(cells) ? "<tr class=\"warned\">" : "<tr>";
-    for (size_t c = 0; c < cells.size(); ++c) html += Cell(cells[c], c >= 2);
+    for (size_t c = 0; c < cells.size(); ++c) {
+      // What a scenario ran as it was given; its results rounded for reading.
+      const bool result = c >= first_result && c < labels.size();
+      html += Cell(result ? ReadingText(cells[c], labels[c].unit_key) : cells[c], c >= 2);
+    }
     if (page.scenario_report[r - 1]) {
       const std::string href = RelativeHref(cells[0] + "/" + kReportName);
       html += "<td><a href=\"" + HtmlEscaped(href) + "\">" +

@@ -2,9 +2,11 @@
 #include "tools/report_writer.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,7 +18,10 @@
 #include "filesys/file_source.h"
 #include "filesys/paths.h"
 #include "tools/gnuplot.h"
+#include "tools/html_text.h"
+#include "tools/pipeline.h"
 #include "tools/plot_data.h"
+#include "tools/reading_number.h"
 #include "tools/report_page.h"
 #include "tools/run_folder.h"
 #include "tools/texts.h"
@@ -58,8 +63,33 @@ class ScratchFolder {
   std::string path_;
 };
 
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// gnuplot titles an SVG "Gnuplot" and each curve's group by its number, with a letter per panel
+// of several (gnuplot_plot_2, gnuplot_plot_2b): what a browser shows on hovering. They are given
+// what they show instead.
+void NameParts(std::string& svg, const std::string& title,
+               const std::vector<std::vector<std::string>>& panels) {
+  const auto titled = [](const std::string& text) {
+    return "<title>" + HtmlEscaped(text) + "</title>";
+  };
+  ReplaceAll(svg, "<title>Gnuplot</title>", titled(title));
+  for (size_t panel = 0; panel < panels.size(); ++panel) {
+    const std::string letter =
+        panels.size() > 1 && panel < 26 ? std::string(1, static_cast<char>('a' + panel)) : "";
+    for (size_t curve = 0; curve < panels[panel].size(); ++curve) {
+      ReplaceAll(svg, "<title>gnuplot_plot_" + std::to_string(curve + 1) + letter + "</title>",
+                 titled(panels[panel][curve]));
+    }
+  }
+}
+
 // gnuplot's SVG pictures of the script, each from its <svg> element on (without the XML
-// prologue, which cannot stand inside HTML).
+// prologue, which cannot stand inside HTML), its parts named.
 std::vector<Picture> Svgs(const Script& script, const char* script_name) {
   const ScratchFolder scratch;
   DrawPictures(scratch.path(), script, script_name);
@@ -71,9 +101,56 @@ std::vector<Picture> Svgs(const Script& script, const char* script_name) {
     if (start == std::string::npos) {
       throw console::Error(console::LocalizedFormat("%s: gnuplot wrote no SVG", path.c_str()));
     }
-    pictures.push_back({name, svg.substr(start)});
+    svg.erase(0, start);
+    const size_t k = pictures.size();
+    if (k < script.titles.size() && k < script.curves.size()) {
+      NameParts(svg, script.titles[k], script.curves[k]);
+    }
+    pictures.push_back({name, std::move(svg)});
   }
   return pictures;
+}
+
+// The folder's own name, that of the case it holds: "close5" of run/close5/.
+std::string CaseName(const std::string& folder) {
+  std::filesystem::path path = std::filesystem::absolute(folder).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();
+  return path.filename().string();
+}
+
+// When the run was made: when its record (or table) was written, in local time.
+std::string RunDate(const std::string& file) {
+  struct stat status;
+  if (::stat(file.c_str(), &status) != 0) return "—";
+  struct tm local;
+  localtime_r(&status.st_mtime, &local);
+  char text[64];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+// The pipeline by its folder, its length and the titles of its first and last segment, read as
+// the run read them; the folder and the length alone when the files are no longer there (the
+// record names the folder as the run was given it, from where it was started).
+std::string PipelineText(const RunRecord& record) {
+  const std::string length = Rounded(record.figures.length, 1);
+  try {
+    const Pipeline pipeline = ReadSegmentFolder(record.segment_folder);
+    return console::LocalizedFormat(
+        texts::kPipelineText, console::PrintableText(record.segment_folder).c_str(), kSegments,
+        length.c_str(), console::Cp866ToUtf8(pipeline.titles[1]).c_str(),
+        console::Cp866ToUtf8(pipeline.titles[kSegments]).c_str());
+  } catch (const console::Error&) {
+    return console::LocalizedFormat(texts::kPipelineFolderText,
+                                    console::PrintableText(record.segment_folder).c_str(),
+                                    length.c_str());
+  }
+}
+
+TitleBlock TitleOf(const std::string& folder, const RunRecord& record, const std::string& dated) {
+  return {PipelineText(record), CaseName(folder), RunDate(dated),
+          record.program + " " + record.version,
+          record.engine.empty() ? texts::kLumpedEngine : record.engine};
 }
 
 std::vector<std::string> PresentFiles(const std::string& folder) {
@@ -85,7 +162,8 @@ std::vector<std::string> PresentFiles(const std::string& folder) {
 }
 
 // A run folder read and its page made; a folder with none of a run's files is said so at once.
-std::string RunPage(const std::string& folder) {
+// `record` receives its run record, for the title of a sweep's page.
+std::string RunPage(const std::string& folder, std::optional<RunRecord>* record = nullptr) {
   bool any = false;
   for (const char* name : kRunFiles) any = any || std::filesystem::exists(JoinPath(folder, name));
   if (!any) {
@@ -94,9 +172,10 @@ std::string RunPage(const std::string& folder) {
         filesys::ShownFolder(folder).c_str()));
   }
   const RunFolder run = ReadRunFolder(folder, true);
-  return RunReportHtml(filesys::ShownFolder(folder), run,
-                       Svgs(RunScript(run.data, PictureFormat::kSvg), kRunScriptName),
-                       PresentFiles(folder));
+  if (record) *record = run.record;
+  return RunReportHtml(
+      TitleOf(folder, *run.record, JoinPath(folder, kRunRecordName)), filesys::ShownFolder(folder),
+      run, Svgs(RunScript(run.data, PictureFormat::kSvg), kRunScriptName), PresentFiles(folder));
 }
 
 struct PendingReport {
@@ -123,7 +202,9 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
   } else {
     SweepPage page;
     page.folder = filesys::ShownFolder(folder);
-    const std::vector<SweepRow> rows = ReadSweep(sweep_file);
+    std::optional<RunRecord> first_record;
+    const SweepTable sweep = ReadSweep(sweep_file);
+    const std::vector<SweepRow>& rows = sweep.rows;
     page.table = textio::ReadCsv(filesys::ReadRegularFile(sweep_file, kSweepTable).value_or(""),
                                  ',', sweep_file);
     while (!page.table.empty() && page.table.back().cells == std::vector<std::string>{""}) {
@@ -151,14 +232,24 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
                                                       console::PrintableText(scenario).c_str()));
       }
       locks.push_back(filesys::ClaimFolder(scenario, program, filesys::FolderLink::kRefuse));
-      reports.push_back({scenario, RunPage(scenario)});
+      reports.push_back({scenario, RunPage(scenario, first_record ? nullptr : &first_record)});
+    }
+    page.title.case_name = CaseName(folder);
+    page.title.date = RunDate(sweep_file);
+    if (first_record) {
+      const TitleBlock scenario = TitleOf(folder, *first_record, sweep_file);
+      page.title.pipeline = scenario.pipeline;
+      page.title.program = scenario.program;
+      page.title.engine = scenario.engine;
+    } else {
+      page.title.pipeline = page.title.program = page.title.engine = "—";
     }
     std::optional<Script> script;
     try {
       std::vector<std::string> left_out;
-      script = SweepScript(rows, sweep_file, PictureFormat::kSvg, left_out);
+      script = SweepScript(sweep, sweep_file, PictureFormat::kSvg, left_out);
     } catch (const console::Error& nothing_to_draw) {
-      // A sweep of equal scenarios or of three parameters is reported without its picture.
+      // A sweep of equal scenarios is reported without its picture.
       page.picture_problem = nothing_to_draw.what();
     }
     if (script) page.pictures = Svgs(*script, kSweepScriptName);

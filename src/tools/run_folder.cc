@@ -65,12 +65,16 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
     }
     if (f.rating) data.rating = f.rating->rating;
     data.floor_nodes = f.floor.nodes;
-    if (const RecordedParameter* close = run.record->Parameter("close")) {
-      data.closing_time = close->si;
-    }
+    // Where the valve began to close in the run, whatever law it followed (a valve table runs
+    // from time 0 and leaves the closing time unused); a valve shut from the first step on has
+    // no closing to mark.
+    if (f.closing || f.valve_open_at_end) data.closing_time = f.closing_time;
+    bool valve_table = false;
     for (const auto& [key, value] : run.record->settings) {
       if (key == "stroke_s") data.stroke = ParseDecimal(value).value_or(0);
+      if (key == "valve_table") valve_table = value != "—";
     }
+    if (valve_table) data.stroke = 0;
   }
   const std::string answers = JoinPath(folder, "answers.txt");
   if (!data.closing_time && std::filesystem::exists(answers)) {

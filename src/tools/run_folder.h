@@ -16,8 +16,9 @@ struct RunFolder {
 };
 
 // REZULT.BAS and AUDAR.BAS always; ENVELOPE.csv and RUN.json when present, or always when
-// `complete` (a batch run's folder). The closing time comes from RUN.json, else from the fourth
-// answer of answers.txt. Throws console::Error naming the file and what is wrong.
+// `complete` (a batch run's folder). The closing comes from RUN.json's figures (where the valve
+// began to close in the run), else from the fourth answer of answers.txt. Throws console::Error
+// naming the file and what is wrong.
 RunFolder ReadRunFolder(const std::string& folder, bool complete);
 
 }  // namespace tools

@@ -181,6 +181,9 @@ RunRecord ReadRunRecord(const std::string& path) {
   record.program = top.String("program");
   record.version = top.String("version");
   record.segment_folder = top.String("segment_folder");
+  // Records name their engine since there is more than one; the older ones are the lumped
+  // engine's.
+  if (document.members.contains("engine")) record.engine = top.String("engine");
   const Reader parameters = top.Object("parameters");
   for (const driver::ParameterRow& row : driver::kParameters) {
     const Reader p = parameters.Object(row.option);

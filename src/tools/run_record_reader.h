@@ -22,6 +22,7 @@ struct RecordedParameter {
 
 struct RunRecord {
   std::string program, version, segment_folder;
+  std::string engine;                         // "" when the record names none
   std::vector<RecordedParameter> parameters;  // one per row of driver::kParameters, in its order
   std::vector<std::pair<std::string, std::string>> settings;  // key, value as written
   study::RunFigures figures;

@@ -37,6 +37,8 @@ inline constexpr const char* kPlotUsageMore = Translatable(
 // The valve's stroke marked on the pictures against time, from its start to the valve shut
 // (a gnuplot sprintf format of the two times).
 inline constexpr const char* kStrokeEntry = Translatable("valve closing from %g to %g s");
+// The instant closure (a gnuplot sprintf format of its time).
+inline constexpr const char* kClosingEntry = Translatable("valve closing, %g s");
 
 // The report.
 // The language of the report's page, as HTML's lang attribute names it.
@@ -61,10 +63,41 @@ inline constexpr const char* kFilesHeading = Translatable("Files");
 inline constexpr const char* kSweepHeading = Translatable("Scenarios of the sweep");
 inline constexpr const char* kScenarioReport = Translatable("report");
 inline constexpr const char* kNoScenarioReport = Translatable("no results");
-inline constexpr const char* kEnvelopeColumns[] = {
-    Translatable("Node"),         Translatable("Distance, m"),  Translatable("Elevation, m"),
-    Translatable("P max, kPa"),   Translatable("t (P max), s"), Translatable("P min, kPa"),
-    Translatable("t (P min), s"), Translatable("Head max, m"),  Translatable("Head min, m")};
+// The envelope table's columns, each a name over its unit.
+struct ColumnHeading {
+  const char* name;
+  const char* unit;  // "" for none
+};
+inline constexpr ColumnHeading kEnvelopeColumns[] = {
+    {Translatable("Node"), ""},       {Translatable("Distance"), Translatable("m")},
+    {Translatable("Elevation"), "m"}, {Translatable("P max"), Translatable("kPa")},
+    {Translatable("t (P max)"), "s"}, {Translatable("P min"), "kPa"},
+    {Translatable("t (P min)"), "s"}, {Translatable("Head max"), "m"},
+    {Translatable("Head min"), "m"}};
+// The title block.
+inline constexpr const char* kPipelineLabel = Translatable("Pipeline");
+inline constexpr const char* kCaseLabel = Translatable("Case");
+inline constexpr const char* kDateLabel = Translatable("Run on");
+inline constexpr const char* kEngineLabel = Translatable("Engine");
+// The pipeline in the title block: its folder, segment count, length, first and last title.
+inline constexpr const char* kPipelineText =
+    Translatable("%s: %d segments, %s m, from «%s» to «%s»");
+// The same when its segment files are not where the run read them.
+inline constexpr const char* kPipelineFolderText = Translatable("%s: %s m");
+// The engine of a record that names none: the only one that records runs today.
+inline constexpr char kLumpedEngine[] = "lumped";
+// A scenario's warnings in the sweep's report, a sentence each.
+inline constexpr const char* kScenarioFailed = Translatable("The run failed: %s.");
+inline constexpr const char* kScenarioFloor =
+    Translatable("The pressure fell to the vapour pressure at %s nodes.");
+inline constexpr const char* kScenarioNode1 =
+    Translatable("The pressure at node 1 fell below the vapour pressure.");
+inline constexpr const char* kScenarioValveOpen =
+    Translatable("The valve does not begin to close within the run.");
+inline constexpr const char* kScenarioRating =
+    Translatable("The highest pressure exceeds the rating at %s nodes, by %s kPa.");
+inline constexpr const char* kScenarioOther = Translatable("%s: %s.");
+inline constexpr const char* kScenarioWarnings = Translatable("Scenario %s: %s");
 // A recorded setting that is yes or no.
 inline constexpr const char* kYes = Translatable("yes");
 inline constexpr const char* kNo = Translatable("no");

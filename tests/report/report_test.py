@@ -2,9 +2,13 @@
 """REPORT.html as an engineer opens it: pipesurge-batch --report on the example with a fast
 closure and a rating, the page opened in headless Chromium (its screenshot is not blank, its DOM
 holds the highest pressure of ENVELOPE.csv and every warning the run printed, a folder name full
-of markup reads as text); a sweep's report with its scenarios' reports; and pipesurge-report on
-folders whose files are missing, cut off or altered: status 1, the file named, nothing written;
-the same reports in English and in Russian (Russian is what the messages compared here are in).
+of markup reads as text; its title block names the pipeline, the case, the date, the program and
+the engine; no number of its tables has more digits than its unit is read to; its curves are
+named); a sweep's report with its scenarios' reports, a sweep of two settings drawn with a curve
+per value of the second and one of three as a panel per value of the third; a valve table's
+closing marked where the table closes; and pipesurge-report on folders whose files are missing,
+cut off or altered: status 1, the file named, nothing written; the same reports in English and
+in Russian (Russian is what the messages compared here are in).
 
 Usage: report_test.py PIPESURGE_BATCH PIPESURGE_REPORT EXAMPLE_FOLDER"""
 
@@ -20,6 +24,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -34,6 +39,10 @@ CYRILLIC = re.compile("[\u0400-\u04ff]")
 # pictures are left out of the text compared).
 ENGLISH_PROSE = re.compile(r"(?<![\w.-])[A-Za-z][a-z]+(?: [A-Za-z][a-z]+)+(?![\w-])")
 NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
+# What a result in each unit is read to, in decimals, in either language.
+READING_DECIMALS = {"kPa": 1, "кПа": 1, "m": 1, "м": 1, "l/s": 1, "л/с": 1, "s": 3, "с": 3}
+# Segment titles are the pipeline's own text, in the language its files are written in.
+QUOTED = re.compile("«[^»]*»")
 
 
 def run(*command, check=True, language=None):
@@ -130,6 +139,52 @@ class PageText(html.parser.HTMLParser):
             self.parts.append(data.strip())
 
 
+class Tables(html.parser.HTMLParser):
+    """The tables of a page by their id: each a list of rows, a row a list of cells, a cell its
+    text and, for a heading, its unit apart (a <span class="unit"> inside it)."""
+
+    def __init__(self, page):
+        super().__init__()
+        self.tables, self.table, self.cell, self.in_unit = {}, None, None, False
+        self.feed(page)
+
+    def handle_starttag(self, tag, attributes):
+        attributes = dict(attributes)
+        if tag == "table":
+            self.table = self.tables.setdefault(attributes.get("id"), [])
+        elif tag == "tr" and self.table is not None:
+            self.table.append([])
+        elif tag in ("td", "th") and self.table is not None:
+            self.cell = {"text": "", "unit": "", "heading": tag == "th"}
+            self.table[-1].append(self.cell)
+        elif tag == "span" and attributes.get("class") == "unit":
+            self.in_unit = True
+
+    def handle_endtag(self, tag):
+        if tag == "table":
+            self.table = None
+        elif tag in ("td", "th"):
+            self.cell = None
+        elif tag == "span":
+            self.in_unit = False
+
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell["unit" if self.in_unit else "text"] += data
+
+
+def svg_of(dom, picture):
+    """The <svg> of a figure of the dumped page."""
+    start = dom.index(f'<figure id="{picture}">')
+    return dom[start:dom.index("</figure>", start)]
+
+
+def curve_titles(svg):
+    """The hover titles of the curves' groups, in order, each once."""
+    titles = re.findall(r'<g id="gnuplot_plot_\w+"\s*><title>([^<]*)</title>', svg)
+    return list(dict.fromkeys(html.unescape(t) for t in titles))
+
+
 def listing(folder):
     return sorted(str(p.relative_to(folder)) for p in pathlib.Path(folder).rglob("*"))
 
@@ -143,6 +198,13 @@ class ReportTest(unittest.TestCase):
         cls.printed = batch(cls.run_folder, "--close", "5", "--rating", "2500", "--report").stdout
         cls.sweep_folder = os.path.join(cls.scratch, "sweep")
         batch(cls.sweep_folder, "--sweep", "close=3,5", "--report")
+        cls.profile = tempfile.mkdtemp(dir=cls.scratch)
+
+    def dom(self, page):
+        """The page as headless Chromium makes it."""
+        dom = chromium(self.profile, "--dump-dom", pathlib.Path(page).as_uri())
+        self.assertEqual(dom.returncode, 0, dom.stderr)
+        return dom.stdout
 
     @classmethod
     def tearDownClass(cls):
@@ -169,6 +231,7 @@ class ReportTest(unittest.TestCase):
         with open(os.path.join(self.run_folder, "ENVELOPE.csv"), newline="") as f:
             rows = list(csv.DictReader(f))
         highest = max(rows, key=lambda row: float(row["p_max_kPa"]))["p_max_kPa"]
+        highest = f"{float(highest):.1f}"
         self.assertIn(f">{highest}<", dom.stdout)
         warnings = [line for line in self.printed.splitlines() if line.startswith(WARNINGS)]
         self.assertEqual(len(warnings), 2, self.printed)  # the floor and the rating
@@ -189,7 +252,8 @@ class ReportTest(unittest.TestCase):
         self.assertIn("<svg", text)
         # close=5 reaches the floor, close=3 does not: one warned row, the other clear.
         self.assertEqual(text.count('<tr class="warned">'), 1)
-        self.assertIn('<p class="warning">close=5: floor_nodes = 94<', text)
+        self.assertIn('<p class="warning">Сценарий close=5: Давление упало до давления '
+                      'парообразования в узлах: 94.<', text)
 
     def test_the_same_reports_in_english_and_in_russian(self):
         """The pages of a run, a sweep and its scenarios written again in English: the same
@@ -208,13 +272,110 @@ class ReportTest(unittest.TestCase):
                 en = PageText(pathlib.Path(english, page).read_text(encoding="utf-8"))
                 self.assertEqual((en.lang, ru.lang), ("en", "ru"))
                 # The folder's name is the only text of the page that is neither language's.
-                en_text = en.text.replace(english, "FOLDER")
-                ru_text = ru.text.replace(russian, "FOLDER")
+                en_text = QUOTED.sub("", en.text.replace(english, "FOLDER").replace(
+                    os.path.basename(english), "CASE"))
+                ru_text = QUOTED.sub("", ru.text.replace(russian, "FOLDER").replace(
+                    os.path.basename(russian), "CASE"))
                 self.assertEqual(NUMBER.findall(en_text), NUMBER.findall(ru_text))
                 self.assertIsNone(CYRILLIC.search(en_text), en_text)
                 self.assertIsNone(ENGLISH_PROSE.search(ru_text), ru_text)
         self.assertIn("WARNING: pressure above the rating of 2500.0 kPa", PageText(
             pathlib.Path(pages[0][1], "REPORT.html").read_text(encoding="utf-8")).text)
+
+    def test_the_title_block_says_what_was_run_when_and_by_what(self):
+        page = os.path.join(self.run_folder, "REPORT.html")
+        block = Tables(self.dom(page)).tables["title-block"]
+        fields = {row[0]["text"]: row[1]["text"] for row in block}
+        record = json.loads(pathlib.Path(self.run_folder, "RUN.json").read_text(encoding="utf-8"))
+        first = pathlib.Path(EXAMPLE, "trub1.bas").read_bytes().split(b",")[0].decode("cp866")
+        last = pathlib.Path(EXAMPLE, "trub100.bas").read_bytes().split(b",")[0].decode("cp866")
+        written = os.path.getmtime(os.path.join(self.run_folder, "RUN.json"))
+        self.assertEqual(fields, {
+            "Трубопровод": f"{EXAMPLE}: отрезков 100, 2000.0 м, от «{first}» до «{last}»",
+            "Расчёт": os.path.basename(self.run_folder),
+            "Дата расчёта": time.strftime("%Y-%m-%d %H:%M", time.localtime(written)),
+            "Программа": f"pipesurge-batch {record['version']}",
+            "Модель": "lumped",
+        })
+        sweep = Tables(self.dom(os.path.join(self.sweep_folder, "REPORT.html")))
+        fields = {row[0]["text"]: row[1]["text"] for row in sweep.tables["title-block"]}
+        self.assertEqual(fields["Расчёт"], "sweep")
+        self.assertTrue(fields["Трубопровод"].startswith(f"{EXAMPLE}: отрезков 100"), fields)
+
+    def test_no_number_of_the_tables_has_more_digits_than_its_unit_is_read_to(self):
+        pages = [(os.path.join(self.run_folder, "REPORT.html"), "envelope"),
+                 (os.path.join(self.sweep_folder, "REPORT.html"), "sweep")]
+        for page, table_id in pages:
+            with self.subTest(table_id):
+                table = Tables(self.dom(page)).tables[table_id]
+                units = [cell["unit"] for cell in table[0]]
+                self.assertIn("кПа", units)
+                self.assertIn("с", units)
+                numbers = 0
+                for row in table[1:]:
+                    for unit, cell in zip(units, row):
+                        text = cell["text"]
+                        if unit not in READING_DECIMALS or not NUMBER.fullmatch(text):
+                            continue
+                        numbers += 1
+                        decimals = len(text.partition(".")[2])
+                        self.assertLessEqual(decimals, READING_DECIMALS[unit], (unit, text))
+                        if text.startswith("-"):
+                            self.assertNotEqual(text.lstrip("-0."), "", "a negative zero")
+                self.assertGreater(numbers, 20)
+                # No heading broken a letter a line: each is a name over its unit.
+                for cell in table[0]:
+                    self.assertGreater(len(cell["text"]), 3, cell)
+
+    def test_the_curves_are_named_on_hovering(self):
+        dom = self.dom(os.path.join(self.run_folder, "REPORT.html"))
+        self.assertNotIn("<title>gnuplot_plot", dom)
+        self.assertNotIn("<title>Gnuplot</title>", dom)
+        self.assertEqual(curve_titles(svg_of(dom, "flows.svg")),
+                         ["Q1: отрезок 1", "Q2: отрезок 50", "Q3: отрезок 100 (с задвижкой)",
+                          "закрытие задвижки, 5 с"])
+
+    def test_a_sweep_of_two_settings_draws_a_curve_per_value_of_the_second(self):
+        folder = os.path.join(self.scratch, "strokes")
+        batch(folder, "--sweep", "stroke=0,2,4", "--sweep", "closure-shape=1,3", "-j", "4",
+              "--report")
+        svg = svg_of(self.dom(os.path.join(folder, "REPORT.html")), "sweep.svg")
+        self.assertEqual(curve_titles(svg), [
+            "наибольшее давление P3; по оси: время хода задвижки "
+            f"(показатель кривой закрытия m = {m})" for m in (1, 3)])
+        self.assertIn("<text>время хода задвижки, с</text>", svg)
+        for m in (1, 3):  # the legend, inside the picture
+            self.assertIn(f"<text>показатель кривой закрытия m = {m}</text>", svg)
+        # Each curve through its three strokes.
+        paths = re.findall(r'<g id="gnuplot_plot_\d+"\s*><title>[^<]*</title>.*?d="([^"]*)"',
+                           svg, flags=re.S)
+        self.assertEqual([len(re.findall(r"[ML]", d)) for d in paths[:2]], [3, 3])
+
+    def test_a_sweep_of_three_columns_draws_a_panel_per_value_of_the_third(self):
+        folder = os.path.join(self.scratch, "panels")
+        batch(folder, "--sweep", "stroke=0,2", "--sweep", "closure-shape=1,3", "--sweep",
+              "end=5,6", "-j", "4", "--report")
+        svg = svg_of(self.dom(os.path.join(folder, "REPORT.html")), "sweep.svg")
+        for end in (5, 6):
+            self.assertIn(f"<text>время окончания расчёта = {end} с</text>", svg)
+        self.assertEqual(sorted(set(re.findall(r'<g id="gnuplot_plot_(\d[ab])"', svg))),
+                         ["1a", "1b", "2a", "2b"])
+        # The axes alike in both panels: two x labels, the same tics.
+        self.assertEqual(svg.count("<text>время хода задвижки, с</text>"), 2)
+
+    def test_a_valve_table_is_marked_where_it_closes_and_its_surge_measured(self):
+        table = os.path.join(self.scratch, "valve.txt")
+        pathlib.Path(table).write_text("0 1\n3 1\n4 0\n", encoding="utf-8")
+        folder = os.path.join(self.scratch, "valve table")
+        printed = batch(folder, "--close", "50", "--valve-table", table, "--report").stdout
+        self.assertNotIn("задвижка не закрыта", printed)
+        surge = re.search(r"по Жуковскому ρ·a·Δv = (\d+\.\d) кПа", printed)
+        self.assertIsNotNone(surge, printed)
+        self.assertGreater(float(surge.group(1)), 100)
+        dom = self.dom(os.path.join(folder, "REPORT.html"))
+        for picture in ("flows.svg", "pressures.svg"):
+            self.assertIn("<text>закрытие задвижки, 3 с</text>", svg_of(dom, picture))
+        self.assertNotIn("50 с</text>", dom)
 
     def test_a_folder_that_is_not_a_whole_run_writes_nothing(self):
         source = os.path.join(self.scratch, "sweep", "close=5")

@@ -267,10 +267,11 @@ class PlotTest(Scratch):
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         self.assertIn("close=7_p100=800", result.stderr.decode())
         self.assertEqual(png_size(os.path.join(folder, "sweep.png")), (1000, 600))
-        # Both parameters have two values: the first of the table runs along the axis.
+        # The grid's outer axis (p100, whose value changes least often from row to row) runs
+        # along the picture's, a curve per closing time.
         script = read(os.path.join(folder, "sweep.gp")).decode()
-        self.assertIn("$curve1 << EOD\n500 2500\n800 3500\nEOD", script)
-        self.assertIn("$curve2 << EOD\n500 2300\nEOD", script)
+        self.assertIn("$curve1_1 << EOD\n500 2500\n800 3500\nEOD", script)
+        self.assertIn("$curve1_2 << EOD\n500 2300\nEOD", script)
 
     def test_usage_errors_give_status_2_and_a_hint(self):
         for args in ([], ["--format", "bmp", "x"], ["--close", "soon", "x"], ["--frobnicate", "x"],
