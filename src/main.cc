@@ -1,18 +1,22 @@
 // pipesurge: the pressure surge in a pipeline of segments, on an 80x25 text console.
 // main chooses the platform pieces (terminal or pipes), runs the main sequence, and is the one
-// place that turns a failure into the message on standard error and exit status 1.
+// place that turns a failure into the message on standard error and exit status 1. Its only
+// arguments are --help and --version, answered before the folder is claimed; a run reads none.
 #include <unistd.h>
 
 #include <memory>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/error.h"
 #include "console/fault_trap.h"
+#include "console/fd_writer.h"
 #include "console/piped_keyboard.h"
 #include "console/terminal.h"
 #include "console/terminal_keyboard.h"
 #include "console/terminal_presenter.h"
 #include "console/transcript.h"
+#include "driver/program_help.h"
 #include "driver/run.h"
 #include "filesys/file_commit.h"
 #include "filesys/file_source.h"
@@ -73,4 +77,20 @@ int RunOnThisTerminal() {
 
 }  // namespace
 
-int main() { return console::ReportFailures("pipesurge", RunOnThisTerminal); }
+int main(int argc, char** argv) {
+  constexpr char kProgram[] = "pipesurge";
+  const std::string_view first = argc == 2 ? argv[1] : "";
+  if (first == "--help" || first == "-h") {
+    return console::ReportFailures(kProgram, [] {
+      console::PrintInformation(driver::kProgramHelp, "справку");
+      return 0;
+    });
+  }
+  if (first == "--version") {
+    return console::ReportFailures(kProgram, [&] {
+      console::PrintVersion(kProgram);
+      return 0;
+    });
+  }
+  return console::ReportFailures(kProgram, RunOnThisTerminal);
+}

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   try {
     options =
         batch::ParseOptions(std::vector<std::string_view>(arguments.begin(), arguments.end()));
+    if (options.action == batch::Options::Action::kRun) batch::RequireSegmentFolder(options);
   } catch (const batch::UsageError& error) {
     std::fprintf(stderr, "%s: %s (%s)\n", batch::kProgramName, error.what(), error.hint().c_str());
     return 2;
@@ -112,8 +113,7 @@ int main(int argc, char** argv) {
       });
     case batch::Options::Action::kVersion:
       return console::ReportFailures(batch::kProgramName, [] {
-        console::PrintInformation(std::string(batch::kProgramName) + " " + PIPESURGE_VERSION + "\n",
-                                  "версию");
+        console::PrintVersion(batch::kProgramName);
         return 0;
       });
     case batch::Options::Action::kGather:

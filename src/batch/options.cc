@@ -1,6 +1,9 @@
 // Parsing the command line.
 #include "batch/options.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <limits>
 
@@ -494,6 +497,25 @@ std::optional<std::string> CommandLineValueProblem(int index, std::string_view v
   return std::nullopt;
 }
 
+void RequireSegmentFolder(const Options& options) {
+  if (options.dir.empty()) return;
+  struct stat status {};
+  const char* problem = nullptr;
+  if (::stat(options.dir.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return;
+    problem = console::Translatable(
+        "--dir %s: not a folder: the segment files trub1.bas … trub100.bas are read from a "
+        "folder");
+  } else if (errno == ENOENT || errno == ENOTDIR) {
+    problem = console::Translatable(
+        "--dir %s: no such folder: the segment files trub1.bas … trub100.bas are read from a "
+        "folder");
+  } else {
+    return;  // a folder that cannot be looked into: the run names it with the system's reason
+  }
+  throw UsageError(console::LocalizedFormat(problem, Quoted(options.dir).c_str()));
+}
+
 std::optional<double> RatingPascals(const Options& options) {
   if (!options.rating) return std::nullopt;
   return static_cast<double>(textio::ParseNumber(*options.rating)) * 1000;
@@ -574,9 +596,13 @@ std::string HelpText() {
       "redrawn in place, elsewhere a plain line every 5 s (none with --quiet or --summary).\n"
       "Exit status: 0 — the run is done; 1 — the run failed (with the message pipesurge\n"
       "gives, for an answer of the --answers file too; in a sweep, at least one scenario\n"
-      "failed); 2 — a mistake on the command line, a value given or swept included that is\n"
-      "no number, too large for the model (a real, at most 3.4E38 in SI units), outside its\n"
-      "range or meaningless, and a run beyond its limits.\n");
+      "failed), and no file of it is changed; 2 — a mistake on the command line, a value given\n"
+      "or swept included that is no number, too large for the model (a real, at most 3.4E38 in\n"
+      "SI units), outside its range or meaningless, a run beyond its limits and a --dir that\n"
+      "is no folder; 3 — the results are written, but the summary could not be printed or\n"
+      "the report of --report not written; 128 + the signal's number (129 a hang-up, 130\n"
+      "Ctrl+C, 143 SIGTERM) — stopped by a signal, the results as they were (a sweep's\n"
+      "SWEEP.csv marks the scenarios not run).\n");
   text += Localized(
       "\n"
       "Sweeps on a Slurm cluster:\n"

@@ -86,6 +86,11 @@ std::optional<std::string> CommandLineValueProblem(int index, std::string_view v
 // whatever follows them. --gather FOLDER takes only --report beside it.
 Options ParseOptions(const std::vector<std::string_view>& arguments);
 
+// Throws UsageError when --dir names a folder that is not there or is no folder. main calls it
+// before anything is claimed; ParseOptions leaves the segment folder alone, so that options
+// can be read without it.
+void RequireSegmentFolder(const Options& options);
+
 // The pipe's pressure class in Pa, when given.
 std::optional<double> RatingPascals(const Options& options);
 

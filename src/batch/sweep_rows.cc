@@ -109,7 +109,14 @@ int SweepRows::Commit(int stopped_by) {
         scenarios_.size(), kNotRun, table_name.c_str()));
     return 128 + stopped_by;
   }
-  if (failures_ == 0) return 0;
+  if (failures_ == 0) {
+    // A gathered sweep may still miss rows; its caller names them instead.
+    if (done_ == scenarios_.size() && !options_.quiet && !options_.summary) {
+      std::printf(console::LocalizedFormatString("%zu of %zu done: %s\n"), done_, scenarios_.size(),
+                  console::PrintableText(table_name).c_str());
+    }
+    return 0;
+  }
   PrintSweepLine(console::LocalizedFormat("scenarios that failed: %zu of %zu (their rows in %s)",
                                           failures_, scenarios_.size(), table_name.c_str()));
   return 1;

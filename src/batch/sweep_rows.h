@@ -42,8 +42,9 @@ class SweepRows {
   void MarkNotRun();
 
   // Writes SWEEP.csv into the sweep's folder as one commit, every row in grid order (each must
-  // have one), then says how the sweep ended and returns its exit status: 128 + stopped_by after
-  // a signal, 1 with failed scenarios, else 0.
+  // have one), then says how the sweep ended (on standard error, or the one line of a sweep whose
+  // every scenario is done on standard output, unless quiet) and returns its exit status:
+  // 128 + stopped_by after a signal, 1 with failed scenarios, else 0.
   int Commit(int stopped_by);
 
  private:

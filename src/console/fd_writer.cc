@@ -43,4 +43,8 @@ void PrintInformation(std::string_view text, const char* what) {
   }
 }
 
+void PrintVersion(const char* program) {
+  PrintInformation(std::string(program) + " " + PIPESURGE_VERSION + "\n", "версию");
+}
+
 }  // namespace console

@@ -14,4 +14,7 @@ void WriteAll(int fd, std::string_view bytes);
 // Error: "не удаётся вывести <what> …", what in the accusative ("справку").
 void PrintInformation(std::string_view text, const char* what);
 
+// "program VERSION" on standard output, as PrintInformation prints it.
+void PrintVersion(const char* program);
+
 }  // namespace console

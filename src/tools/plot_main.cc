@@ -11,11 +11,11 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
-#include "console/fd_writer.h"
 #include "console/message_catalog.h"
 #include "filesys/file_commit.h"
 #include "filesys/paths.h"
 #include "tools/gnuplot.h"
+#include "tools/information.h"
 #include "tools/plot_data.h"
 #include "tools/plot_script.h"
 #include "tools/run_folder.h"
@@ -74,12 +74,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       return std::nullopt;
     };
     if (argument == "--help" || argument == "-h") {
-      return console::ReportFailures(kProgram, [] {
-        console::PrintInformation(std::string(console::Localized(kUsage)) +
-                                      console::Localized(tools::texts::kPlotUsageMore),
-                                  "справку");
-        return 0;
-      });
+      return tools::ShowHelp(kProgram, std::string(console::Localized(kUsage)) +
+                                           console::Localized(tools::texts::kPlotUsageMore));
+    } else if (argument == "--version") {
+      return tools::ShowVersion(kProgram);
     } else if (argument == "--pressures") {
       options.pressures = true;
     } else if (argument == "--sweep") {

@@ -4,8 +4,8 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
-#include "console/fd_writer.h"
 #include "console/message_catalog.h"
+#include "tools/information.h"
 #include "tools/report_writer.h"
 #include "tools/texts.h"
 #include "tools/usage_error.h"
@@ -31,11 +31,9 @@ int UsageError(const std::string& problem) { return tools::UsageError(kProgram, 
 int main(int argc, char** argv) {
   console::UseMessageCatalogs();
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    return console::ReportFailures(kProgram, [] {
-      console::PrintInformation(console::Localized(kUsage), "справку");
-      return 0;
-    });
+    return tools::ShowHelp(kProgram, console::Localized(kUsage));
   }
+  if (argc == 2 && std::string(argv[1]) == "--version") return tools::ShowVersion(kProgram);
   if (argc != 2)
     return UsageError(
         console::Localized(argc < 2 ? "no results folder given" : "more than one folder given"));

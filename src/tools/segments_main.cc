@@ -8,11 +8,11 @@
 
 #include "console/cp866.h"
 #include "console/error.h"
-#include "console/fd_writer.h"
 #include "console/message_catalog.h"
 #include "filesys/command_line_files.h"
 #include "filesys/file_commit.h"
 #include "filesys/paths.h"
+#include "tools/information.h"
 #include "tools/pipeline.h"
 #include "tools/pipeline_csv.h"
 #include "tools/pipeline_csv_reader.h"
@@ -81,11 +81,9 @@ void FromCsv(const std::string& file_name, const std::string& folder) {
 int main(int argc, char** argv) {
   console::UseMessageCatalogs();
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    return console::ReportFailures(kProgram, [] {
-      console::PrintInformation(console::Localized(kUsage), "справку");
-      return 0;
-    });
+    return tools::ShowHelp(kProgram, console::Localized(kUsage));
   }
+  if (argc == 2 && std::string(argv[1]) == "--version") return tools::ShowVersion(kProgram);
   if (argc < 2) return UsageError(console::Localized("no command given: to-csv or from-csv"));
   const std::string command = argv[1];
   if (command != "to-csv" && command != "from-csv") {

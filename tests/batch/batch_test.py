@@ -449,6 +449,23 @@ class SingleRunTest(unittest.TestCase):
                 self.assertEqual(result.stdout, b"")
         self.assertEqual(self.scratch.listing(), [])
 
+    def test_a_segment_folder_that_is_not_there_is_a_mistake_of_the_command_line(self):
+        with open(self.scratch.sub("a file"), "w"):
+            pass
+        cases = [("nowhere", "такой папки нет"), ("a file/line", "такой папки нет"),
+                 ("a file", "это не папка")]
+        for folder, problem in cases:
+            for sweep in ([], ["--sweep", "p100=700,800"]):
+                with self.subTest(folder=folder, sweep=sweep):
+                    result = run_batch("--dir", folder, "--answers",
+                                       os.path.join(EXAMPLE, "answers.txt"), *sweep, "--out",
+                                       "out", cwd=self.scratch.path)
+                    self.assertEqual((result.returncode, result.stderr.decode()), (
+                        2, f"pipesurge-batch: --dir «{folder}»: {problem}: файлы отрезков "
+                           "trub1.bas … trub100.bas читаются из папки (справка: pipesurge-batch "
+                           "--help)\n"))
+                    self.assertEqual(self.scratch.listing(), ["a file"])
+
     def test_help_and_version(self):
         help_text = run_batch("--help")
         self.assertEqual(help_text.returncode, 0)
@@ -555,7 +572,9 @@ class SweepTest(unittest.TestCase):
                            "--sweep", "close=5,7.3", "--sweep", "p100=700:800:100", "--csv",
                            "--rating", "2600", "-j", "2", "--out", self.scratch.sub("study"))
         self.assertEqual(result.returncode, 0, result.stderr.decode())
-        self.assertEqual((result.stdout, without_progress(result.stderr)), (b"", b""))
+        # The one line of a sweep that went well; the scenarios' own output stays theirs.
+        self.assertEqual((result.stdout.decode(), without_progress(result.stderr)),
+                         (f"выполнено 4 из 4: {self.scratch.sub('study')}/SWEEP.csv\n", b""))
         folders = ["close=5,p100=700", "close=5,p100=800", "close=7.3,p100=700",
                    "close=7.3,p100=800"]
         self.assertEqual(self.scratch.listing("study"), ["SWEEP.csv", *folders])

@@ -2,9 +2,11 @@
 """The tools speak the user's language: the same usage error, help line, gnuplot hint and picture
 label in English and in Russian, as gettext chooses them from LANGUAGE, LC_ALL, LC_MESSAGES and
 LANG (in the Russian locales the test generates with localedef); English in the C locale and in
-a language without a catalog; the installed programs find their catalogs; the shared core's
-messages stay the console program's Russian; every help, message, summary and picture label of
-the tools with no Russian left in English and no English left in Russian.
+a language without a catalog; every program's help (with its exit statuses) and version, the
+console program's in its own Russian; every program installed, and the installed ones find their
+catalogs; the shared core's messages stay the console program's Russian; every help, message,
+summary and picture label of the tools with no Russian left in English and no English left in
+Russian.
 
 languages_test.py BATCH PLOT SEGMENTS REPORT EXAMPLE_FOLDER BUILD_FOLDER"""
 
@@ -163,6 +165,60 @@ class HelpTest(unittest.TestCase):
                     self.assertEqual(result.returncode, 0, result.stderr.decode())
                     self.assertIn(expected, result.stdout.decode())
 
+    def test_each_help_names_every_exit_status(self):
+        tool_statuses = (["Exit status: 0 — done; 1 — failed", "2 — a mistake on the command line",
+                          "128 + the signal's number"],
+                         ["Код завершения: 0 — выполнено; 1 — ошибка",
+                          "2 — ошибка в командной строке", "128 + номер сигнала"])
+        cases = [
+            (BATCH, ["Exit status: 0 — the run is done; 1 — the run failed", "2 — a mistake",
+                     "3 — the results are written", "128 + the signal's number"],
+             ["Код завершения: 0 — расчёт выполнен; 1 — ошибка расчёта", "2 — ошибка",
+              "3 — результаты записаны", "128 + номер сигнала"]),
+            (PLOT, *tool_statuses), (SEGMENTS, *tool_statuses), (REPORT, *tool_statuses),
+        ]
+        for program, english, russian in cases:
+            for language, expected in ((ENGLISH, english), (RUSSIAN, russian)):
+                with self.subTest(f"{os.path.basename(program)} {language}"):
+                    shown = " ".join(run([program, "--help"], language).stdout.decode().split())
+                    for part in expected:
+                        self.assertIn(part, shown)
+
+    def test_each_tool_gives_its_version_in_both_languages(self):
+        for program in (BATCH, PLOT, SEGMENTS, REPORT):
+            name = os.path.basename(program)
+            for language in (ENGLISH, RUSSIAN):
+                with self.subTest(f"{name} {language}"):
+                    result = run([program, "--version"], language)
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    self.assertRegex(result.stdout.decode(), rf"^{name} \d+\.\d+\.\d+\n$")
+
+    def test_the_console_program_answers_in_russian_before_it_takes_its_folder(self):
+        """Its help is its own Russian in every locale; neither option reads a segment file or
+        claims the folder, which a run in an empty folder would (trub1.bas not found)."""
+        program = os.path.join(BUILD, "pipesurge")
+        for option, expected in (("--help", "^pipesurge — расчёт гидравлического удара"),
+                                 ("-h", "^pipesurge — расчёт гидравлического удара"),
+                                 ("--version", r"^pipesurge \d+\.\d+\.\d+\n$")):
+            shown = set()
+            for language in (ENGLISH, RUSSIAN):
+                with self.subTest(f"{option} {language}"), \
+                        tempfile.TemporaryDirectory() as empty:
+                    result = subprocess.run([program, option], capture_output=True, timeout=120,
+                                            cwd=empty, stdin=subprocess.DEVNULL,
+                                            env=environment(language))
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    self.assertRegex(result.stdout.decode(), expected)
+                    self.assertEqual(os.listdir(empty), [])
+                    shown.add(result.stdout)
+            self.assertEqual(len(shown), 1, "the same text in every language")
+        help_text = " ".join(subprocess.run([program, "--help"], capture_output=True,
+                                            timeout=120).stdout.decode().split())
+        for status in ("0 — расчёт закончен", "1 — расчёт не выполнен", "3 — результаты записаны",
+                       "128 + номер сигнала"):
+            self.assertIn(status, help_text)
+        self.assertIsNone(ENGLISH_PROSE.search(help_text), help_text)
+
 
 class PlotTest(Scratch):
     @classmethod
@@ -217,11 +273,17 @@ class PlotTest(Scratch):
 
 
 class InstalledTest(Scratch):
-    def test_installed_programs_find_their_catalogs_and_the_override_wins(self):
+    def test_every_program_is_installed_and_finds_its_catalogs_and_the_override_wins(self):
         prefix = os.path.join(self.tmp, "prefix")
         result = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
                                 capture_output=True, timeout=120)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
+        for name in ("pipesurge", "pipesurge-batch", "pipesurge-plot", "pipesurge-report",
+                     "pipesurge-segments"):
+            with self.subTest(name):
+                result = run([os.path.join(prefix, "bin", name), "--version"], ENGLISH)
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                self.assertRegex(result.stdout.decode(), rf"^{name} \d+\.\d+\.\d+\n$")
         installed = os.path.join(prefix, "bin", "pipesurge-batch")
         self.assertTrue(os.path.exists(
             os.path.join(prefix, "share", "locale", "ru", "LC_MESSAGES", "pipesurge-tools.mo")))
@@ -308,6 +370,9 @@ class LeftoverTest(unittest.TestCase):
             ("plot help", [PLOT, "--help"], 0),
             ("segments help", [SEGMENTS, "--help"], 0),
             ("report help", [REPORT, "--help"], 0),
+            ("a sweep's end", [BATCH] + answers + ["--sweep", "close=4,5", "--out", at("sweep2")],
+             0),
+            ("a segment folder not there", [BATCH, "--dir", at("nowhere")] + answers[2:], 2),
             ("the run's summary", [BATCH] + batch_out + ["--close", "5", "--rating", "2500"], 0),
             ("a table's value", [BATCH] + batch_out + ["--valve-table", at("opening.txt")], 2),
             ("a table missing", [BATCH] + batch_out + ["--supply-table", at("none.txt")], 2),
