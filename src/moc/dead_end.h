@@ -14,6 +14,10 @@ class DeadEnd final : public Element {
   std::optional<double> SteadyHeldHead(double) const override { return std::nullopt; }
   double SteadyHeadLoss(double, double) const override { return 0; }
   bool SteadyPasses(double) const override { return false; }
+  std::optional<double> SolveAtCavity(double, std::span<const PipeEnd> ends, double head,
+                                      std::span<double> flows) const override {
+    return EndFlowsAtHead(ends, head, flows);
+  }
   bool Accepts(int end_count) const override { return end_count == 1; }
   const char* Name() const override;
 };

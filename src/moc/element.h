@@ -45,6 +45,15 @@ class Element {
   // False when no flow can pass (a dead end, a shut valve).
   virtual bool SteadyPasses(double time) const = 0;
 
+  // The node holding a cavity of vapour at `head`, the vapour pressure's: the flows of the pipe
+  // ends into the node at that head, and the answer the flow that leaves the line through the
+  // element (an end valve's discharge); the cavity grows by what leaves and shrinks by what
+  // comes. The default answers nothing: no cavity opens at an element that holds its node's head
+  // (a supply) or whose own state a cavity would change, and an element has a cavity only once
+  // it says how. It keeps no state: to find the head of a collapse the engine tries several.
+  virtual std::optional<double> SolveAtCavity(double time, std::span<const PipeEnd> ends,
+                                              double head, std::span<double> flows) const;
+
   // Whether the element can sit at a node of that many pipe ends.
   virtual bool Accepts(int end_count) const = 0;
   // What the element is, for messages: an English text marked console::Translatable.
@@ -54,5 +63,9 @@ class Element {
 // The flow through a loss with Δ = b·q + s·q|q| (b, s ≥ 0, not both 0): the root of that
 // quadratic with the sign of Δ, written so that it loses no digits when s·Δ is small.
 double FlowOfHeadDifference(double difference, double b, double s);
+
+// Each end's flow into a node at the head, and nothing that leaves otherwise: the cavity of a
+// node where the pipe ends meet and nothing else flows (a junction, a dead end).
+double EndFlowsAtHead(std::span<const PipeEnd> ends, double head, std::span<double> flows);
 
 }  // namespace moc

@@ -44,6 +44,18 @@ inline Network Line(const Liquid& liquid, std::vector<Pipe> pipes) {
   return network;
 }
 
+// A reservoir at `head`, one pipe, and an end valve that discharges to head 0, passes `velocity`
+// at `head` when open, and shuts at once after the start.
+inline Network ReservoirPipeValve(const Liquid& liquid, const Pipe& pipe, double head,
+                                  double velocity) {
+  Network network = Line(liquid, {pipe});
+  network.nodes[0].element = SupplyAtHead(liquid, head);
+  ValveOpening shut;
+  shut.start = 1e-9;
+  network.nodes[1].element = EndValve(pipe.diameter, velocity, head, std::move(shut));
+  return network;
+}
+
 inline Pipe PlainPipe(double length, double diameter, double roughness = 0) {
   Pipe pipe;
   pipe.length = length;

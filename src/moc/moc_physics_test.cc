@@ -88,9 +88,10 @@ ValveOpening Stroke(double start, double stroke, double shape = 1) {
   return opening;
 }
 
-// A frictionless line from a reservoir at 100 m to a valve that passes 1 m/s, shut at once: the
+// A frictionless line from a reservoir at 200 m to a valve that passes 1 m/s, shut at once: the
 // valve's head rises by Joukowsky's a·Δv/g, holds for 2L/a, falls as far below, and repeats
-// every 4L/a; no section ever goes higher.
+// every 4L/a; no section ever goes higher. The reservoir is high enough for the fall to stay
+// above the vapour pressure.
 TEST(MocPhysics, InstantClosureOfAFrictionlessLine) {
   struct Case {
     const char* what;
@@ -109,7 +110,7 @@ TEST(MocPhysics, InstantClosureOfAFrictionlessLine) {
        {0.002, 40}},
       {"an elastic wall", {steel, steel}, 2.19e9, {0.01, 100}},
   };
-  constexpr double kHead = 100, kVelocity = 1, kClosing = 0.05;
+  constexpr double kHead = 200, kVelocity = 1, kClosing = 0.05;
   for (const Case& c : cases) {
     const Liquid liquid = InviscidWater(c.bulk_modulus);
     Network network = Line(liquid, c.pipes);
@@ -203,10 +204,10 @@ TEST(MocPhysics, StepThroughAJunctionOfBranches) {
 }
 
 // A valve in line between two pipes, shut at once: the head in front of it rises and the head
-// behind it falls, each by Joukowsky's a·Δv/g of its own pipe.
+// behind it falls, each by Joukowsky's a·Δv/g of its own pipe (and stays above the vapour's).
 TEST(MocPhysics, InstantClosureOfAValveInLine) {
   const Liquid liquid = InviscidWater();
-  constexpr double kUpstream = 100, kDownstream = 40, kVelocity = 1.2, kClosing = 0.02;
+  constexpr double kUpstream = 300, kDownstream = 240, kVelocity = 1.2, kClosing = 0.02;
   for (double downstream_bore : {0.3, 0.4}) {
     Network network = Line(liquid, {PlainPipe(800, 0.3), PlainPipe(500, downstream_bore)});
     network.nodes[0].element = SupplyAtHead(liquid, kUpstream);

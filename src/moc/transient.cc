@@ -1,4 +1,5 @@
-// The engine's step: the characteristics of every section, the interior sections, the nodes.
+// The engine's step: the characteristics of every section, the interior sections, the nodes;
+// the floor or the cavities where the head would fall below the vapour's.
 #include "moc/transient.h"
 
 #include <algorithm>
@@ -7,20 +8,29 @@
 
 #include "console/error.h"
 #include "console/message_catalog.h"
+#include "moc/unsteady_friction.h"
 
 namespace moc {
 
-Transient::Transient(Network network, const GridSettings& settings)
+Transient::Transient(Network network, const GridSettings& settings, const PhysicsSettings& physics)
     : network_((CheckNetwork(network), std::move(network))),
-      grid_(MakeGrid(network_.liquid, network_.pipes, settings)) {
+      grid_(MakeGrid(network_.liquid, network_.pipes, settings)),
+      physics_(physics),
+      vapour_head_above_elevation_(physics.vapour_pressure / network_.liquid.SpecificWeight()) {
+  if (!std::isfinite(physics.vapour_pressure)) {
+    throw console::Error(console::LocalizedFormat(
+        "the vapour pressure must be a finite number of pascals, not %g", physics.vapour_pressure));
+  }
   const size_t pipe_count = network_.pipes.size();
   const size_t node_count = network_.nodes.size();
   terms_.resize(pipe_count);
+  pipe_chainage_.resize(pipe_count);
   section_elevation_.resize(static_cast<size_t>(grid_.section_count));
   for (size_t p = 0; p < pipe_count; ++p) {
     const Pipe& pipe = network_.pipes[p];
     const PipeGrid& cut = grid_.pipes[p];
     PipeTerms& terms = terms_[p];
+    if (p > 0) pipe_chainage_[p] = pipe_chainage_[p - 1] + network_.pipes[p - 1].length;
     terms.bore = Bore(network_.liquid, pipe.diameter, pipe.roughness);
     terms.first = cut.first_section;
     terms.last = cut.first_section + cut.reaches;
@@ -64,6 +74,18 @@ Transient::Transient(Network network, const GridSettings& settings)
   }
   c_plus_.assign(sections, 0);
   c_minus_.assign(sections, 0);
+  const bool cavities = physics_.cavitation == CavitationModel::kVapourCavities;
+  if (physics_.friction == FrictionModel::kUnsteady) {
+    previous_flow_.assign(sections, 0);
+    if (cavities) previous_upstream_flow_.assign(sections, 0);
+  }
+  if (cavities) {
+    upstream_flow_.assign(sections, 0);
+    next_upstream_flow_.assign(sections, 0);
+    section_cavity_.assign(sections, 0);
+    node_cavity_.assign(node_count, 0);
+  }
+  cavity_flows_.resize(most_ends);
 }
 
 double Transient::SectionDistance(int pipe, int64_t section) const {
@@ -79,6 +101,25 @@ void Transient::Start(LineState start, RunObserver* observer) {
   }
   state_ = std::move(start);
   steps_ = 0;
+  if (physics_.cavitation == CavitationModel::kVapourCavities) {
+    upstream_flow_ = state_.flow;
+    std::fill(section_cavity_.begin(), section_cavity_.end(), 0);
+    std::fill(node_cavity_.begin(), node_cavity_.end(), 0);
+    cavity_log_.Clear(section_cavity_.size() + node_cavity_.size(),
+                      network_.liquid.SpecificWeight());
+  }
+  if (physics_.friction == FrictionModel::kUnsteady) {
+    // The line starts as it stood: no change of flow before the start.
+    previous_flow_ = state_.flow;
+    if (!previous_upstream_flow_.empty()) previous_upstream_flow_ = state_.flow;
+    // Vardy and Brown's coefficient belongs to the flow whose shear decays: the start's.
+    for (PipeTerms& pipe : terms_) {
+      double flows = 0;
+      for (int64_t s = pipe.first; s <= pipe.last; ++s) flows += std::fabs(state_.flow[s]);
+      const double mean = flows / static_cast<double>(pipe.last - pipe.first + 1);
+      pipe.b_k = pipe.b * VardyBrownCoefficient(pipe.bore.Reynolds(mean));
+    }
+  }
   Notify(observer, true);
 }
 
@@ -96,29 +137,126 @@ void Transient::Run(double end_time, RunObserver* observer) {
 }
 
 void Transient::Step(RunObserver* observer) {
+  const bool unsteady = physics_.friction == FrictionModel::kUnsteady;
+  const bool cavities = physics_.cavitation == CavitationModel::kVapourCavities;
+  ++steps_;
+  if (unsteady) {
+    cavities ? AdvancePipes<true, true>() : AdvancePipes<true, false>();
+  } else {
+    cavities ? AdvancePipes<false, true>() : AdvancePipes<false, false>();
+  }
+  AdvanceNodes();
+  if (unsteady) {
+    std::swap(previous_flow_, state_.flow);
+    if (cavities) std::swap(previous_upstream_flow_, upstream_flow_);
+  }
+  std::swap(state_, next_);
+  if (cavities) {
+    std::swap(upstream_flow_, next_upstream_flow_);
+    const size_t sections = state_.head.size();
+    cavity_log_.FollowCollapses([&](size_t place) {
+      return place < sections ? state_.head[place] : state_.node_head[place - sections];
+    });
+  }
+  Notify(observer, false);
+}
+
+template <bool kUnsteady, bool kCavities>
+void Transient::AdvancePipes() {
   const double* head = state_.head.data();
   const double* flow = state_.flow.data();
+  // The flow that arrives at a section from upstream: its own flow, but where a cavity parts it.
+  const double* arriving = kCavities ? upstream_flow_.data() : flow;
+  const double* previous = kUnsteady ? previous_flow_.data() : nullptr;
+  const double* previous_arriving =
+      kUnsteady ? (kCavities ? previous_upstream_flow_.data() : previous_flow_.data()) : nullptr;
+  const double* elevation = section_elevation_.data();
   double* new_head = next_.head.data();
   double* new_flow = next_.flow.data();
   double* cp = c_plus_.data();
   double* cm = c_minus_.data();
-  for (const PipeTerms& pipe : terms_) {
+  for (size_t p = 0; p < terms_.size(); ++p) {
+    const PipeTerms& pipe = terms_[p];
     const double b = pipe.b;
+    const auto friction_at = [&pipe](double q) {
+      return pipe.reach_loss * FrictionFactor(pipe.bore, pipe.bore.Reynolds(q)) * q * std::fabs(q);
+    };
     for (int64_t s = pipe.first; s <= pipe.last; ++s) {
       const double q = flow[s];
-      const double friction =
-          pipe.reach_loss * FrictionFactor(pipe.bore, pipe.bore.Reynolds(q)) * q * std::fabs(q);
+      const double friction = friction_at(q);
       cp[s] = head[s] + b * q - friction;
-      cm[s] = head[s] - b * q + friction;
+      const double q_arriving = arriving[s];
+      if constexpr (kCavities) {
+        cm[s] = head[s] - b * q_arriving + (q_arriving == q ? friction : friction_at(q_arriving));
+      } else {
+        cm[s] = head[s] - b * q + friction;
+      }
+      if constexpr (kUnsteady) {
+        // Reach r joins sections r and r + 1. C⁺ leaves the section downstream and takes the
+        // reach behind it, C⁻ leaves upstream and takes the one ahead: each the reach upwind of
+        // its foot. A pipe's end section has the one reach it has.
+        const int64_t behind = s > pipe.first ? s - 1 : s;
+        const int64_t ahead = s < pipe.last ? s : s - 1;
+        cp[s] -=
+            UnsteadyFrictionHead(pipe.b_k, q, q - previous[s], arriving[behind + 1] - flow[behind]);
+        cm[s] += UnsteadyFrictionHead(pipe.b_k, q_arriving, q_arriving - previous_arriving[s],
+                                      arriving[ahead + 1] - flow[ahead]);
+      }
     }
     const double half_over_b = 0.5 / b;
     for (int64_t s = pipe.first + 1; s < pipe.last; ++s) {
-      new_head[s] = 0.5 * (cp[s - 1] + cm[s + 1]);
+      const double h = 0.5 * (cp[s - 1] + cm[s + 1]);
+      const double vapour = VapourHead(elevation[s]);
+      if constexpr (kCavities) {
+        if (section_cavity_[s] > 0 || h < vapour) {
+          AdvanceSectionCavity(static_cast<int>(p), s, cp[s - 1], cm[s + 1]);
+          continue;
+        }
+        next_upstream_flow_[s] = (cp[s - 1] - cm[s + 1]) * half_over_b;
+      }
+      new_head[s] = !kCavities && h < vapour ? vapour : h;
       new_flow[s] = (cp[s - 1] - cm[s + 1]) * half_over_b;
     }
   }
-  ++steps_;
+}
+
+void Transient::AdvanceSectionCavity(int pipe, int64_t section, double c_plus, double c_minus) {
+  const double b = terms_[pipe].b;
+  const double dt = grid_.time_step;
+  const double vapour = VapourHead(section_elevation_[section]);
+  const double arriving = (c_plus - vapour) / b;
+  const double leaving = (vapour - c_minus) / b;
+  double& volume = section_cavity_[section];
+  const size_t place = static_cast<size_t>(section);
+  const double grown = volume + dt * (leaving - arriving);
+  if (grown > 0) {
+    if (!cavity_log_.IsOpen(place)) cavity_log_.Open(place, PlaceOfSection(pipe, section), time());
+    cavity_log_.Grow(place, grown);
+    volume = grown;
+    next_.head[section] = vapour;
+    next_.flow[section] = leaving;
+    next_upstream_flow_[section] = arriving;
+    return;
+  }
+  // The flows close the cavity within the step: the head at which what they take of it is all.
+  const double head = 0.5 * (c_plus + c_minus) - b * volume / (2 * dt);
+  volume = 0;
+  next_.head[section] = head;
+  next_.flow[section] = (head - c_minus) / b;
+  next_upstream_flow_[section] = (c_plus - head) / b;
+  if (cavity_log_.IsOpen(place)) {
+    cavity_log_.Collapse(place, time(), head);
+  }
+}
+
+void Transient::AdvanceNodes() {
   const double t = time();
+  const double* flow = state_.flow.data();
+  double* new_head = next_.head.data();
+  double* new_flow = next_.flow.data();
+  const double* cp = c_plus_.data();
+  const double* cm = c_minus_.data();
+  const bool cavities = physics_.cavitation == CavitationModel::kVapourCavities;
   const size_t node_count = network_.nodes.size();
   for (size_t n = 0; n < node_count; ++n) {
     const int first = node_first_end_[n];
@@ -139,8 +277,27 @@ void Transient::Step(RunObserver* observer) {
         arriving.loss = 0;
       }
     }
+    const std::span<const PipeEnd> ends(end_work_.data(), count);
     NodeAnswer answer{0, std::span<double>(flow_work_.data(), count)};
-    network_.nodes[n].element->Solve(t, std::span<const PipeEnd>(end_work_.data(), count), answer);
+    Element& element = *network_.nodes[n].element;
+    element.Solve(t, ends, answer);
+    const double node_vapour = VapourHead(network_.nodes[n].elevation);
+    bool floored = false;
+    if (cavities) {
+      AdvanceNodeCavity(n, ends, answer);
+    } else {
+      // The floor holds at a node and its pipes' end sections where a cavity could open.
+      bool below = answer.head < node_vapour;
+      for (int k = 0; k < count && !below; ++k) {
+        const EndAt& end = ends_[first + k];
+        const PipeTerms& pipe = terms_[end.pipe];
+        const int64_t s = end.outlet ? pipe.last : pipe.first;
+        below = end_work_[k].known - pipe.b * answer.flows[k] < VapourHead(section_elevation_[s]);
+      }
+      floored = below &&
+                element.SolveAtCavity(t, ends, node_vapour, std::span(cavity_flows_.data(), count));
+      if (floored) answer.head = std::max(answer.head, node_vapour);
+    }
     next_.node_head[n] = answer.head;
     for (int k = 0; k < count; ++k) {
       const EndAt& end = ends_[first + k];
@@ -149,10 +306,90 @@ void Transient::Step(RunObserver* observer) {
       const int64_t s = end.outlet ? pipe.last : pipe.first;
       new_head[s] = end_work_[k].known - pipe.b * q;
       new_flow[s] = end.outlet ? q : -q;
+      if (cavities) next_upstream_flow_[s] = new_flow[s];
+      if (floored) new_head[s] = std::max(new_head[s], VapourHead(section_elevation_[s]));
     }
   }
-  std::swap(state_, next_);
-  Notify(observer, false);
+}
+
+void Transient::AdvanceNodeCavity(size_t node, std::span<const PipeEnd> ends, NodeAnswer& answer) {
+  double& volume = node_cavity_[node];
+  const double vapour = VapourHead(network_.nodes[node].elevation);
+  if (volume <= 0 && !(answer.head < vapour)) return;
+  const Element& element = *network_.nodes[node].element;
+  const double t = time();
+  const std::span<double> flows(cavity_flows_.data(), ends.size());
+  // What flows into the cavity at the head, less what leaves it; it falls as the head rises.
+  const auto inflow = [&](double head) -> std::optional<double> {
+    const std::optional<double> leaving = element.SolveAtCavity(t, ends, head, flows);
+    if (!leaving) return std::nullopt;
+    double sum = -*leaving;
+    for (double q : flows) sum += q;
+    return sum;
+  };
+  const std::optional<double> at_vapour = inflow(vapour);
+  if (!at_vapour) return;  // no cavity opens here: the element's answer stands
+  const double dt = grid_.time_step;
+  const size_t place = section_cavity_.size() + node;
+  const double grown = volume - dt * *at_vapour;
+  if (grown > 0) {
+    if (!cavity_log_.IsOpen(place)) cavity_log_.Open(place, PlaceOfNode(node), t);
+    cavity_log_.Grow(place, grown);
+    volume = grown;
+    answer.head = vapour;
+    std::copy(flows.begin(), flows.end(), answer.flows.begin());
+    return;
+  }
+  if (volume <= 0) return;  // the head just touched the vapour's: the liquid's answer stands
+  // The flows close the cavity within the step: the head, above the vapour's and at most the
+  // liquid's, at which the inflow takes what is left of it, volume/Δt. Regula falsi with the
+  // Illinois rule: the inflow is nearly linear in the head, and exactly so without losses.
+  const double wanted = volume / dt;
+  double low = vapour, high = std::max(answer.head, vapour);
+  double excess_low = *at_vapour - wanted, excess_high = *inflow(high) - wanted;
+  for (int k = 0; k < 60 && excess_high > 0; ++k) {  // an element whose own answer lies below
+    high += (high - low) + 1;
+    excess_high = *inflow(high) - wanted;
+  }
+  double head = high;
+  for (int k = 0; k < 200 && excess_low > 0 && excess_high < 0; ++k) {
+    head = (low * excess_high - high * excess_low) / (excess_high - excess_low);
+    const double excess = *inflow(head) - wanted;
+    if (std::fabs(excess) <= 1e-14 * wanted || !(head > low && head < high)) break;
+    if ((excess > 0) == (excess_low > 0)) {
+      low = head;
+      excess_low = excess;
+      excess_high /= 2;
+    } else {
+      high = head;
+      excess_high = excess;
+      excess_low /= 2;
+    }
+  }
+  inflow(head);
+  volume = 0;
+  answer.head = head;
+  std::copy(flows.begin(), flows.end(), answer.flows.begin());
+  cavity_log_.Collapse(place, t, head);
+}
+
+Cavity Transient::PlaceOfSection(int pipe, int64_t section) const {
+  Cavity where;
+  where.pipe = pipe;
+  where.section = section;
+  where.chainage = pipe_chainage_[pipe] + SectionDistance(pipe, section);
+  where.elevation = section_elevation_[section];
+  return where;
+}
+
+Cavity Transient::PlaceOfNode(size_t node) const {
+  // Where its first pipe end is: a pipe's outlet, else an inlet.
+  const EndAt& end = ends_[node_first_end_[node]];
+  Cavity where;
+  where.node = static_cast<int>(node);
+  where.elevation = network_.nodes[node].elevation;
+  where.chainage = pipe_chainage_[end.pipe] + (end.outlet ? network_.pipes[end.pipe].length : 0);
+  return where;
 }
 
 void Transient::Notify(RunObserver* observer, bool start) const {

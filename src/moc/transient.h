@@ -2,17 +2,30 @@
 //   H_P = C_P − B·Q_P,  C_P = H_A + B·Q_A − R·Q_A|Q_A|,
 //   H_P = C_M + B·Q_P,  C_M = H_B − B·Q_B + R·Q_B|Q_B|,
 // B = a/(g·A) and R·Q|Q| the friction of one reach at the flow of the time level before
-// (quasi-steady). Interior sections take both; at a node the element decides with the
-// characteristics of its pipe ends.
+// (quasi-steady), with Brunone's term where the friction is unsteady (unsteady_friction.h).
+// Interior sections take both; at a node the element decides with the characteristics of its
+// pipe ends. Where the head would fall below the vapour pressure's, the floor holds it there, or
+// a cavity opens (physics_settings.h).
+//
+// A cavity at a section holds the head at the vapour head H_v and parts the section's flow in
+// two: Q_u = (C_P − H_v)/B arrives from upstream, Q = (H_v − C_M)/B leaves downstream, and the
+// cavity's volume follows V' = V + Δt·(Q' − Q_u') (the new flows: fully implicit). Where V' would
+// not be positive the cavity collapses within the step: the head is the one at which the
+// flows close V to nothing exactly, H_P = (C_P + C_M)/2 − B·V/(2Δt), and the next step is the
+// liquid's again. At a node the element gives the flows at H_v (Element::SolveAtCavity) and a
+// collapse takes the head at which what they leave of V is nothing. The volumes add up to what
+// the liquid's storage and the line's flows lose, as the engine's tests check.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "moc/cavities.h"
 #include "moc/friction.h"
 #include "moc/grid.h"
 #include "moc/network.h"
+#include "moc/physics_settings.h"
 #include "moc/run_observer.h"
 
 namespace moc {
@@ -27,10 +40,12 @@ struct LineState {
 class Transient {
  public:
   // Checks the network (CheckNetwork) and makes its grid (MakeGrid); throws console::Error.
-  Transient(Network network, const GridSettings& settings = {});
+  Transient(Network network, const GridSettings& settings = {},
+            const PhysicsSettings& physics = {});
 
   const Network& network() const { return network_; }
   const Grid& grid() const { return grid_; }
+  const PhysicsSettings& physics() const { return physics_; }
   double time() const { return static_cast<double>(steps_) * grid_.time_step; }
 
   // The state at time 0, with every section's and node's value (see StartFromSteadyFlow).
@@ -49,12 +64,21 @@ class Transient {
   // m from its pipe's inlet.
   double SectionDistance(int pipe, int64_t section) const;
 
+  // With vapour cavities: every cavity of the run so far, and the volume of each section's and
+  // each node's (m³, 0 without one); and per section the flow that arrives from upstream, which
+  // differs from flows() where a cavity parts them. Empty with the floor.
+  const CavityLog& cavity_log() const { return cavity_log_; }
+  std::span<const double> section_cavity_volumes() const { return section_cavity_; }
+  std::span<const double> node_cavity_volumes() const { return node_cavity_; }
+  std::span<const double> upstream_flows() const { return upstream_flow_; }
+
  private:
   // What a step needs of a pipe, in one place.
   struct PipeTerms {
     int64_t first = 0, last = 0;  // sections
     double b = 0;                 // s/m²
     double reach_loss = 0;        // Δx/(2g·D·A²): R = λ·reach_loss
+    double b_k = 0;               // B times Vardy and Brown's k at the start's flow
     Bore bore;
   };
   struct EndAt {
@@ -62,17 +86,38 @@ class Transient {
     bool outlet = false;  // the pipe's outlet (C⁺ arrives), else its inlet (C⁻)
   };
 
+  // The interior sections of every pipe; the template's arguments leave out what a run's
+  // physics does not need, so the quasi-steady run with the floor keeps its plain loop.
+  template <bool kUnsteady, bool kCavities>
+  void AdvancePipes();
+  void AdvanceNodes();
+  // A section's step where a cavity is open or opens.
+  void AdvanceSectionCavity(int pipe, int64_t section, double c_plus, double c_minus);
+  void AdvanceNodeCavity(size_t node, std::span<const PipeEnd> ends, NodeAnswer& answer);
+  Cavity PlaceOfSection(int pipe, int64_t section) const;
+  Cavity PlaceOfNode(size_t node) const;
+  double VapourHead(double elevation) const { return elevation + vapour_head_above_elevation_; }
   void Notify(RunObserver* observer, bool start) const;
 
   Network network_;
   Grid grid_;
+  PhysicsSettings physics_;
+  double vapour_head_above_elevation_ = 0;  // m: p_v/(ρ·g)
   std::vector<PipeTerms> terms_;
-  std::vector<int> node_first_end_;  // ends of node n: node_first_end_[n] … [n + 1]
-  std::vector<EndAt> ends_;          // per node: the outlets, then the inlets, in pipe order
+  std::vector<double> pipe_chainage_;  // m: the lengths of the pipes before each
+  std::vector<int> node_first_end_;    // ends of node n: node_first_end_[n] … [n + 1]
+  std::vector<EndAt> ends_;            // per node: the outlets, then the inlets, in pipe order
   std::vector<double> section_elevation_;
   LineState state_;
   LineState next_;
   std::vector<double> c_plus_, c_minus_;
+  // Unsteady friction: the flows of the time level before the state's.
+  std::vector<double> previous_flow_, previous_upstream_flow_;
+  // Vapour cavities: per section the flow from upstream (both time levels), the volumes.
+  std::vector<double> upstream_flow_, next_upstream_flow_;
+  std::vector<double> section_cavity_, node_cavity_;
+  std::vector<double> cavity_flows_;
+  CavityLog cavity_log_;
   std::vector<PipeEnd> end_work_;
   std::vector<double> flow_work_;
   int64_t steps_ = 0;

@@ -79,6 +79,22 @@ void Valve::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer
   answer.head = upstream.known - upstream.b * q - upstream.loss * q * std::fabs(q);
 }
 
+std::optional<double> Valve::SolveAtCavity(double time, std::span<const PipeEnd> ends, double head,
+                                           std::span<double> flows) const {
+  const double g = Conductance(time);
+  flows[0] = ends[0].FlowAtHead(head);
+  double through = 0;
+  if (outlet_head_) {
+    if (g > 0) through = FlowOfHeadDifference(head - *outlet_head_, 0, 1 / (g * g));
+    return through;
+  }
+  if (g > 0) {
+    through = FlowOfHeadDifference(head - ends[1].known, ends[1].b, ends[1].loss + 1 / (g * g));
+  }
+  flows[1] = -through;
+  return 0.0;
+}
+
 const char* Valve::Name() const { return console::Translatable("valve"); }
 
 }  // namespace moc

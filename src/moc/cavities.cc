@@ -1,0 +1,84 @@
+// The log of a run's cavities and their warnings.
+#include "moc/cavities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "console/message_catalog.h"
+
+namespace moc {
+namespace {
+
+// A whole number with its digits in groups of three, "4 120", as an engineer writes it.
+std::string Grouped(double value) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
+  std::string text = std::round(value) < 0 ? "-" : "";
+  const size_t length = std::char_traits<char>::length(digits);
+  for (size_t k = 0; k < length; ++k) {
+    if (k > 0 && (length - k) % 3 == 0) text += ' ';
+    text += digits[k];
+  }
+  return text;
+}
+
+}  // namespace
+
+void CavityLog::Clear(size_t place_count, double specific_weight) {
+  specific_weight_ = specific_weight;
+  cavities_.clear();
+  open_.assign(place_count, -1);
+  last_.assign(place_count, -1);
+  followed_.clear();
+}
+
+void CavityLog::Open(size_t place, const Cavity& where, double time) {
+  open_[place] = static_cast<int64_t>(cavities_.size());
+  cavities_.push_back(where);
+  cavities_.back().opened = time;
+}
+
+void CavityLog::Grow(size_t place, double volume) {
+  Cavity& cavity = cavities_[static_cast<size_t>(open_[place])];
+  cavity.most_volume = std::max(cavity.most_volume, volume);
+}
+
+void CavityLog::Collapse(size_t place, double time, double head) {
+  Cavity& cavity = cavities_[static_cast<size_t>(open_[place])];
+  cavity.collapsed = time;
+  cavity.head_after_collapse = -INFINITY;
+  Raise(cavity, head);
+  followed_.push_back(place);  // its opening took it off the list
+  last_[place] = open_[place];
+  open_[place] = -1;
+}
+
+void CavityLog::Raise(Cavity& cavity, double head) const {
+  if (!(head > cavity.head_after_collapse)) return;
+  cavity.head_after_collapse = head;
+  cavity.pressure_after_collapse = specific_weight_ * (head - cavity.elevation);
+}
+
+const Cavity* CavityLog::Largest() const {
+  const auto largest = std::max_element(
+      cavities_.begin(), cavities_.end(),
+      [](const Cavity& a, const Cavity& b) { return a.most_volume < b.most_volume; });
+  return largest == cavities_.end() ? nullptr : &*largest;
+}
+
+std::string CavityWarning(const Cavity& cavity) {
+  const std::string place = Grouped(cavity.chainage);
+  if (!cavity.collapsed) {
+    return console::LocalizedFormat(
+        "cavity at %s m: %.3g m³ at most, opened at %.3g s and still open at the end",
+        place.c_str(), cavity.most_volume, cavity.opened);
+  }
+  return console::LocalizedFormat(
+      "cavity at %s m: %.3g m³ at most, collapsed at %.3g s, %s kPa after the collapse",
+      place.c_str(), cavity.most_volume, *cavity.collapsed,
+      Grouped(cavity.pressure_after_collapse / 1000).c_str());
+}
+
+}  // namespace moc
