@@ -1,5 +1,5 @@
 // What sits at a node of the line: a supply or reservoir, a junction, a valve, a dead end, and
-// later check valves, pumps, vessels, tanks and cavities. The engine knows this interface only:
+// later check valves, pumps, vessels and tanks. The engine knows this interface only:
 // it hands an element the characteristics that arrive at its node at the new time and takes back
 // the flows of the node's pipe ends; it never asks what kind of element it holds.
 #pragma once

@@ -244,9 +244,7 @@ void Transient::AdvanceSectionCavity(int pipe, int64_t section, double c_plus, d
   next_.head[section] = head;
   next_.flow[section] = (head - c_minus) / b;
   next_upstream_flow_[section] = (c_plus - head) / b;
-  if (cavity_log_.IsOpen(place)) {
-    cavity_log_.Collapse(place, time(), head);
-  }
+  if (cavity_log_.IsOpen(place)) cavity_log_.Collapse(place, time(), head);
 }
 
 void Transient::AdvanceNodes() {
@@ -351,7 +349,7 @@ void Transient::AdvanceNodeCavity(size_t node, std::span<const PipeEnd> ends, No
     high += (high - low) + 1;
     excess_high = *inflow(high) - wanted;
   }
-  double head = high;
+  double head = excess_low > 0 ? high : low;
   for (int k = 0; k < 200 && excess_low > 0 && excess_high < 0; ++k) {
     head = (low * excess_high - high * excess_low) / (excess_high - excess_low);
     const double excess = *inflow(head) - wanted;

@@ -8,13 +8,15 @@
 // a cavity opens (physics_settings.h).
 //
 // A cavity at a section holds the head at the vapour head H_v and parts the section's flow in
-// two: Q_u = (C_P − H_v)/B arrives from upstream, Q = (H_v − C_M)/B leaves downstream, and the
-// cavity's volume follows V' = V + Δt·(Q' − Q_u') (the new flows: fully implicit). Where V' would
-// not be positive the cavity collapses within the step: the head is the one at which the
-// flows close V to nothing exactly, H_P = (C_P + C_M)/2 − B·V/(2Δt), and the next step is the
-// liquid's again. At a node the element gives the flows at H_v (Element::SolveAtCavity) and a
-// collapse takes the head at which what they leave of V is nothing. The volumes add up to what
-// the liquid's storage and the line's flows lose, as the engine's tests check.
+// two: Q_u = (C_P − H_v)/B arrives from upstream, Q = (H_v − C_M)/B leaves downstream (the
+// section's C⁻ starts with Q_u, its C⁺ with Q), and the cavity's volume follows
+// V' = V + Δt·(Q' − Q_u'), by the new flows alone, so that a collapse leaves nothing over for the
+// step after. Where V' would not be positive the cavity collapses within the step: the head is
+// the one at which the flows close V to nothing exactly, H_P = (C_P + C_M)/2 − B·V/(2Δt), and the
+// next step is the liquid's again. At a node the element gives the flows at H_v
+// (Element::SolveAtCavity) and a collapse takes the head at which what they leave of V is nothing.
+// The volumes add up to what the liquid's storage and the line's flows lose, as the engine's tests
+// check.
 #pragma once
 
 #include <cstdint>

@@ -20,7 +20,8 @@ double VardyBrownCoefficient(double reynolds);
 // time levels before: the term is explicit, as the steady law's is.
 inline double UnsteadyFrictionHead(double b_k, double flow, double time_change,
                                    double space_change) {
-  return b_k * (time_change + std::copysign(std::fabs(space_change), flow >= 0 ? 1.0 : -1.0));
+  const double convective = std::fabs(space_change);
+  return b_k * (time_change + (flow >= 0 ? convective : -convective));
 }
 
 }  // namespace moc
