@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/error.h"
 #include "moc/cavities.h"
 #include "moc/envelope.h"
 #include "moc/junction.h"
@@ -260,6 +261,21 @@ TEST(MocCavity, ColumnSeparationAtAValveCollapsesAboveJoukowsky) {
     EXPECT_DOUBLE_EQ(at_valve->pressure_after_collapse,
                      1000 * kGravity * at_valve->head_after_collapse);
     EXPECT_GE(engine.cavity_log().Largest()->most_volume, at_valve->most_volume);
+  }
+}
+
+TEST(MocCavity, RefusesAVapourPressureWithoutMeaning) {
+  for (double pressure : {NAN, INFINITY, -INFINITY}) {
+    PhysicsSettings physics;
+    physics.vapour_pressure = pressure;
+    try {
+      Transient engine(LabApparatus(1e-6), {}, physics);
+      ADD_FAILURE() << pressure << " accepted";
+    } catch (const console::Error& error) {
+      EXPECT_NE(std::string(error.what()).find("the vapour pressure must be a finite number"),
+                std::string::npos)
+          << pressure;
+    }
   }
 }
 
