@@ -14,10 +14,10 @@ double ConductanceOfLoss(double loss_coefficient, double area) {
   return area * std::sqrt(2 * kGravity / loss_coefficient);
 }
 
+}  // namespace
+
 // Kv in m³/h at 1 bar = 10⁵ Pa of water (1000 kg/m³): ΔH = (10⁵/(1000·g))·(3600·q/Kv)².
 double ConductanceOfKv(double kv) { return kv / 3600 * std::sqrt(1000 * kGravity / 1e5); }
-
-}  // namespace
 
 double ValveOpening::At(double time) const {
   if (!table.empty()) return table.At(time);

@@ -40,4 +40,7 @@ struct ValveCharacteristic {
   Table conductance_;  // τ → G, with a row at τ = 0
 };
 
+// The conductance G (m³/s per √m) of a Kv (m³/h of water at a loss of 1 bar).
+double ConductanceOfKv(double kv);
+
 }  // namespace moc

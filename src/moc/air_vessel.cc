@@ -1,0 +1,126 @@
+// The air vessel's node: the gas law, the vessel's level and the orifice, solved with the
+// characteristics of the node's pipe ends.
+#include "moc/air_vessel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/message_catalog.h"
+#include "moc/device_checks.h"
+#include "moc/junction.h"
+#include "moc/side_draw.h"
+#include "moc/tank_level.h"
+
+namespace moc {
+namespace {
+
+constexpr const char* kKind = console::Translatable("air vessel");
+constexpr int kMostIterations = 100;
+
+}  // namespace
+
+void CheckAirVessel(const AirVesselParameters& vessel) {
+  RequirePositive(kKind, "gas_volume_m3", vessel.gas_volume_m3);
+  RequireWithin(kKind, "polytropic", vessel.polytropic, 1, 5.0 / 3);
+  RequireNotNegative(kKind, "inflow_loss", vessel.inflow_loss);
+  RequireNotNegative(kKind, "outflow_loss", vessel.outflow_loss);
+  if (vessel.inflow_loss > 0 || vessel.outflow_loss > 0) {
+    RequirePositive(kKind, "connection_diameter_m", vessel.connection_diameter_m);
+  }
+  RequirePositive(kKind, "area_m2", vessel.area_m2);
+  RequireBelow(kKind, "lowest_level_m", vessel.lowest_level_m, "level_m", vessel.level_m);
+  RequireBelow(kKind, "level_m", vessel.level_m, "highest_level_m", vessel.highest_level_m);
+  RequirePositive(kKind, "atmosphere_pa", vessel.atmosphere_pa);
+  if (vessel.gas_pressure_pa) {
+    RequirePositive(kKind, "gas_pressure_pa + atmosphere_pa",
+                    *vessel.gas_pressure_pa + vessel.atmosphere_pa);
+  }
+}
+
+AirVessel::AirVessel(const Liquid& liquid, double elevation, const AirVesselParameters& vessel)
+    : specific_weight_((CheckAirVessel(vessel), liquid.SpecificWeight())),
+      elevation_(elevation),
+      exponent_(vessel.polytropic),
+      area_(vessel.area_m2),
+      lowest_(vessel.lowest_level_m),
+      highest_(vessel.highest_level_m),
+      atmosphere_head_(vessel.atmosphere_pa / specific_weight_),
+      inflow_resistance_(ConnectionResistance(vessel.inflow_loss, vessel.connection_diameter_m)),
+      outflow_resistance_(ConnectionResistance(vessel.outflow_loss, vessel.connection_diameter_m)),
+      volume_(vessel.gas_volume_m3),
+      level_(vessel.level_m) {
+  if (vessel.gas_pressure_pa) {
+    start_gas_head_ = (*vessel.gas_pressure_pa + vessel.atmosphere_pa) / specific_weight_;
+  }
+}
+
+double AirVessel::HeadAt(double q, double* slope) const {
+  // Over the step the gas gives up the liquid's volume (trapezoidal rule) and keeps p·Vⁿ.
+  const double volume = volume_ - half_step_ * (flow_ + q);
+  const double gas = gas_constant_ / std::pow(volume, exponent_);
+  const double level = level_ + half_step_ * (flow_ + q) / area_;
+  const double r = q > 0 ? inflow_resistance_ : outflow_resistance_;
+  *slope = half_step_ / area_ + exponent_ * gas * half_step_ / volume + 2 * r * std::fabs(q);
+  return elevation_ + level + gas - atmosphere_head_ + r * q * std::fabs(q);
+}
+
+double AirVessel::FlowAt(double head, double* slope) const {
+  // The levels bound the flow, and so does the gas, which cannot be squeezed to nothing.
+  double low = (lowest_ - level_) * area_ / half_step_ - flow_;
+  double high = std::min((highest_ - level_) * area_, volume_ * (1 - 1e-9)) / half_step_ - flow_;
+  double d = 0;
+  if (head <= HeadAt(low, &d)) {
+    *slope = 0;
+    return low;
+  }
+  if (head >= HeadAt(high, &d)) {
+    *slope = 0;
+    return high;
+  }
+  double q = std::clamp(flow_, low, high);
+  for (int k = 0; k < kMostIterations; ++k) {
+    const double excess = HeadAt(q, &d) - head;
+    if (excess == 0) break;
+    (excess > 0 ? high : low) = q;
+    double next = q - excess / d;
+    if (!(next > low && next < high)) next = (low + high) / 2;
+    const bool settled = std::fabs(next - q) <= 1e-14 * (1e-6 + std::fabs(q));
+    q = next;
+    if (settled) break;
+  }
+  HeadAt(q, &d);
+  *slope = 1 / d;
+  return q;
+}
+
+void AirVessel::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer) {
+  if (!started_) {
+    if (!start_gas_head_) {
+      BalanceNode(ends, answer);
+      start_gas_head_ = answer.head - elevation_ - level_ + atmosphere_head_;
+    }
+    gas_head_ = *start_gas_head_;
+    gas_constant_ = gas_head_ * std::pow(volume_, exponent_);
+    started_ = true;
+  }
+  half_step_ = (time - time_) / 2;
+  time_ = time;
+  const double q = BalanceWithDraw(
+      ends,
+      [this](double head) {
+        Draw draw;
+        draw.flow = FlowAt(head, &draw.slope);
+        return draw;
+      },
+      answer);
+  const double moved = half_step_ * (flow_ + q);
+  volume_ -= moved;
+  level_ = std::clamp(level_ + moved / area_, lowest_, highest_);
+  gas_head_ = gas_constant_ / std::pow(volume_, exponent_);
+  flow_ = q;
+  if (level_ <= lowest_ && !emptied_at_) emptied_at_ = time;
+}
+
+const char* AirVessel::Name() const { return kKind; }
+
+}  // namespace moc

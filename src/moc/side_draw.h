@@ -1,0 +1,61 @@
+// A node whose pipe ends feed a device beside the line (a tank, a vessel, a relief or air
+// valve): the head at which what the ends bring is what the device draws.
+#pragma once
+
+#include <cmath>
+#include <span>
+
+#include "moc/element.h"
+
+namespace moc {
+
+// What a device draws from its node at a head: the flow out of the line into it and how fast
+// that flow grows with the head (its slope, ≥ 0; an estimate is enough, it only speeds the
+// search).
+struct Draw {
+  double flow = 0;   // m³/s
+  double slope = 0;  // m²/s
+};
+
+// Solves Σ q_k(H) = draw(H), with draw nondecreasing in H, and fills the answer; returns Σ q_k,
+// what the device takes, so that the node loses no volume to the search's last digits.
+// `draw(head)` returns a Draw.
+template <typename DrawAt>
+double BalanceWithDraw(std::span<const PipeEnd> ends, DrawAt draw, NodeAnswer& answer) {
+  constexpr int kMostIterations = 200;
+  // Σq − draw falls as the head rises: Newton's steps inside a bracket that each step narrows,
+  // from the head at which the ends alone balance without their fittings.
+  double weighted = 0, weights = 0;
+  for (const PipeEnd& end : ends) {
+    weighted += end.known / end.b;
+    weights += 1 / end.b;
+  }
+  double head = weighted / weights;
+  double low = -HUGE_VAL, high = HUGE_VAL;
+  for (int k = 0; k < kMostIterations; ++k) {
+    double excess = 0, slope = 0;
+    for (const PipeEnd& end : ends) {
+      const double q = end.FlowAtHead(head);
+      excess += q;
+      slope += 1 / (end.b + 2 * end.loss * std::fabs(q));
+    }
+    const Draw drawn = draw(head);
+    excess -= drawn.flow;
+    if (excess == 0) break;
+    (excess > 0 ? low : high) = head;
+    double next = head + excess / (slope + drawn.slope);
+    if (!(next > low && next < high)) next = (low + high) / 2;
+    const bool settled = std::fabs(next - head) <= 1e-13 * (1 + std::fabs(head));
+    head = next;
+    if (settled) break;
+  }
+  answer.head = head;
+  double taken = 0;
+  for (size_t k = 0; k < ends.size(); ++k) {
+    answer.flows[k] = ends[k].FlowAtHead(head);
+    taken += answer.flows[k];
+  }
+  return taken;
+}
+
+}  // namespace moc
