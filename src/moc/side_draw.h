@@ -44,10 +44,13 @@ double BalanceWithDraw(std::span<const PipeEnd> ends, DrawAt draw, NodeAnswer& a
     if (excess == 0) break;
     (excess > 0 ? low : high) = head;
     double next = head + excess / (slope + drawn.slope);
+    if (std::fabs(next - head) <= 1e-13 * (1 + std::fabs(head))) {
+      head = next;
+      break;
+    }
+    // A step beyond the bracket has a finite bracket to halve: it left through a side set.
     if (!(next > low && next < high)) next = (low + high) / 2;
-    const bool settled = std::fabs(next - head) <= 1e-13 * (1 + std::fabs(head));
     head = next;
-    if (settled) break;
   }
   answer.head = head;
   double taken = 0;

@@ -40,16 +40,19 @@ void TankLevel::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& an
   const double c = half_step / area_;
   const double r = resistance_;
   double surface = level_, before = flow_;
-  // The flows the level allows: none in through a check valve, none out of an empty tank, and
-  // at the overflow the surface stands while the rest spills over the crest (which takes a head
-  // of c·Q, the rise one step's inflow would make).
-  double least = -HUGE_VAL, most = inflow_ ? HUGE_VAL : 0;
+  // The flows the level allows: none in through a check valve, none out of an empty tank (the
+  // step that empties it takes the level below the floor by at most half a step's outflow, so
+  // that the volume stays the trapezoid of the flows), and at the overflow the surface stands
+  // while the rest spills over the crest (which takes a head of c·Q, the rise one step's inflow
+  // would make).
+  const double least = bottom_ && level_ <= *bottom_ ? 0 : -HUGE_VAL;
+  const double most = inflow_ ? HUGE_VAL : 0;
   auto solve = [&] {
     return BalanceWithDraw(
         ends,
         [&](double head) {
           double q = FlowOfHeadDifference(head - surface - c * before, c, r);
-          q = std::clamp(q, least, most);
+          q = std::clamp(q, least, std::max(least, most));
           return Draw{q, 1 / (c + 2 * r * std::fabs(q))};
         },
         answer);
@@ -62,12 +65,8 @@ void TankLevel::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& an
     q = solve();
     spilled_ += std::max(0.0, half_step * (flow_ + q) - (*overflow_ - level_) * area_);
     next = *overflow_;
-  } else if (bottom_ && next < *bottom_) {
-    least = (*bottom_ - level_) / c - flow_;
-    q = solve();
-    next = std::max(*bottom_, level_ + c * (flow_ + q));
-    if (!emptied_at_) emptied_at_ = time;
   }
+  if (bottom_ && next <= *bottom_ && !emptied_at_) emptied_at_ = time;
   level_ = next;
   flow_ = q;
 }
