@@ -18,8 +18,10 @@
 #include "moc/one_way_tank.h"
 #include "moc/relief_valve.h"
 #include "moc/steady_start.h"
+#include "moc/supply.h"
 #include "moc/surge_tank.h"
 #include "moc/transient.h"
+#include "moc/valve.h"
 
 namespace moc {
 namespace {
@@ -52,7 +54,7 @@ class DeviceNode final : public RunObserver {
     if (each_step) each_step(view);
   }
 
-  std::vector<double> time, head, drawn;
+  std::vector<double> time, head, drawn, through;  // through: out of pipe 1 into the node
   std::function<void(const StepView&)> each_step;
 
   // The volume drawn from the line up to each time level, by the trapezoidal rule.
@@ -80,9 +82,19 @@ class DeviceNode final : public RunObserver {
     time.push_back(view.time);
     head.push_back(view.node_head[1]);
     drawn.push_back(view.flow[into_] - view.flow[out_of_]);
+    through.push_back(view.flow[into_]);
   }
   int64_t into_, out_of_;
 };
+
+// A supply's head: held, or a table of time against head.
+std::unique_ptr<Element> SupplyOfHeads(const Liquid& liquid, std::vector<double> times,
+                                       std::vector<double> heads) {
+  PressureHistory history;
+  for (double& head : heads) head *= liquid.SpecificWeight();
+  history.table = {std::move(times), std::move(heads)};
+  return std::make_unique<Supply>(liquid, 0, history);
+}
 
 // A supply at `head`, a long pipe, the device at node 1, a short pipe and an end valve that
 // passes `velocity` through the long pipe's bore at steady flow.
@@ -211,6 +223,221 @@ TEST(MocDevices, StorageElementsKeepTheVolume) {
                          [](double a, double b) { return std::fabs(a) < std::fabs(b); });
     EXPECT_GT(std::fabs(*most), 1e-3) << c.what << ": the device never drew";
     EXPECT_TRUE(c.happened(view)) << c.what;
+  }
+}
+
+// Without throttling the node's pressure is the gas's: p·Vⁿ holds along the run, while the
+// vessel takes the surge of a closure and gives its liquid to a falling supply.
+TEST(MocDevices, AirVesselKeepsItsGasLaw) {
+  struct Case {
+    const char* what;
+    double polytropic;
+    std::optional<double> gas_pressure;  // Pa, gauge
+    std::vector<double> times, heads;    // of the supply
+    ValveOpening end_valve;
+    bool compressed;  // as well as expanded
+  };
+  // At 50 m of head and 1 m of level above the node, the gas stands at 49 m of gauge head.
+  const double kGauge = 49 * 1000 * kGravity;
+  const Case cases[] = {
+      {"closure, polytropic", 1.2, std::nullopt, {0}, {50}, ShutAt(0.5), true},
+      {"closure, isothermal, pressure given", 1.0, kGauge, {0}, {50}, ShutAt(0.5), true},
+      {"falling supply", 1.4, kGauge, {0, 1, 3}, {50, 50, 20}, ShutAt(1e9), false},
+  };
+  for (const Case& c : cases) {
+    const Liquid liquid = InviscidWater();
+    AirVesselParameters parameters;
+    parameters.gas_volume_m3 = 0.8;
+    parameters.gas_pressure_pa = c.gas_pressure;
+    parameters.polytropic = c.polytropic;
+    parameters.area_m2 = 1.2;
+    parameters.level_m = 1;
+    parameters.lowest_level_m = -10;
+    parameters.highest_level_m = 10;
+    auto vessel = std::make_unique<AirVessel>(liquid, 0, parameters);
+    const AirVessel& view = *vessel;
+    Network network = DeviceLine(liquid, 800, 0.3, 50, 1.5, std::move(vessel), c.end_valve);
+    network.nodes[0].element = SupplyOfHeads(liquid, c.times, c.heads);
+    Transient engine(std::move(network));
+    DeviceNode node(engine);
+    double first = 0, worst = 0, least = HUGE_VAL, most = 0;
+    node.each_step = [&](const StepView& step) {
+      const double gas =
+          liquid.SpecificWeight() * (step.node_head[1] - view.level()) + parameters.atmosphere_pa;
+      const double product = gas * std::pow(view.gas_volume(), c.polytropic);
+      if (first == 0) first = product;
+      worst = std::max(worst, std::fabs(product / first - 1));
+      least = std::min(least, view.gas_volume());
+      most = std::max(most, view.gas_volume());
+    };
+    StartFromSteadyFlow(engine, &node);
+    engine.Run(60, &node);
+    EXPECT_LE(worst, 1e-6) << c.what;
+    if (c.compressed) {
+      EXPECT_LT(least, 0.8 * parameters.gas_volume_m3) << c.what;
+    }
+    EXPECT_GT(most, 1.05 * parameters.gas_volume_m3) << c.what;
+    EXPECT_FALSE(view.emptied_at()) << c.what;
+  }
+}
+
+// A supply that falls below the far one's head reverses the flow: the check valve shuts in the
+// first step in which a valve of its open loss would pass flow backwards, or over its dashpot's
+// closing time from there, passes nothing backwards once shut, and opens again when the supply
+// rises.
+TEST(MocDevices, CheckValveShutsAtTheReversal) {
+  struct Case {
+    double closing_time;  // s
+  };
+  const Case cases[] = {{0}, {0.4}, {1.5}};
+  constexpr double kDiameter = 0.3, kOpenLoss = 2;
+  const Liquid liquid = testing::Water();
+  auto line = [&](std::unique_ptr<Element> device) {
+    Network network =
+        Line(liquid, {PlainPipe(500, kDiameter, 1e-4), PlainPipe(500, kDiameter, 1e-4)});
+    network.nodes[0].element = SupplyOfHeads(liquid, {0, 1, 1.5, 20, 20.5}, {50, 50, 20, 20, 60});
+    network.nodes[1].element = std::move(device);
+    network.nodes[2].element = SupplyAtHead(liquid, 40);
+    return network;
+  };
+  // The twin: a valve of the same loss that never shuts, to find the reversal.
+  ValveCharacteristic open;
+  open.diameter = kDiameter;
+  open.open_loss = kOpenLoss;
+  Transient twin(line(std::make_unique<Valve>(ShutAt(1e9), open, std::nullopt)));
+  DeviceNode twin_node(twin);
+  StartFromSteadyFlow(twin, &twin_node);
+  twin.Run(30, &twin_node);
+  const double step = twin.grid().time_step;
+  const auto reversed = std::find_if(twin_node.through.begin(), twin_node.through.end(),
+                                     [](double q) { return q < 0; });
+  ASSERT_NE(reversed, twin_node.through.end());
+  const double reversal = twin_node.time[reversed - twin_node.through.begin()];
+  for (const Case& c : cases) {
+    CheckValveParameters parameters{kDiameter, kOpenLoss, c.closing_time};
+    auto valve = std::make_unique<CheckValve>(parameters, std::nullopt);
+    const CheckValve& view = *valve;
+    Transient engine(line(std::move(valve)));
+    DeviceNode node(engine);
+    double least = 0;
+    bool back_unless_closing = false;
+    std::optional<double> shut;
+    node.each_step = [&](const StepView& step_view) {
+      if (view.opening() == 0 && !shut) shut = step_view.time;
+      const double q = node.through.back();
+      least = std::min(least, q);
+      back_unless_closing |= q < 0 && !(view.opening() > 0 && view.opening() < 1);
+    };
+    StartFromSteadyFlow(engine, &node);
+    engine.Run(30, &node);
+    ASSERT_TRUE(shut) << c.closing_time;
+    EXPECT_NEAR(*shut, reversal + c.closing_time, step * 1.01) << c.closing_time;
+    EXPECT_FALSE(back_unless_closing) << c.closing_time;
+    if (c.closing_time == 0) {
+      EXPECT_EQ(least, 0);
+    } else {
+      EXPECT_LT(least, 0) << c.closing_time << ": the dashpot lets some back";
+    }
+    EXPECT_EQ(view.opening(), 1) << c.closing_time;
+    EXPECT_GT(node.through.back(), 0) << c.closing_time;
+  }
+}
+
+// An instant closure drives a Joukowsky surge of 220 m at the relief valve, set at 70 m with
+// 10 m of accumulation: a valve that follows the pressure at once holds it at 80 m, one that
+// opens slowly lets more through but less than the unprotected surge, and its flow is never
+// more than its Kv passes.
+TEST(MocDevices, ReliefValveCapsThePressure) {
+  struct Case {
+    double opening_time, closing_time;  // s
+  };
+  const Case cases[] = {{0, 0}, {0, 3}, {0.2, 1}};
+  const Liquid liquid = InviscidWater();
+  constexpr double kSet = 70, kAccumulation = 10;  // m of head
+  auto peak = [&](std::unique_ptr<Element> device, const ReliefValve* relief) {
+    Transient engine(DeviceLine(liquid, 800, 0.3, 50, 1.5, std::move(device), ShutAt(0.5)));
+    DeviceNode node(engine);
+    double excess = 0;
+    node.each_step = [&](const StepView& step) {
+      if (!relief) return;
+      const double most = relief->conductance() * std::sqrt(std::max(0.0, step.node_head[1]));
+      excess = std::max(excess, relief->flow() - most * (1 + 1e-12));
+    };
+    StartFromSteadyFlow(engine, &node);
+    engine.Run(20, &node);
+    EXPECT_LE(excess, 0);
+    if (relief) {
+      EXPECT_GT(relief->relieved_volume(), 0.01);
+    }
+    return *std::max_element(node.head.begin(), node.head.end());
+  };
+  const double unprotected = peak(std::make_unique<Junction>(), nullptr);
+  EXPECT_GT(unprotected, 200);
+  double instant = 0;
+  for (const Case& c : cases) {
+    ReliefValveParameters parameters;
+    parameters.set_pressure_pa = kSet * liquid.SpecificWeight();
+    parameters.accumulation_pa = kAccumulation * liquid.SpecificWeight();
+    parameters.kv = 400;
+    parameters.opening_time_s = c.opening_time;
+    parameters.closing_time_s = c.closing_time;
+    auto relief = std::make_unique<ReliefValve>(liquid, 0, parameters);
+    const ReliefValve* view = relief.get();
+    const double highest = peak(std::move(relief), view);
+    if (c.opening_time == 0) {
+      EXPECT_LE(highest, (kSet + kAccumulation) * (1 + 1e-9)) << c.closing_time;
+      EXPECT_GT(highest, kSet) << c.closing_time;
+      instant = highest;
+    } else {
+      EXPECT_GT(highest, instant) << c.opening_time;
+      EXPECT_LT(highest, unprotected) << c.opening_time;
+    }
+  }
+}
+
+// A supply that falls drags the summit of the line below the atmosphere: the vacuum valve there
+// lets air in, so that the pressure stays within what its orifice needs of the atmosphere's;
+// when the supply rises again the air leaves through the small orifice, all of it.
+TEST(MocDevices, VacuumValveAdmitsAndExpelsAir) {
+  struct Case {
+    double inflow_diameter, lowest_gauge;  // m, Pa: the least pressure its orifice allows
+  };
+  const Case cases[] = {{0.1, -2e3}, {0.03, -30e3}};
+  const Liquid liquid = testing::Water();
+  constexpr double kSummit = 20;  // m
+  auto line = [&](std::unique_ptr<Element> device) {
+    Network network = Line(liquid, {PlainPipe(600, 0.3, 1e-4), PlainPipe(600, 0.3, 1e-4)});
+    network.nodes[1].elevation = kSummit;
+    network.nodes[0].element = SupplyOfHeads(liquid, {0, 1, 1.2, 15, 16}, {40, 40, 5, 5, 40});
+    network.nodes[1].element = std::move(device);
+    network.nodes[2].element = SupplyAtHead(liquid, 30);
+    return network;
+  };
+  auto lowest_gauge = [&](DeviceNode& node) {
+    const double head = *std::min_element(node.head.begin(), node.head.end());
+    return liquid.SpecificWeight() * (head - kSummit);
+  };
+  Transient bare(line(std::make_unique<Junction>()));
+  DeviceNode bare_node(bare);
+  StartFromSteadyFlow(bare, &bare_node);
+  bare.Run(60, &bare_node);
+  EXPECT_LT(lowest_gauge(bare_node), -100e3);
+  for (const Case& c : cases) {
+    AirValveParameters parameters;
+    parameters.inflow_diameter_m = c.inflow_diameter;
+    parameters.outflow_diameter_m = 0.01;
+    auto valve = std::make_unique<AirValve>(liquid, kSummit, parameters);
+    const AirValve& view = *valve;
+    Transient engine(line(std::move(valve)));
+    DeviceNode node(engine);
+    double most_air = 0;
+    node.each_step = [&](const StepView&) { most_air = std::max(most_air, view.air_volume()); };
+    StartFromSteadyFlow(engine, &node);
+    engine.Run(60, &node);
+    EXPECT_GT(most_air, 0.01) << c.inflow_diameter;
+    EXPECT_GT(lowest_gauge(node), c.lowest_gauge) << c.inflow_diameter;
+    EXPECT_EQ(view.air_volume(), 0) << c.inflow_diameter;
+    EXPECT_EQ(view.air_mass(), 0) << c.inflow_diameter;
   }
 }
 

@@ -50,6 +50,7 @@ void ReliefValve::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& 
         const double root = std::sqrt(drop);
         const double free = tau > lowest && tau < highest ? 1 / accumulation_head_ : 0;
         const double g = conductance_;
+        if (drop <= 0) return Draw{0, 0};
         return Draw{tau * g * root, g * (free * root + tau / (2 * std::max(root, 1e-3)))};
       },
       answer);

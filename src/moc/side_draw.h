@@ -31,24 +31,33 @@ double BalanceWithDraw(std::span<const PipeEnd> ends, DrawAt draw, NodeAnswer& a
     weights += 1 / end.b;
   }
   double head = weighted / weights;
-  double low = -HUGE_VAL, high = HUGE_VAL;
+  double low = -HUGE_VAL, high = HUGE_VAL, push = 0;
   for (int k = 0; k < kMostIterations; ++k) {
-    double excess = 0, slope = 0;
+    double excess = 0, slope = 0, scale = 0;
     for (const PipeEnd& end : ends) {
       const double q = end.FlowAtHead(head);
       excess += q;
+      scale += std::fabs(q);
       slope += 1 / (end.b + 2 * end.loss * std::fabs(q));
     }
     const Draw drawn = draw(head);
     excess -= drawn.flow;
+    scale += std::fabs(drawn.flow);
     if (excess == 0) break;
     (excess > 0 ? low : high) = head;
     double next = head + excess / (slope + drawn.slope);
-    if (std::fabs(next - head) <= 1e-13 * (1 + std::fabs(head))) {
-      head = next;
-      break;
+    // A step too small to move the head ends the search where the balance is closed too, or
+    // the bracket is as narrow; otherwise the slope was overstated (a kink of the draw) and the
+    // step grows until the bracket closes.
+    const double least_step = 1e-13 * (1 + std::fabs(head));
+    if (std::fabs(next - head) <= least_step) {
+      if (high - low <= 4 * least_step || std::fabs(excess) <= 1e-12 * scale) {
+        head = next;
+        break;
+      }
+      push = std::max(2 * push, least_step);
+      next = head + (excess > 0 ? push : -push);
     }
-    // A step beyond the bracket has a finite bracket to halve: it left through a side set.
     if (!(next > low && next < high)) next = (low + high) / 2;
     head = next;
   }
