@@ -441,5 +441,78 @@ TEST(MocDevices, VacuumValveAdmitsAndExpelsAir) {
   }
 }
 
+// Each kind refuses a parameter without meaning, naming the kind, the column and the value.
+TEST(MocDevices, RefuseParametersWithoutMeaning) {
+  const Liquid water = testing::Water();
+  SurgeTankParameters tank;
+  tank.area_m2 = 10;
+  OneWayTankParameters one_way;
+  one_way.area_m2 = 10;
+  one_way.level_m = 40;
+  AirVesselParameters vessel;
+  vessel.gas_volume_m3 = 1;
+  vessel.area_m2 = 1;
+  vessel.level_m = 1;
+  vessel.highest_level_m = 2;
+  const CheckValveParameters check{0.3, 2, 0};
+  ReliefValveParameters relief{700e3, 100e3, 200, 0, 0};
+  AirValveParameters air{0.1, 0.01};
+  auto with = [](auto parameters, auto change) {
+    change(parameters);
+    return parameters;
+  };
+  struct Case {
+    std::function<void()> make;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[&] { SurgeTank(with(tank, [](auto& p) { p.area_m2 = 0; })); },
+       "surge tank: area_m2 must be greater than zero, not 0"},
+      {[&] { SurgeTank(with(tank, [](auto& p) { p.throttle_loss = 3; })); },
+       "surge tank: connection_diameter_m must be greater than zero, not 0"},
+      {[&] {
+         SurgeTank(with(tank, [](auto& p) {
+           p.level_m = 30;
+           p.overflow_m = 25;
+         }));
+       },
+       "surge tank: level_m (30) must be below overflow_m (25)"},
+      {[&] { OneWayTank(with(one_way, [](auto& p) { p.throttle_loss = -1; })); },
+       "one-way surge tank: throttle_loss must not be negative, not -1"},
+      {[&] { OneWayTank(with(one_way, [](auto& p) { p.bottom_m = 41; })); },
+       "one-way surge tank: bottom_m (41) must be below level_m (40)"},
+      {[&] { AirVessel(water, 0, with(vessel, [](auto& p) { p.gas_volume_m3 = -0.5; })); },
+       "air vessel: gas_volume_m3 must be greater than zero, not -0.5"},
+      {[&] { AirVessel(water, 0, with(vessel, [](auto& p) { p.polytropic = 2; })); },
+       "air vessel: polytropic must lie between 1 and 1.66667, not 2"},
+      {[&] { AirVessel(water, 0, with(vessel, [](auto& p) { p.highest_level_m = 0.5; })); },
+       "air vessel: level_m (1) must be below highest_level_m (0.5)"},
+      {[&] { AirVessel(water, 0, with(vessel, [](auto& p) { p.gas_pressure_pa = -2e5; })); },
+       "air vessel: gas_pressure_pa + atmosphere_pa must be greater than zero, not -98675"},
+      {[&] { CheckValve(with(check, [](auto& p) { p.open_loss = 0; }), std::nullopt); },
+       "check valve: open_loss must be greater than zero, not 0"},
+      {[&] { CheckValve(with(check, [](auto& p) { p.closing_time_s = -1; }), std::nullopt); },
+       "check valve: closing_time_s must not be negative, not -1"},
+      {[&] { ReliefValve(water, 0, with(relief, [](auto& p) { p.kv = 0; })); },
+       "relief valve: kv must be greater than zero, not 0"},
+      {[&] { ReliefValve(water, 0, with(relief, [](auto& p) { p.accumulation_pa = -5; })); },
+       "relief valve: accumulation_pa must be greater than zero, not -5"},
+      {[&] { AirValve(water, 0, with(air, [](auto& p) { p.outflow_diameter_m = 0; })); },
+       "air valve: outflow_diameter_m must be greater than zero, not 0"},
+      {[&] { AirValve(water, 0, with(air, [](auto& p) { p.discharge_coefficient = 1.5; })); },
+       "air valve: discharge_coefficient must lie between 0.001 and 1, not 1.5"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.make();
+      ADD_FAILURE() << c.message << ": accepted";
+    } catch (const console::Error& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message));
+    }
+  }
+  EXPECT_NO_THROW(SurgeTank{tank});
+  EXPECT_NO_THROW((AirVessel{water, 0, vessel}));
+}
+
 }  // namespace
 }  // namespace moc
