@@ -114,9 +114,12 @@ SteadyFlow SolveSteadyLine(const Transient& engine) {
   if (blocking < 0) {
     const double drive = *upstream - *downstream;
     auto balance = [&](double flow) { return drive - line.TotalLoss(flow); };
-    const double sign = drive >= 0 ? 1 : -1;
+    // The flow runs the way the balance at rest drives it: down the heads the ends hold, or up
+    // them where a pump's head at no flow is the greater.
+    const double at_rest = balance(0);
+    const double sign = at_rest >= 0 ? 1 : -1;
     double low = 0, high = kFirstTrialFlow;
-    while (drive != 0 && sign * balance(sign * high) > 0) {
+    while (at_rest != 0 && sign * balance(sign * high) > 0) {
       low = high;
       high *= 2;
       if (high > kLargestFlow) {
@@ -126,13 +129,13 @@ SteadyFlow SolveSteadyLine(const Transient& engine) {
             kLargestFlow, drive));
       }
     }
-    if (drive != 0) {
+    if (at_rest != 0) {
       while (high - low > kBracketWidth * high) {
         const double middle = (low + high) / 2;
         (sign * balance(sign * middle) > 0 ? low : high) = middle;
       }
       q = sign * (low + high) / 2;
-      if (std::fabs(balance(q)) > kBalanceLeft * std::fabs(drive)) {
+      if (std::fabs(balance(q)) > kBalanceLeft * std::fabs(at_rest)) {
         throw console::Error(LocalizedFormat(
             "steady start: the head balance jumps across zero at %.9g m³/s, where a friction law "
             "gives way to the next: the line has no steady flow",
