@@ -13,9 +13,11 @@
 #include "moc/air_valve.h"
 #include "moc/air_vessel.h"
 #include "moc/check_valve.h"
+#include "moc/dead_end.h"
 #include "moc/junction.h"
 #include "moc/moc_fixture.h"
 #include "moc/one_way_tank.h"
+#include "moc/pump.h"
 #include "moc/relief_valve.h"
 #include "moc/steady_start.h"
 #include "moc/supply.h"
@@ -441,6 +443,164 @@ TEST(MocDevices, VacuumValveAdmitsAndExpelsAir) {
   }
 }
 
+// A pump of 30 m at 0.1 m³/s and 1500 rpm (its curve through 40 m at no flow and 20 m at
+// 0.15 m³/s), drawing from a suction reservoir at 10 m.
+PumpParameters TestPump(double inertia, bool check_valve, std::optional<double> trip) {
+  PumpParameters pump;
+  pump.curve = {{0, 0.1, 0.15}, {40, 30, 20}};
+  pump.rated_flow_m3s = 0.1;
+  pump.rated_speed_rpm = 1500;
+  pump.rated_efficiency = 0.8;
+  pump.inertia_kgm2 = inertia;
+  pump.trip_s = trip;
+  pump.check_valve = check_valve;
+  pump.suction_head_m = 10;
+  return pump;
+}
+
+// The pump's speed and flow over a run.
+class PumpTrace final : public RunObserver {
+ public:
+  explicit PumpTrace(const Pump& pump) : pump_(pump) {}
+  void AfterStep(const StepView& view) override {
+    time.push_back(view.time);
+    speed.push_back(pump_.speed_rpm() / 1500);
+    flow.push_back(pump_.flow());
+  }
+  std::vector<double> time, speed, flow;
+
+ private:
+  const Pump& pump_;
+};
+
+// Tripped against a shut line, the check valve holds the flow at nothing and the torque is the
+// shut-off torque β₀·α²·T_R: I·ω_R·dα/dt = −β₀·T_R·α² runs the speed down as
+// α = 1/(1 + t/τ), τ = I·ω_R/(β₀·T_R).
+TEST(MocDevices, PumpRunsDownByItsTorqueBalance) {
+  const double cases[] = {0.5, 2, 8};  // kg·m²
+  const Liquid liquid = InviscidWater();
+  for (double inertia : cases) {
+    Network network = Line(liquid, {PlainPipe(500, 0.3)});
+    auto pump = std::make_unique<Pump>(liquid, TestPump(inertia, true, 0.0));
+    const Pump& view = *pump;
+    network.nodes[0].element = std::move(pump);
+    network.nodes[1].element = std::make_unique<DeadEnd>();
+    Transient engine(std::move(network), {0.01, 10});
+    PumpTrace trace(view);
+    StartFromSteadyFlow(engine, &trace);
+    const double shut_off_torque = ShippedSuterCurves().torque.At(90);
+    const double tau =
+        inertia * 1500 * std::numbers::pi / 30 / (shut_off_torque * view.rated_torque());
+    engine.Run(4 * tau, &trace);
+    for (size_t k = 0; k < trace.time.size(); ++k) {
+      const double expected = 1 / (1 + trace.time[k] / tau);
+      ASSERT_NEAR(trace.speed[k], expected, 0.002 * expected) << inertia << " at " << trace.time[k];
+      ASSERT_EQ(trace.flow[k], 0) << inertia;
+    }
+  }
+}
+
+// Tripped on a short line that lifts its flow 30 m, the pump and the column of water in it
+// slow together: the engine's speed follows a rigid-column integration of the same pump
+// (L/(gA)·dQ/dt = H_s + H_pump − H_d, I·ω_R·dα/dt = −T) within 2 % of the rated speed; with
+// its check valve it never passes flow backwards.
+TEST(MocDevices, PumpTripFollowsTheRigidColumn) {
+  struct Case {
+    double inertia;  // kg·m²
+    bool check_valve;
+  };
+  const Case cases[] = {{3, false}, {10, false}, {3, true}};
+  const Liquid liquid = InviscidWater();
+  constexpr double kLength = 50, kDiameter = 0.3, kLift = 30, kTrip = 0.5;
+  for (const Case& c : cases) {
+    Network network = Line(liquid, {PlainPipe(kLength, kDiameter)});
+    auto pump = std::make_unique<Pump>(liquid, TestPump(c.inertia, c.check_valve, kTrip));
+    const Pump& view = *pump;
+    network.nodes[0].element = std::move(pump);
+    network.nodes[1].element = SupplyAtHead(liquid, 10 + kLift);
+    Transient engine(std::move(network), {0.01, 20});
+    PumpTrace trace(view);
+    EXPECT_NEAR(StartFromSteadyFlow(engine, &trace), 0.1, 1e-9);
+    engine.Run(kTrip + 12, &trace);
+
+    // The rigid column by fourth-order Runge–Kutta on a fine step.
+    const double column = kLength / (kGravity * Area(kDiameter));
+    const double omega = 1500 * std::numbers::pi / 30;
+    auto rates = [&](double speed, double flow, double* d_speed, double* d_flow) {
+      double head = view.HeadAt(speed, flow);
+      *d_flow = (10 + head - (10 + kLift)) / column;
+      if (c.check_valve && flow <= 0 && *d_flow < 0) *d_flow = 0;
+      *d_speed = -view.rated_torque() * ShippedSuterCurves().Torque(speed, flow / 0.1) /
+                 (c.inertia * omega);
+    };
+    double speed = 1, flow = 0.1, t = kTrip, worst = 0;
+    constexpr double kStep = 1e-4;
+    size_t k = 0;
+    while (k < trace.time.size()) {
+      if (trace.time[k] <= kTrip) {
+        ++k;
+        continue;
+      }
+      while (t + kStep / 2 < trace.time[k]) {
+        double a1, q1, a2, q2, a3, q3, a4, q4;
+        rates(speed, flow, &a1, &q1);
+        rates(speed + kStep / 2 * a1, flow + kStep / 2 * q1, &a2, &q2);
+        rates(speed + kStep / 2 * a2, flow + kStep / 2 * q2, &a3, &q3);
+        rates(speed + kStep * a3, flow + kStep * q3, &a4, &q4);
+        speed += kStep / 6 * (a1 + 2 * a2 + 2 * a3 + a4);
+        flow += kStep / 6 * (q1 + 2 * q2 + 2 * q3 + q4);
+        if (c.check_valve) flow = std::max(flow, 0.0);
+        t += kStep;
+      }
+      worst = std::max(worst, std::fabs(trace.speed[k] - speed));
+      if (c.check_valve) {
+        EXPECT_GE(trace.flow[k], 0) << c.inertia;
+      }
+      ++k;
+    }
+    EXPECT_LE(worst, 0.02) << c.inertia << (c.check_valve ? ", check valve" : "");
+    const double least = *std::min_element(trace.flow.begin(), trace.flow.end());
+    if (c.check_valve) {
+      EXPECT_EQ(least, 0) << c.inertia;
+    } else {
+      EXPECT_LT(least, -0.01) << c.inertia << ": the flow reverses through the pump";
+    }
+  }
+}
+
+// A start: the motor runs the pump up along its speed table from rest; the check valve opens
+// once the pump's head at no flow exceeds the lift, and the line settles at the rated flow.
+TEST(MocDevices, PumpStartsAlongItsSpeedTable) {
+  const Liquid liquid = InviscidWater();
+  PumpParameters parameters = TestPump(3, true, std::nullopt);
+  parameters.speed.x = {1, 6};
+  parameters.speed.y = {0, 1500};
+  Network network = Line(liquid, {PlainPipe(200, 0.3)});
+  auto pump = std::make_unique<Pump>(liquid, parameters);
+  const Pump& view = *pump;
+  network.nodes[0].element = std::move(pump);
+  network.nodes[1].element = SupplyAtHead(liquid, 40);
+  network.pipes[0].roughness = 0;
+  Transient engine(std::move(network), {0.01, 10});
+  LineState rest;
+  rest.head.assign(static_cast<size_t>(engine.grid().section_count), 40);
+  rest.flow.assign(rest.head.size(), 0);
+  rest.node_head = {40, 40};
+  PumpTrace trace(view);
+  engine.Start(rest, &trace);
+  engine.Run(60, &trace);
+  // √(30/40) of the rated speed lifts 30 m at no flow (H = α²·40 m).
+  const double opening_speed = std::sqrt(30.0 / 40);
+  for (size_t k = 0; k < trace.time.size(); ++k) {
+    const double t = trace.time[k];
+    EXPECT_NEAR(trace.speed[k], std::clamp((t - 1) / 5, 0.0, 1.0), 1e-12) << t;
+    if (trace.speed[k] < opening_speed - 1e-9) {
+      EXPECT_EQ(trace.flow[k], 0) << t;
+    }
+  }
+  EXPECT_NEAR(view.flow(), 0.1, 1e-3);
+}
+
 // Each kind refuses a parameter without meaning, naming the kind, the column and the value.
 TEST(MocDevices, RefuseParametersWithoutMeaning) {
   const Liquid water = testing::Water();
@@ -457,6 +617,7 @@ TEST(MocDevices, RefuseParametersWithoutMeaning) {
   const CheckValveParameters check{0.3, 2, 0};
   ReliefValveParameters relief{700e3, 100e3, 200, 0, 0};
   AirValveParameters air{0.1, 0.01};
+  const PumpParameters pump = TestPump(1, true, std::nullopt);
   auto with = [](auto parameters, auto change) {
     change(parameters);
     return parameters;
@@ -501,6 +662,22 @@ TEST(MocDevices, RefuseParametersWithoutMeaning) {
        "air valve: outflow_diameter_m must be greater than zero, not 0"},
       {[&] { AirValve(water, 0, with(air, [](auto& p) { p.discharge_coefficient = 1.5; })); },
        "air valve: discharge_coefficient must lie between 0.001 and 1, not 1.5"},
+      {[&] { Pump(water, with(pump, [](auto& p) {
+                    p.curve = {{0, 0.2}, {40, 20}};
+                  })); },
+       "pump: curve needs three rows at least, not 2"},
+      {[&] { Pump(water, with(pump, [](auto& p) { p.rated_flow_m3s = 0.2; })); },
+       "pump: rated_flow_m3s must lie between 1e-12 and 0.15, not 0.2"},
+      {[&] { Pump(water, with(pump, [](auto& p) { p.inertia_kgm2 = 0; })); },
+       "pump: inertia_kgm2 must be greater than zero, not 0"},
+      {[&] { Pump(water, with(pump, [](auto& p) {
+                    p.curve.y = {40, -1, -5};
+                  })); },
+       "pump: curve head at rated_flow_m3s must be greater than zero, not -1"},
+      {[&] { Pump(water, with(pump, [](auto& p) {
+                    p.speed = {{0, 0}, {0, 1}};
+                  })); },
+       "pump speed: row 2 of the table: 0 does not rise"},
   };
   for (const Case& c : cases) {
     try {
