@@ -678,6 +678,12 @@ TEST(MocDevices, RefuseParametersWithoutMeaning) {
                     p.speed = {{0, 0}, {0, 1}};
                   })); },
        "pump speed: row 2 of the table: 0 does not rise"},
+      {[] { ParseSuterCurves("# curves\ntheta,wh,wb\n", "own.csv"); },
+       "own.csv, line 2: the header must be theta_deg,wh,wb"},
+      {[] { ParseSuterCurves("theta_deg,wh,wb\n0,1,1\n360,1\n", "own.csv"); },
+       "own.csv, line 3: three numbers are expected (theta_deg,wh,wb), not \"360,1\""},
+      {[] { ParseSuterCurves("theta_deg,wh,wb\n0,1,1\n180,1,1\n", "own.csv"); },
+       "own.csv: the angles must run from 0 to 360 degrees, not from 0 to 180"},
   };
   for (const Case& c : cases) {
     try {
