@@ -1,12 +1,18 @@
-// The MOC engine's speed: section updates per second on a line of 10 000 reaches, and the run
-// time of an engineer's line (2 km of DN300 in 100 pipes, 60 s).
+// The MOC engine's speed: section updates per second on a line of 10 000 reaches, the same line
+// with a device at each of its 99 inner nodes, and the run time of an engineer's line (2 km of
+// DN300 in 100 pipes, 60 s).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "moc/air_valve.h"
+#include "moc/air_vessel.h"
+#include "moc/check_valve.h"
 #include "moc/junction.h"
+#include "moc/relief_valve.h"
 #include "moc/steady_start.h"
 #include "moc/supply.h"
+#include "moc/surge_tank.h"
 #include "moc/transient.h"
 #include "moc/valve.h"
 
@@ -60,6 +66,61 @@ void BM_SectionUpdates(benchmark::State& state) {
       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SectionUpdates)->Unit(benchmark::kMillisecond);
+
+// The devices of BM_WithDevices, by its argument.
+enum DeviceKind { kCheckValves, kSurgeTanks, kAirVessels, kReliefValves, kAirValves, kMixed };
+
+std::unique_ptr<Element> MakeDevice(const Liquid& liquid, int kind) {
+  switch (kind) {
+    case kCheckValves:
+      return std::make_unique<CheckValve>(CheckValveParameters{0.3, 0.5, 0}, std::nullopt);
+    case kSurgeTanks: {
+      SurgeTankParameters tank;
+      tank.area_m2 = 2;
+      return std::make_unique<SurgeTank>(tank);
+    }
+    case kAirVessels: {
+      AirVesselParameters vessel;
+      vessel.gas_volume_m3 = 0.5;
+      vessel.area_m2 = 1;
+      vessel.level_m = 1;
+      vessel.highest_level_m = 2;
+      vessel.inflow_loss = 2;
+      vessel.outflow_loss = 1;
+      vessel.connection_diameter_m = 0.2;
+      return std::make_unique<AirVessel>(liquid, 0, vessel);
+    }
+    case kReliefValves:
+      return std::make_unique<ReliefValve>(liquid, 0, ReliefValveParameters{1e6, 1e5, 100, 0.1, 1});
+    case kAirValves:
+      return std::make_unique<AirValve>(liquid, 0, AirValveParameters{0.1, 0.01});
+  }
+  return nullptr;
+}
+
+// BM_SectionUpdates with a device at every inner node instead of a junction: what the devices
+// cost beyond their nodes' work is the rate's fall.
+void BM_WithDevices(benchmark::State& state) {
+  constexpr int kPipes = 100, kReachesPerPipe = 100, kSteps = 10'000;
+  const int kind = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Devices keep their state: each pass starts from a fresh line, made outside the timing.
+    Network fresh = SteelLine(kPipes, 100, 5);
+    for (int n = 1; n < kPipes; ++n) {
+      fresh.nodes[n].element = MakeDevice(fresh.liquid, kind == kMixed ? n % kMixed : kind);
+    }
+    Transient run(std::move(fresh), {0.01, kReachesPerPipe});
+    StartFromSteadyFlow(run);
+    state.ResumeTiming();
+    for (int k = 0; k < kSteps; ++k) run.Step();
+    benchmark::DoNotOptimize(run.heads().data());
+  }
+  state.counters["section_updates"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kPipes * kReachesPerPipe * kSteps,
+      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WithDevices)->DenseRange(kCheckValves, kMixed)->Unit(benchmark::kMillisecond);
 
 // The engineer's line: 2 km, 100 pipes, 60 s; arg 0 the grid of one reach per pipe, then finer.
 void BM_EngineersLine(benchmark::State& state) {

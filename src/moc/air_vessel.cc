@@ -64,35 +64,6 @@ double AirVessel::HeadAt(double q, double* slope) const {
   return elevation_ + level + gas - atmosphere_head_ + r * q * std::fabs(q);
 }
 
-double AirVessel::FlowAt(double head, double* slope) const {
-  // The levels bound the flow, and so does the gas, which cannot be squeezed to nothing.
-  double low = (lowest_ - level_) * area_ / half_step_ - flow_;
-  double high = std::min((highest_ - level_) * area_, volume_ * (1 - 1e-9)) / half_step_ - flow_;
-  double d = 0;
-  if (head <= HeadAt(low, &d)) {
-    *slope = 0;
-    return low;
-  }
-  if (head >= HeadAt(high, &d)) {
-    *slope = 0;
-    return high;
-  }
-  double q = std::clamp(flow_, low, high);
-  for (int k = 0; k < kMostIterations; ++k) {
-    const double excess = HeadAt(q, &d) - head;
-    if (excess == 0) break;
-    (excess > 0 ? high : low) = q;
-    double next = q - excess / d;
-    if (!(next > low && next < high)) next = (low + high) / 2;
-    const bool settled = std::fabs(next - q) <= 1e-14 * (1e-6 + std::fabs(q));
-    q = next;
-    if (settled) break;
-  }
-  HeadAt(q, &d);
-  *slope = 1 / d;
-  return q;
-}
-
 void AirVessel::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer) {
   if (!started_) {
     if (!start_gas_head_) {
@@ -105,14 +76,40 @@ void AirVessel::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& an
   }
   half_step_ = (time - time_) / 2;
   time_ = time;
-  const double q = BalanceWithDraw(
-      ends,
-      [this](double head) {
-        Draw draw;
-        draw.flow = FlowAt(head, &draw.slope);
-        return draw;
-      },
-      answer);
+  // The vessel's head rises with what it takes, the ends' falls: their meeting, by Newton's
+  // steps in the flow inside the bounds that the levels and the gas set.
+  double low = (lowest_ - level_) * area_ / half_step_ - flow_;
+  double high = std::min((highest_ - level_) * area_, volume_ * (1 - 1e-9)) / half_step_ - flow_;
+  auto ends_head = [&](double taken, double* slope) {
+    BalanceWithDraw(
+        ends,
+        [taken](double) {
+          return Draw{taken, 0};
+        },
+        answer);
+    double conductance = 0;
+    for (size_t k = 0; k < ends.size(); ++k) {
+      conductance += 1 / (ends[k].b + 2 * ends[k].loss * std::fabs(answer.flows[k]));
+    }
+    *slope = -1 / conductance;
+    return answer.head;
+  };
+  double q = std::clamp(flow_, low, high);
+  for (int k = 0; k < kMostIterations; ++k) {
+    double vessel_slope, ends_slope;
+    const double excess = HeadAt(q, &vessel_slope) - ends_head(q, &ends_slope);
+    if (excess == 0) break;
+    (excess > 0 ? high : low) = q;
+    double next = q - excess / (vessel_slope - ends_slope);
+    if (!(next > low && next < high)) next = (low + high) / 2;
+    const bool settled = std::fabs(next - q) <= 1e-13 * (1e-3 + std::fabs(q));
+    q = next;
+    if (settled) break;
+  }
+  double ignored;
+  ends_head(q, &ignored);
+  q = 0;  // what the ends bring, so that the node keeps its volume to the last digit
+  for (double flow : answer.flows) q += flow;
   const double moved = half_step_ * (flow_ + q);
   volume_ -= moved;
   level_ = std::clamp(level_ + moved / area_, lowest_, highest_);

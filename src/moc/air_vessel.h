@@ -51,8 +51,6 @@ class AirVessel final : public Element {
  private:
   // The vessel's side of the node at a drawn flow q: gas head + surface − atmosphere + orifice.
   double HeadAt(double q, double* slope) const;
-  // The flow that the vessel draws at a node head: HeadAt's inverse, limited by the levels.
-  double FlowAt(double head, double* slope) const;
 
   double specific_weight_;
   double elevation_;

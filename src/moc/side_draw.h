@@ -31,31 +31,46 @@ double BalanceWithDraw(std::span<const PipeEnd> ends, DrawAt draw, NodeAnswer& a
     weights += 1 / end.b;
   }
   double head = weighted / weights;
-  double low = -HUGE_VAL, high = HUGE_VAL, push = 0;
-  for (int k = 0; k < kMostIterations; ++k) {
-    double excess = 0, slope = 0, scale = 0;
+  // Σq − draw at a head, with its slope (the ends' and the draw's) and the size of its terms.
+  auto excess_at = [&](double at, double* slope, double* scale) {
+    double excess = 0;
+    *slope = 0;
+    *scale = 0;
     for (const PipeEnd& end : ends) {
-      const double q = end.FlowAtHead(head);
+      const double q = end.FlowAtHead(at);
       excess += q;
-      scale += std::fabs(q);
-      slope += 1 / (end.b + 2 * end.loss * std::fabs(q));
+      *scale += std::fabs(q);
+      *slope += 1 / (end.b + 2 * end.loss * std::fabs(q));
     }
-    const Draw drawn = draw(head);
-    excess -= drawn.flow;
-    scale += std::fabs(drawn.flow);
+    const Draw drawn = draw(at);
+    *slope += drawn.slope;
+    *scale += std::fabs(drawn.flow);
+    return excess - drawn.flow;
+  };
+  double low = -HUGE_VAL, high = HUGE_VAL, push = 0, before = HUGE_VAL;
+  for (int k = 0; k < kMostIterations; ++k) {
+    double slope, scale;
+    const double excess = excess_at(head, &slope, &scale);
     if (excess == 0) break;
     (excess > 0 ? low : high) = head;
-    double next = head + excess / (slope + drawn.slope);
-    // A step too small to move the head ends the search where the balance is closed too, or
-    // the bracket is as narrow; otherwise the slope was overstated (a kink of the draw) and the
-    // step grows until the bracket closes.
+    double next = head + excess / slope;
+    // Newton's steps that do not halve the excess circle a root where the draw's slope is
+    // infinite (an orifice at no flow): halve the bracket instead.
+    const bool slow = std::fabs(excess) > 0.5 * before;
+    before = std::fabs(excess);
+    if (slow && low > -HUGE_VAL && high < HUGE_VAL) next = (low + high) / 2;
+    // A step too small to move the head ends the search where the root lies within a few of
+    // such steps (a draw that changes fast with the head, as a tank's, leaves an excess of
+    // rounding that no head can remove); otherwise the slope was overstated (a kink of the
+    // draw) and the step grows until the bracket closes.
     const double least_step = 1e-13 * (1 + std::fabs(head));
     if (std::fabs(next - head) <= least_step) {
-      if (high - low <= 4 * least_step || std::fabs(excess) <= 1e-12 * scale) {
-        head = next;
-        break;
-      }
-      push = std::max(2 * push, least_step);
+      if (high - low <= 4 * least_step || std::fabs(excess) <= 1e-12 * scale) break;
+      const double probe = head + (excess > 0 ? 4 : -4) * least_step;
+      double probe_slope, probe_scale;
+      const double beyond = excess_at(probe, &probe_slope, &probe_scale);
+      if ((beyond > 0) != (excess > 0)) break;
+      push = std::max(2 * push, 8 * least_step);
       next = head + (excess > 0 ? push : -push);
     }
     if (!(next > low && next < high)) next = (low + high) / 2;
