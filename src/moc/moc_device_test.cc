@@ -508,16 +508,27 @@ TEST(MocDevices, PumpTripFollowsTheRigidColumn) {
   struct Case {
     double inertia;  // kg·m²
     bool check_valve;
+    bool in_line;  // between two pipes of half the length, a supply at 10 m before it
   };
-  const Case cases[] = {{3, false}, {10, false}, {3, true}};
+  const Case cases[] = {
+      {3, false, false}, {10, false, false}, {3, true, false}, {3, false, true}, {3, true, true}};
   const Liquid liquid = InviscidWater();
   constexpr double kLength = 50, kDiameter = 0.3, kLift = 30, kTrip = 0.5;
   for (const Case& c : cases) {
-    Network network = Line(liquid, {PlainPipe(kLength, kDiameter)});
-    auto pump = std::make_unique<Pump>(liquid, TestPump(c.inertia, c.check_valve, kTrip));
+    PumpParameters parameters = TestPump(c.inertia, c.check_valve, kTrip);
+    Network network;
+    if (c.in_line) {
+      parameters.suction_head_m.reset();
+      network =
+          Line(liquid, {PlainPipe(kLength / 2, kDiameter), PlainPipe(kLength / 2, kDiameter)});
+      network.nodes[0].element = SupplyAtHead(liquid, 10);
+    } else {
+      network = Line(liquid, {PlainPipe(kLength, kDiameter)});
+    }
+    auto pump = std::make_unique<Pump>(liquid, parameters);
     const Pump& view = *pump;
-    network.nodes[0].element = std::move(pump);
-    network.nodes[1].element = SupplyAtHead(liquid, 10 + kLift);
+    network.nodes[c.in_line ? 1 : 0].element = std::move(pump);
+    network.nodes.back().element = SupplyAtHead(liquid, 10 + kLift);
     Transient engine(std::move(network), {0.01, 20});
     PumpTrace trace(view);
     EXPECT_NEAR(StartFromSteadyFlow(engine, &trace), 0.1, 1e-9);
