@@ -174,6 +174,8 @@ TEST(MocDevices, StorageElementsKeepTheVolume) {
   vessel.inflow_loss = 10;
   vessel.outflow_loss = 1;
   vessel.connection_diameter_m = 0.15;
+  AirVesselParameters small_vessel = vessel;  // its level falls to its outlet as it expands
+  small_vessel.lowest_level_m = 0.97;
   auto as_tank = [](const Element& e) -> const TankLevel& {
     return static_cast<const SurgeTank&>(e).tank();
   };
@@ -205,6 +207,16 @@ TEST(MocDevices, StorageElementsKeepTheVolume) {
          return vessel.gas_volume_m3 - static_cast<const AirVessel&>(e).gas_volume();
        },
        ShutAt(0.5), [](const Element&) { return true; }},
+      {"emptied air vessel",
+       [&](const Liquid& liquid) { return std::make_unique<AirVessel>(liquid, 0, small_vessel); },
+       [&](const Element& e) {
+         return small_vessel.gas_volume_m3 - static_cast<const AirVessel&>(e).gas_volume();
+       },
+       ShutAt(0.5),
+       [](const Element& e) {
+         const auto& emptied = static_cast<const AirVessel&>(e);
+         return emptied.emptied_at().has_value() && emptied.level() >= 0.97;
+       }},
   };
   for (const Case& c : cases) {
     const Liquid liquid = InviscidWater();
