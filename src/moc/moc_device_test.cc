@@ -409,9 +409,10 @@ TEST(MocDevices, ReliefValveCapsThePressure) {
   }
 }
 
-// A supply that falls drags the summit of the line below the atmosphere: the vacuum valve there
-// lets air in, so that the pressure stays within what its orifice needs of the atmosphere's;
-// when the supply rises again the air leaves through the small orifice, all of it.
+// A supply that falls drags the summit of the line below the atmosphere, down to the vapour
+// pressure without a valve: the vacuum valve there lets air in, so that the pressure stays
+// within what its orifice needs of the atmosphere's; when the supply rises again the air leaves
+// through the small orifice, all of it.
 TEST(MocDevices, VacuumValveAdmitsAndExpelsAir) {
   struct Case {
     double inflow_diameter, lowest_gauge;  // m, Pa: the least pressure its orifice allows
@@ -435,7 +436,7 @@ TEST(MocDevices, VacuumValveAdmitsAndExpelsAir) {
   DeviceNode bare_node(bare);
   StartFromSteadyFlow(bare, &bare_node);
   bare.Run(60, &bare_node);
-  EXPECT_LT(lowest_gauge(bare_node), -100e3);
+  EXPECT_LT(lowest_gauge(bare_node), -90e3);  // down to the vapour pressure's floor
   for (const Case& c : cases) {
     AirValveParameters parameters;
     parameters.inflow_diameter_m = c.inflow_diameter;
