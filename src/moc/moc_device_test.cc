@@ -43,13 +43,14 @@ ValveOpening ShutAt(double at) {
   return opening;
 }
 
-// What goes on at node 1 of a line of two pipes (0 → 1 → 2): its head and the flow that the two
-// pipe ends bring into it, the device's share, at every time level.
+// What goes on at node 1 of a line of two pipes (0 → 1 → 2) or at the end of one pipe: its head
+// and the flow that the pipe ends bring into it, the device's share, at every time level.
 class DeviceNode final : public RunObserver {
  public:
+  // A line of one pipe has its device at the pipe's end: all the pipe brings is drawn.
   explicit DeviceNode(const Transient& engine)
       : into_(engine.grid().pipes[0].first_section + engine.grid().pipes[0].reaches),
-        out_of_(engine.grid().pipes[1].first_section) {}
+        out_of_(engine.grid().pipes.size() > 1 ? engine.grid().pipes[1].first_section : -1) {}
   void AtStart(const StepView& view) override { Take(view); }
   void AfterStep(const StepView& view) override {
     Take(view);
@@ -83,7 +84,7 @@ class DeviceNode final : public RunObserver {
   void Take(const StepView& view) {
     time.push_back(view.time);
     head.push_back(view.node_head[1]);
-    drawn.push_back(view.flow[into_] - view.flow[out_of_]);
+    drawn.push_back(view.flow[into_] - (out_of_ >= 0 ? view.flow[out_of_] : 0));
     through.push_back(view.flow[into_]);
   }
   int64_t into_, out_of_;
@@ -302,36 +303,43 @@ TEST(MocDevices, AirVesselKeepsItsGasLaw) {
 TEST(MocDevices, CheckValveShutsAtTheReversal) {
   struct Case {
     double closing_time;  // s
+    bool at_end;          // at the end of one pipe, before a held head of 40 m
   };
-  const Case cases[] = {{0}, {0.4}, {1.5}};
-  constexpr double kDiameter = 0.3, kOpenLoss = 2;
+  const Case cases[] = {{0, false}, {0.4, false}, {1.5, false}, {0, true}, {0.4, true}};
+  constexpr double kDiameter = 0.3, kOpenLoss = 2, kFarHead = 40;
+  const GridSettings kGrid{0.01, 40};  // steps of 10 to 20 ms, well inside the dashpot times
   const Liquid liquid = testing::Water();
-  auto line = [&](std::unique_ptr<Element> device) {
-    Network network =
-        Line(liquid, {PlainPipe(500, kDiameter, 1e-4), PlainPipe(500, kDiameter, 1e-4)});
+  auto line = [&](std::unique_ptr<Element> device, bool at_end) {
+    const Pipe pipe = PlainPipe(at_end ? 1000 : 500, kDiameter, 1e-4);
+    Network network = at_end ? Line(liquid, {pipe}) : Line(liquid, {pipe, pipe});
     network.nodes[0].element = SupplyOfHeads(liquid, {0, 1, 1.5, 20, 20.5}, {50, 50, 20, 20, 60});
     network.nodes[1].element = std::move(device);
-    network.nodes[2].element = SupplyAtHead(liquid, 40);
+    if (!at_end) network.nodes[2].element = SupplyAtHead(liquid, kFarHead);
     return network;
   };
+  auto outlet = [&](bool at_end) { return at_end ? std::optional(kFarHead) : std::nullopt; };
   // The twin: a valve of the same loss that never shuts, to find the reversal.
   ValveCharacteristic open;
   open.diameter = kDiameter;
   open.open_loss = kOpenLoss;
-  Transient twin(line(std::make_unique<Valve>(ShutAt(1e9), open, std::nullopt)));
-  DeviceNode twin_node(twin);
-  StartFromSteadyFlow(twin, &twin_node);
-  twin.Run(30, &twin_node);
-  const double step = twin.grid().time_step;
-  const auto reversed = std::find_if(twin_node.through.begin(), twin_node.through.end(),
-                                     [](double q) { return q < 0; });
-  ASSERT_NE(reversed, twin_node.through.end());
-  const double reversal = twin_node.time[reversed - twin_node.through.begin()];
+  auto reversal_of = [&](bool at_end, double* step) {
+    Transient twin(line(std::make_unique<Valve>(ShutAt(1e9), open, outlet(at_end)), at_end), kGrid);
+    DeviceNode twin_node(twin);
+    StartFromSteadyFlow(twin, &twin_node);
+    twin.Run(30, &twin_node);
+    *step = twin.grid().time_step;
+    const auto reversed = std::find_if(twin_node.through.begin(), twin_node.through.end(),
+                                       [](double q) { return q < 0; });
+    EXPECT_NE(reversed, twin_node.through.end());
+    return twin_node.time[reversed - twin_node.through.begin()];
+  };
   for (const Case& c : cases) {
+    double step;
+    const double reversal = reversal_of(c.at_end, &step);
     CheckValveParameters parameters{kDiameter, kOpenLoss, c.closing_time};
-    auto valve = std::make_unique<CheckValve>(parameters, std::nullopt);
+    auto valve = std::make_unique<CheckValve>(parameters, outlet(c.at_end));
     const CheckValve& view = *valve;
-    Transient engine(line(std::move(valve)));
+    Transient engine(line(std::move(valve), c.at_end), kGrid);
     DeviceNode node(engine);
     double least = 0;
     bool back_unless_closing = false;
