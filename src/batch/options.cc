@@ -217,6 +217,16 @@ void CheckScheduler(const Options& options, const std::vector<std::string_view>&
                                  options.report ? "--report" : "--retry"),
         console::LocalizedFormat("later: %s --gather FOLDER --report", kProgramName));
   }
+  if (options.slurm.dry_run &&
+      (options.slurm.no_wait || options.slurm.retry > 0 || options.report)) {
+    throw UsageError(
+        console::LocalizedFormat("--dry-run submits nothing: %s goes with a submission",
+                                 options.slurm.no_wait ? "--no-wait"
+                                 : options.report      ? "--report"
+                                                       : "--retry"),
+        console::LocalizedFormat("after submitting the script: %s --gather FOLDER --report",
+                                 kProgramName));
+  }
 }
 
 SweepAxis ParseSweep(std::string_view text) {
@@ -360,7 +370,7 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
   Options options;
   std::optional<std::string> dir;
   std::optional<std::string> jobs;
-  std::optional<std::string> scheduler, array_limit, retry;
+  std::optional<std::string> scheduler, array_limit, retry, per_task;
   std::optional<std::string> gather;
   std::vector<std::string_view> slurm_given;  // the Slurm options given, for a check at the end
   std::vector<std::string_view> given;        // every option, for --gather
@@ -370,7 +380,8 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
     given.push_back(name);
     const bool slurm_option = name == "--partition" || name == "--time" ||
                               name == "--array-limit" || name == "--sbatch-arg" ||
-                              name == "--no-wait" || name == "--retry";
+                              name == "--no-wait" || name == "--retry" || name == "--dry-run" ||
+                              name == "--per-task";
     if (slurm_option) slurm_given.push_back(name);
     if (name == "--help" || name == "-h") {
       reader.NoValue();
@@ -438,6 +449,13 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
     } else if (name == "--retry") {
       SetOnce(retry, reader.Value(), name);
       options.slurm.retry = ParseCount(name, *retry, 0, kMaxRetries);
+    } else if (name == "--dry-run") {
+      reader.NoValue();
+      if (options.slurm.dry_run) throw TwiceGiven(name);
+      options.slurm.dry_run = true;
+    } else if (name == "--per-task") {
+      SetOnce(per_task, reader.Value(), name);
+      options.slurm.per_task = ParseCount(name, *per_task, 1, static_cast<int>(kMaxScenarios));
     } else if (name == "--gather") {
       SetOnce(gather, reader.Value(), name);
     } else if (name == "-j" || name == "--jobs") {
@@ -606,17 +624,21 @@ std::string HelpText() {
   text += Localized(
       "\n"
       "Sweeps on a Slurm cluster:\n"
-      "  --scheduler slurm   the sweep as one Slurm array job, a task per scenario (by default\n"
-      "                      local: runs on this machine); the output folder, the segment\n"
-      "                      files, the tables and this program on a file system that every\n"
-      "                      node sees\n"
+      "  --scheduler slurm   the sweep as one Slurm array job, each task a few scenarios in\n"
+      "                      turn (by default local: runs on this machine); the output folder,\n"
+      "                      the segment files, the tables and this program on a file system\n"
+      "                      that every node sees\n"
       "  --partition NAME    the tasks' partition\n"
       "  --time LIMIT        a task's time limit as sbatch takes it (30, 1:00:00)\n"
       "  --array-limit N     at most N tasks running at a time\n"
       "  --sbatch-arg ARG    one more option for sbatch (may be given several times)\n"
       "  --retry N           submit the tasks that Slurm lost (cancelled, time limit, node\n"
       "                      failure) again, up to N times\n"
+      "  --per-task N        N scenarios one after another in each task (by default as many\n"
+      "                      as make a task of at least a minute, said when submitting)\n"
       "  --no-wait           submit, print the job id and end; SWEEP.csv later by --gather\n"
+      "  --dry-run           write the job script, the sweep's record and the task folder as\n"
+      "                      a submission would, print the sbatch command and submit nothing\n"
       "  --gather FOLDER     SWEEP.csv (with --report the report too) of what the tasks of the\n"
       "                      sweep submitted into FOLDER left; names the scenarios missing\n"
       "                      The job script SWEEP.sbatch stays beside SWEEP.csv: it may be\n"

@@ -43,6 +43,8 @@ struct SlurmRequest {
   std::vector<std::string> sbatch_arguments;
   bool no_wait = false;  // submit, print the job id, end
   int retry = 0;         // times a task that Slurm lost is submitted again
+  bool dry_run = false;  // the job script and the sweep's record written, nothing submitted
+  int per_task = 0;      // scenarios run one after another in a task; 0: DefaultScenariosPerTask
 };
 
 struct Options {

@@ -54,9 +54,10 @@ TEST(OptionsTest, NegativePressuresAndTimesAreMeaningfulAndAccepted) {
 }
 
 TEST(OptionsTest, ASweepOnSlurmTakesWhatSbatchNeeds) {
-  const Options o = Parse({"--answers", "a", "--sweep", "close=5,6", "--scheduler", "slurm",
-                           "--partition", "short", "--time=1:00:00", "--array-limit", "8",
-                           "--sbatch-arg", "--qos=low", "--sbatch-arg=--mem=1G", "--retry", "2"});
+  const Options o =
+      Parse({"--answers", "a", "--sweep", "close=5,6", "--scheduler", "slurm", "--partition",
+             "short", "--time=1:00:00", "--array-limit", "8", "--sbatch-arg", "--qos=low",
+             "--sbatch-arg=--mem=1G", "--retry", "2", "--per-task", "3"});
   EXPECT_EQ(o.scheduler, Scheduler::kSlurm);
   EXPECT_EQ(o.slurm.partition, "short");
   EXPECT_EQ(o.slurm.time_limit, "1:00:00");
@@ -64,6 +65,10 @@ TEST(OptionsTest, ASweepOnSlurmTakesWhatSbatchNeeds) {
   EXPECT_THAT(o.slurm.sbatch_arguments, ElementsAre("--qos=low", "--mem=1G"));
   EXPECT_EQ(o.slurm.retry, 2);
   EXPECT_FALSE(o.slurm.no_wait);
+  EXPECT_EQ(o.slurm.per_task, 3);
+  EXPECT_FALSE(o.slurm.dry_run);
+  EXPECT_TRUE(Parse({"--answers", "a", "--sweep", "close=5", "--scheduler", "slurm", "--dry-run"})
+                  .slurm.dry_run);
   const Options gather = Parse({"--gather", "study", "--report"});
   EXPECT_EQ(gather.action, Options::Action::kGather);
   EXPECT_EQ(gather.gather_folder, "study");
@@ -118,6 +123,14 @@ TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhat) {
        "--report needs them done"},
       {{"--answers", "a", "--sweep", "close=5", "--scheduler", "slurm", "--array-limit", "0"},
        "from 1 to 10000"},
+      {{"--answers", "a", "--sweep", "close=5", "--scheduler", "slurm", "--per-task", "0"},
+       "«--per-task» «0»: expected a whole number from 1 to 10000"},
+      {{"--answers", "a", "--sweep", "close=5", "--per-task", "2"}, "«--per-task» belongs to"},
+      {{"--answers", "a", "--sweep", "close=5", "--dry-run"}, "«--dry-run» belongs to"},
+      {{"--answers", "a", "--sweep", "close=5", "--scheduler", "slurm", "--dry-run", "--no-wait"},
+       "--dry-run submits nothing: --no-wait"},
+      {{"--answers", "a", "--sweep", "close=5", "--scheduler", "slurm", "--dry-run", "--report"},
+       "--dry-run submits nothing: --report"},
       {{"--answers", "a", "--sweep", "close=5", "--scheduler", "slurm", "--sbatch-arg",
         "--comment=a\nb"},
        "one line"},

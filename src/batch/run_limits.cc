@@ -47,53 +47,70 @@ std::string Shown(double value) {
 
 using Count = unsigned long long;  // as printf takes it
 
-}  // namespace
-
-void CheckRunLengths(const Options& options, const StepLimits& limits) {
+// Calls visit(end, step, length, runs) for each pair of an end time and a step that the runs
+// take, `runs` the runs that take it (one for every combination of the other axes).
+template <typename Visit>
+void ForEachRunLength(const Options& options, Visit visit) {
   const std::vector<TimeChoice> ends = Choices(options, Setting::kEnd);
   const std::vector<TimeChoice> steps = Choices(options, Setting::kStep);
   const int end_index = driver::kParameterCount + static_cast<int>(Setting::kEnd);
   const int step_index = driver::kParameterCount + static_cast<int>(Setting::kStep);
-  // Each pair of an end time and a step is run once for every combination of the other axes.
   uint64_t runs_of_a_pair = 1;
   for (const SweepAxis& axis : options.sweep) {
     if (axis.parameter != end_index && axis.parameter != step_index) {
       runs_of_a_pair *= axis.values.size();
     }
   }
-  uint64_t total = 0;
   for (const TimeChoice& end : ends) {
     for (const TimeChoice& step : steps) {
-      const solver::RunLength length =
-          solver::CountSteps(driver::kStartTime, end.value, step.value);
-      if (!length.ends) {
-        // Half a unit of the last place of the end time: a larger step advances every time
-        // short of it.
-        int exponent = 0;
-        std::frexp(end.value, &exponent);
-        throw UsageError(
-            console::LocalizedFormat(
-                "%s with %s never ends: from %s s of model time on, the step is lost in its "
-                "rounding",
-                step.shown.c_str(), end.shown.c_str(), Shown(length.stalls_at).c_str()),
-            console::LocalizedFormat("the model time is a real: up to %s s a step must be more "
-                                     "than %s s",
-                                     Shown(end.value).c_str(),
-                                     Shown(std::ldexp(1.0, exponent - 25)).c_str()));
-      }
-      if (length.steps > limits.run) {
-        throw UsageError(
-            console::LocalizedFormat(
-                "%s with %s makes %llu steps, more than the limit of %llu steps of a run",
-                step.shown.c_str(), end.shown.c_str(), static_cast<Count>(length.steps),
-                static_cast<Count>(limits.run)),
-            console::Localized("a longer step or an earlier end"));
-      }
-      total += length.steps * runs_of_a_pair;
+      visit(end, step, solver::CountSteps(driver::kStartTime, end.value, step.value),
+            runs_of_a_pair);
     }
   }
+}
+
+}  // namespace
+
+uint64_t SweepSteps(const Options& options) {
+  uint64_t total = 0;
+  ForEachRunLength(options, [&](const TimeChoice&, const TimeChoice&,
+                                const solver::RunLength& length, uint64_t runs) {
+    if (length.ends) total += length.steps * runs;
+  });
+  return total;
+}
+
+void CheckRunLengths(const Options& options, const StepLimits& limits) {
+  uint64_t total = 0, scenarios = 0;
+  ForEachRunLength(options, [&](const TimeChoice& end, const TimeChoice& step,
+                                const solver::RunLength& length, uint64_t runs) {
+    if (!length.ends) {
+      // Half a unit of the last place of the end time: a larger step advances every time
+      // short of it.
+      int exponent = 0;
+      std::frexp(end.value, &exponent);
+      throw UsageError(
+          console::LocalizedFormat(
+              "%s with %s never ends: from %s s of model time on, the step is lost in its "
+              "rounding",
+              step.shown.c_str(), end.shown.c_str(), Shown(length.stalls_at).c_str()),
+          console::LocalizedFormat("the model time is a real: up to %s s a step must be more "
+                                   "than %s s",
+                                   Shown(end.value).c_str(),
+                                   Shown(std::ldexp(1.0, exponent - 25)).c_str()));
+    }
+    if (length.steps > limits.run) {
+      throw UsageError(
+          console::LocalizedFormat(
+              "%s with %s makes %llu steps, more than the limit of %llu steps of a run",
+              step.shown.c_str(), end.shown.c_str(), static_cast<Count>(length.steps),
+              static_cast<Count>(limits.run)),
+          console::Localized("a longer step or an earlier end"));
+    }
+    total += length.steps * runs;
+    scenarios += runs;
+  });
   if (!options.sweep.empty() && total > limits.sweep) {
-    const uint64_t scenarios = runs_of_a_pair * ends.size() * steps.size();
     throw UsageError(
         console::LocalizedFormat(
             "the %llu scenarios of the sweep make %llu steps in all, more than the limit of %llu "

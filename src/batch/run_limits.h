@@ -26,4 +26,7 @@ struct StepLimits {
 // and the figure.
 void CheckRunLengths(const Options& options, const StepLimits& limits = {});
 
+// The steps of every run of the command line in all (a sweep's scenarios'), once it is checked.
+uint64_t SweepSteps(const Options& options);
+
 }  // namespace batch

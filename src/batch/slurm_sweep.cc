@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -18,6 +19,7 @@
 
 #include "batch/job_script.h"
 #include "batch/progress_bar.h"
+#include "batch/run_limits.h"
 #include "batch/slurm_queue.h"
 #include "batch/sweep.h"
 #include "batch/sweep_rows.h"
@@ -150,30 +152,75 @@ std::string LostStatus(const std::string& job, size_t k, const std::string& stat
   return console::LocalizedFormat("Slurm task %s_%zu: %s", job.c_str(), k, state.c_str());
 }
 
+// --per-task, at most every scenario; else the default.
+size_t ScenariosPerTask(const Options& options, size_t count) {
+  if (options.slurm.per_task > 0) {
+    return std::min(static_cast<size_t>(options.slurm.per_task), count);
+  }
+  return DefaultScenariosPerTask(count, SweepSteps(options));
+}
+
+// The default bundle, said once the job is made, so that a refusal stays one line.
+void SayDefaultBundle(const Options& options, size_t count, size_t per_task) {
+  if (options.slurm.per_task > 0) return;
+  const uint64_t steps = SweepSteps(options) / count;
+  PrintSweepLine(console::LocalizedFormat(
+      "scenarios per task: up to %zu, tasks: %zu (a task of at least %.0f s, a scenario of %llu "
+      "steps reckoned at %.1f s; --per-task N to choose)",
+      per_task, TaskCount(count, per_task), kLeastTaskSeconds,
+      static_cast<unsigned long long>(steps), static_cast<double>(steps) * kFastStepSeconds));
+}
+
+// A path as a word of a shell's command line: as it is when no shell would change it.
+std::string ShellWord(const std::string& path) {
+  const bool plain = !path.empty() && path.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789_./=,+-") == std::string::npos;
+  return plain ? path : ShellQuoted(path);
+}
+
+// What --dry-run wrote and how to go on, on standard output.
+void PrintDryRun(const std::string& out, size_t count, size_t per_task) {
+  const std::string script = filesys::JoinPath(out, kJobScriptName);
+  std::printf(console::LocalizedFormatString(
+                  "%s: the job script (scenarios: %zu, tasks: %zu), not submitted\n"
+                  "%s: the sweep's options for --gather\n"
+                  "%s/: the folder of the tasks' files\n"
+                  "to submit it: sbatch %s\n"
+                  "then: %s --gather %s\n"),
+              console::PrintableText(script).c_str(), count, TaskCount(count, per_task),
+              console::PrintableText(filesys::JoinPath(out, kSweepRecordName)).c_str(),
+              console::PrintableText(filesys::JoinPath(out, kTaskFolderName)).c_str(),
+              console::PrintableText(ShellWord(script)).c_str(), kProgramName,
+              console::PrintableText(ShellWord(out)).c_str());
+  std::fflush(stdout);
+}
+
 class SlurmSweep {
  public:
-  SlurmSweep(const std::string& tasks, SweepRows& rows, const SignalReader& signals)
-      : rows_(rows), signals_(signals), tasks_(tasks) {
+  SlurmSweep(const std::string& tasks, size_t per_task, SweepRows& rows,
+             const SignalReader& signals)
+      : rows_(rows), signals_(signals), tasks_(tasks), per_task_(per_task) {
     if (::isatty(STDERR_FILENO)) display_.emplace(STDERR_FILENO);
   }
 
-  // Follows the job until each of `tasks` ended; false when a signal came first. The tasks that
-  // Slurm lost are in lost() then.
-  bool Follow(const std::string& job, const std::vector<size_t>& tasks) {
+  // Follows the job until each of `scenarios` ended; false when a signal came first. The
+  // scenarios whose task Slurm lost are in lost() then.
+  bool Follow(const std::string& job, const std::vector<size_t>& scenarios) {
     struct Watch {
-      size_t task;
-      std::string state;
+      size_t scenario;
+      std::string state;  // its task's
       std::optional<Clock::time_point> ended_since;
     };
     std::vector<Watch> open;
-    for (const size_t k : tasks) open.push_back({k, {}, {}});
+    for (const size_t k : scenarios) open.push_back({k, {}, {}});
     lost_.clear();
     Clock::time_point next_query = Clock::now();
     while (true) {
       if (signals_.Pending()) return false;
       for (auto it = open.begin(); it != open.end();) {
-        if (const std::optional<RunOutcome> outcome = TaskOutcome(tasks_, it->task)) {
-          rows_.Finished(it->task, *outcome, Display());
+        if (const std::optional<RunOutcome> outcome = TaskOutcome(tasks_, it->scenario)) {
+          rows_.Finished(it->scenario, *outcome, Display());
           it = open.erase(it);
         } else {
           ++it;
@@ -185,7 +232,7 @@ class SlurmSweep {
         next_query = now + kQueuePoll;
         if (const auto states = QueueStates(job, kListedStates)) {
           for (Watch& watch : open) {
-            const auto found = states->find(watch.task);
+            const auto found = states->find(watch.scenario / per_task_);
             watch.state = found == states->end() ? std::string() : found->second;
             if (watch.state.empty() || FinalState(watch.state)) {
               if (!watch.ended_since) watch.ended_since = now;
@@ -197,18 +244,23 @@ class SlurmSweep {
       }
       for (auto it = open.begin(); it != open.end();) {
         if (it->ended_since && now - *it->ended_since >= kFilesGrace) {
-          lost_[it->task] = LostStatus(job, it->task, it->state);
+          lost_[it->scenario] = LostStatus(job, it->scenario / per_task_, it->state);
           it = open.erase(it);
         } else {
           ++it;
         }
       }
-      // Counted from the tasks still open: one whose run has ended since the queue was last
-      // asked is done, not running or pending as the queue still has it.
+      // Counted from the scenarios still open: one whose run has ended since the queue was last
+      // asked is done, not running or pending as the queue still has its task. A running task
+      // runs the first of its scenarios still open (they are in order); the others wait.
       running_ = pending_ = 0;
+      std::optional<size_t> last_running_task;
       for (const Watch& watch : open) {
         if (watch.state.empty() || watch.ended_since) continue;
-        ++(watch.state == "RUNNING" || watch.state == "COMPLETING" ? running_ : pending_);
+        const size_t task = watch.scenario / per_task_;
+        const bool task_runs = watch.state == "RUNNING" || watch.state == "COMPLETING";
+        ++(task_runs && last_running_task != task ? running_ : pending_);
+        if (task_runs) last_running_task = task;
       }
       ShowProgress();
       pollfd p{signals_.fd(), POLLIN, 0};
@@ -221,7 +273,7 @@ class SlurmSweep {
 
   // After a signal: cancels the job, waits for it to leave the queue, takes the rows of the runs
   // that ended meanwhile.
-  void Cancel(const std::string& job, const std::vector<size_t>& tasks) {
+  void Cancel(const std::string& job, const std::vector<size_t>& scenarios) {
     if (display_) display_->Clear();
     const RunOutcome cancelled = RunSlurmCommand({"scancel", job});
     if (!Succeeded(cancelled)) PrintSweepLine(SlurmFailure("scancel", cancelled));
@@ -236,7 +288,7 @@ class SlurmSweep {
       }
       ::usleep(kFilePollMilliseconds * 1000);
     }
-    for (const size_t k : tasks) {
+    for (const size_t k : scenarios) {
       if (rows_.has_row(k)) continue;
       if (const std::optional<RunOutcome> outcome = TaskOutcome(tasks_, k)) {
         if (Succeeded(*outcome)) rows_.Finished(k, *outcome, Display());
@@ -252,7 +304,7 @@ class SlurmSweep {
     if (!display_) return;
     const size_t count = rows_.scenarios().size();
     const std::string where = console::LocalizedFormat(
-        "tasks: %zu done, %zu running, %zu pending, %zu failed of %zu", rows_.done(), running_,
+        "scenarios: %zu done, %zu running, %zu pending, %zu failed of %zu", rows_.done(), running_,
         pending_, rows_.failures() + lost_.size(), count);
     display_->Show(static_cast<double>(rows_.done() + lost_.size()) / static_cast<double>(count),
                    where);
@@ -261,6 +313,7 @@ class SlurmSweep {
   SweepRows& rows_;
   const SignalReader& signals_;
   std::string tasks_;
+  size_t per_task_;
   std::optional<ProgressDisplay> display_;
   std::map<size_t, std::string> lost_;
   size_t running_ = 0, pending_ = 0;
@@ -275,7 +328,9 @@ int RunSlurmSweep(const Options& options, const std::string& program,
   const std::string& out = options.out_folder();
   const std::string tasks = filesys::JoinPath(out, kTaskFolderName);
   const std::string working = CurrentFolder();
-  JobScriptInput input{program, working, tasks, options.slurm, SweepRunArguments(options), {}};
+  const size_t per_task = ScenariosPerTask(options, count);
+  JobScriptInput input{program, working, tasks, options.slurm, SweepRunArguments(options),
+                       {},      per_task};
   for (const Scenario& scenario : rows.scenarios()) {
     input.scenario_arguments.push_back(ScenarioOwnArguments(options, scenario));
   }
@@ -293,6 +348,11 @@ int RunSlurmSweep(const Options& options, const std::string& program,
     commit.Add(kSweepRecordName).Write(RecordJson(working, arguments));
     commit.Apply();
   }
+  if (options.slurm.dry_run) {
+    PrintDryRun(options.out_folder(), count, per_task);
+    SayDefaultBundle(options, count, per_task);
+    return 0;
+  }
   std::string job;
   try {
     job = Submit(script, {});
@@ -301,13 +361,14 @@ int RunSlurmSweep(const Options& options, const std::string& program,
     filesys::RemoveOwnSubfolder(out, kTaskFolderName);
     throw;
   }
+  SayDefaultBundle(options, count, per_task);
   if (options.slurm.no_wait && !signals.Pending()) {
     std::printf("%s\n", job.c_str());
     std::fflush(stdout);
     return 0;
   }
 
-  SlurmSweep sweep(tasks, rows, signals);
+  SlurmSweep sweep(tasks, per_task, rows, signals);
   std::vector<size_t> todo(count);
   for (size_t k = 0; k < count; ++k) todo[k] = k;
   int stopped_by = 0;
@@ -318,14 +379,19 @@ int RunSlurmSweep(const Options& options, const std::string& program,
       break;
     }
     if (sweep.lost().empty() || round == options.slurm.retry) break;
+    // A task submitted again runs each of its scenarios again; those done keep the row taken.
     todo.clear();
-    for (const auto& [k, status] : sweep.lost()) todo.push_back(k);
+    std::vector<size_t> again;
+    for (const auto& [k, status] : sweep.lost()) {
+      todo.push_back(k);
+      if (again.empty() || again.back() != k / per_task) again.push_back(k / per_task);
+    }
     if (sweep.Display()) sweep.Display()->Clear();
     PrintSweepLine(
         console::LocalizedFormat("%zu tasks that Slurm lost are submitted again (retry %d of %d)",
-                                 todo.size(), round + 1, options.slurm.retry));
+                                 again.size(), round + 1, options.slurm.retry));
     try {
-      job = Submit(script, ArraySpec(todo, options.slurm.array_limit));
+      job = Submit(script, ArraySpec(again, options.slurm.array_limit));
     } catch (const console::Error& refused) {
       PrintSweepLine(refused.what());
       break;
