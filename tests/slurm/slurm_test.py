@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """pipesurge-batch --scheduler slurm on a real single-node Slurm cluster (tests/slurm/cluster
 starts it and points SLURM_CONF at it): the same SWEEP.csv and result files as the local sweep,
-a cancelled task named in its row and completed by --retry, --no-wait then --gather, Ctrl+C
+tasks of several scenarios each (--per-task), a cancelled task named in its row and completed by
+--retry, --no-wait then --gather, a job script written by --dry-run and submitted by hand, Ctrl+C
 while waiting, and the refusals when Slurm is missing or refuses the job.
 
 Usage: cluster slurm_test.py PIPESURGE_BATCH EXAMPLE_FOLDER"""
@@ -21,6 +22,7 @@ import unittest
 BATCH = EXAMPLE = None
 TIMEOUT = 600  # a run under the sanitizers takes several times as long
 SLURM = ["--scheduler", "slurm"]
+ONE_PER_TASK = [*SLURM, "--per-task", "1"]
 
 
 def answers():
@@ -90,15 +92,16 @@ class SlurmSweepTest(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.tmp, name)
 
-    def test_a_3x3_sweep_is_the_local_sweep_byte_for_byte(self):
+    def test_a_3x3_sweep_in_tasks_of_3_is_the_local_sweep_byte_for_byte(self):
         # A folder name that a shell would split, expand or end at the quote; a modulus whose
-        # runs fail, so that failed rows are compared too; a directive with blanks and quotes.
+        # runs fail, so that failed rows are compared too; a directive with blanks and quotes;
+        # each task runs three scenarios, a failing one among them.
         sweep = [*answers(), "--sweep", "close=4,5,6", "--sweep", "modulus=1E32,2030,2500",
                  "--csv"]
         local = batch(*sweep, "-j", "4", "--out", self.path("local"))
         here = self.path("it's a $HOME `study`")
         comment = 'study "3x3" #1'
-        slurm = batch(*sweep, *SLURM, "--array-limit", "4", "--sbatch-arg",
+        slurm = batch(*sweep, *SLURM, "--per-task", "3", "--array-limit", "4", "--sbatch-arg",
                       f"--comment={comment}", "--out", here)
         self.assertEqual(local.returncode, 1, local.stderr.decode())
         self.assertEqual(slurm.returncode, 1, slurm.stderr.decode())
@@ -129,7 +132,7 @@ class SlurmSweepTest(unittest.TestCase):
         # The program asks the queue once a second; a pair of tasks must run together for
         # longer than that to be seen running together (a run to 20 s took under one).
         result = subprocess.run(
-            [BATCH, *answers(), "--sweep", "close=4,5,6,7", "--end", "60", *SLURM,
+            [BATCH, *answers(), "--sweep", "close=4,5,6,7", "--end", "60", *ONE_PER_TASK,
              "--array-limit", "2", "--out", self.path("study")], stderr=slave, timeout=TIMEOUT)
         os.close(slave)
         reader.join(timeout=10)
@@ -139,7 +142,7 @@ class SlurmSweepTest(unittest.TestCase):
         # What is seen depends on when the queue was asked; what every line must hold does not:
         # no task counted twice, never more running than the limit lets run.
         counts = [tuple(map(int, found)) for found in re.findall(
-            r"задачи: готово (\d+), идут (\d+), ждут (\d+), с ошибкой (\d+) из 4", text)]
+            r"сценарии: готово (\d+), идут (\d+), ждут (\d+), с ошибкой (\d+) из 4", text)]
         self.assertTrue(counts, text)
         for done, running, pending, failed in counts:
             self.assertLessEqual(done + running + pending, 4, counts)
@@ -155,7 +158,7 @@ class SlurmSweepTest(unittest.TestCase):
             with self.subTest(retry=retry):
                 out = self.path(f"study{len(retry)}")
                 process = subprocess.Popen(
-                    [BATCH, *answers(), "--sweep", "close=4,5,6", "--end", "20", *SLURM,
+                    [BATCH, *answers(), "--sweep", "close=4,5,6", "--end", "20", *ONE_PER_TASK,
                      "--array-limit", "1", *retry, "--out", out],
                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 job = None
@@ -189,7 +192,9 @@ class SlurmSweepTest(unittest.TestCase):
         self.assertEqual(submitted.returncode, 0, submitted.stderr.decode())
         job = submitted.stdout.decode().strip()
         self.assertRegex(job, r"^\d+$")
-        self.assertEqual(submitted.stderr, b"")
+        # Runs of 0.3 s reckoned: the four scenarios make one task, and it is said.
+        self.assertRegex(submitted.stderr.decode(),
+                         r"^pipesurge-batch: сценариев в задаче: до 4, задач: 1 \(.*--per-task N\)\n$")
         self.assertFalse(os.path.exists(os.path.join(out, "SWEEP.csv")))
 
         # Gathered while the tasks run, from another folder: what is there, the rest named.
@@ -212,10 +217,37 @@ class SlurmSweepTest(unittest.TestCase):
         self.assertEqual(refused.returncode, 1)
         self.assertIn("SWEEP.job.json", refused.stderr.decode())
 
+    def test_a_dry_run_submits_nothing_and_its_script_submitted_by_hand_is_the_sweep(self):
+        sweep = [*answers(), "--sweep", "close=4,5", "--sweep", "p100=700,800"]
+        local = batch(*sweep, "--out", self.path("local"))
+        self.assertEqual(local.returncode, 0, local.stderr.decode())
+        jobs = queue("--states=all", "--format=%i")
+        out = self.path("by hand")
+        written = batch(*sweep, *SLURM, "--per-task", "3", "--dry-run", "--out", out)
+        self.assertEqual(written.returncode, 0, written.stderr.decode())
+        self.assertEqual(written.stderr, b"")
+        self.assertEqual(queue("--states=all", "--format=%i"), jobs)
+        self.assertEqual(sorted(os.listdir(out)), ["SWEEP.job.json", "SWEEP.sbatch", "SWEEP.tasks"])
+        self.assertEqual(os.listdir(os.path.join(out, "SWEEP.tasks")), [])
+        lines = written.stdout.decode().splitlines()
+        self.assertIn("(сценариев: 4, задач: 2)", lines[0])
+        # The command printed, run as it stands by a shell from another folder.
+        submit = next(line for line in lines if "sbatch " in line)
+        command = submit[submit.index("sbatch "):]
+        self.assertEqual(command, f"sbatch '{out}/SWEEP.sbatch'")
+        subprocess.run(["bash", "-c", command.replace("sbatch", "sbatch --wait --quiet", 1)],
+                       check=True, timeout=TIMEOUT, cwd="/")
+        gathered = batch("--gather", out)
+        self.assertEqual(gathered.returncode, 0, gathered.stderr.decode())
+        with open(os.path.join(self.path("local"), "SWEEP.csv"), "rb") as f:
+            expected = f.read()
+        with open(os.path.join(out, "SWEEP.csv"), "rb") as f:
+            self.assertEqual(f.read(), expected)
+
     def test_ctrl_c_while_waiting_cancels_the_job_and_keeps_the_rows_done(self):
         out = self.path("study")
         process = subprocess.Popen(
-            [BATCH, *answers(), "--sweep", "close=4,5,6,7", "--end", "20", *SLURM,
+            [BATCH, *answers(), "--sweep", "close=4,5,6,7", "--end", "20", *ONE_PER_TASK,
              "--array-limit", "1", "--out", out], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         wait_for(lambda: running_task(1), "the second task to run")
         process.send_signal(signal.SIGINT)
