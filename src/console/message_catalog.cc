@@ -16,6 +16,9 @@
 namespace console {
 namespace {
 
+// Set once by UseMessageCatalogs, before any message is made.
+bool catalogs_in_use = false;
+
 bool IsFolder(const std::string& path) {
   struct stat status;
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -35,6 +38,7 @@ std::string CatalogFolder() {
 }  // namespace
 
 void UseMessageCatalogs() {
+  catalogs_in_use = true;
   std::setlocale(LC_MESSAGES, "");
   ::bindtextdomain(kTextDomain, CatalogFolder().c_str());
   // The tools write UTF-8 whatever the locale's character set.
@@ -44,6 +48,8 @@ void UseMessageCatalogs() {
   ::bindtextdomain("libc", "/dev/null");
 }
 
+bool CatalogsInUse() { return catalogs_in_use; }
+
 const char* Localized(const char* english) { return ::dgettext(kTextDomain, english); }
 
 const char* LocalizedFormatString(const char* format) {
@@ -52,17 +58,33 @@ const char* LocalizedFormatString(const char* format) {
   return format;
 }
 
-std::string LocalizedFormat(const char* format, ...) {
-  const char* localized = LocalizedFormatString(format);
-  va_list arguments;
-  va_start(arguments, format);
+namespace {
+
+std::string Filled(const char* format, va_list arguments) {
   va_list again;
   va_copy(again, arguments);
-  const int length = std::vsnprintf(nullptr, 0, localized, arguments);
-  va_end(arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, arguments);
   std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, localized, again);
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
   va_end(again);
+  return text;
+}
+
+}  // namespace
+
+std::string LocalizedFormat(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string text = Filled(LocalizedFormatString(format), arguments);
+  va_end(arguments);
+  return text;
+}
+
+std::string FilledFormat(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string text = Filled(format, arguments);
+  va_end(arguments);
   return text;
 }
 

@@ -1,8 +1,8 @@
 // The tools' own texts in the user's language. The sources hold them in English, which needs no
 // catalog and is what a user gets in any language without one; other languages come from GNU
 // gettext catalogs, chosen by LANGUAGE, LC_ALL, LC_MESSAGES and LANG as gettext chooses.
-// The shared core's messages (segment files, answers, result files, commits) are the console
-// program's documented texts: they are not looked up here and stay as they are in every program.
+// The shared core's messages are the console program's documented Russian unless a tool chose
+// its session's language here; then they too come from the catalog (console/core_text.h).
 #pragma once
 
 #include <string>
@@ -15,6 +15,9 @@ inline constexpr char kTextDomain[] = "pipesurge-tools";
 // "locale" beside the program (the build tree), else ../share/locale from it (an installation).
 // Only the message category follows the environment, so numbers keep their decimal point.
 void UseMessageCatalogs();
+
+// Whether UseMessageCatalogs was called: the console program never does.
+bool CatalogsInUse();
 
 // Marks a text for the catalog where it is defined (a constant); Localized looks it up where it
 // is shown.
@@ -33,5 +36,9 @@ const char* LocalizedFormatString(const char* format) __attribute__((format_arg(
 // A text read from a file may hold a NUL byte, where %s would stop: pass it as it will be shown,
 // console::PrintableText(text).c_str().
 std::string LocalizedFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// printf into a string, for a format that was checked where it was chosen (a translation through
+// LocalizedFormatString).
+std::string FilledFormat(const char* format, ...);
 
 }  // namespace console

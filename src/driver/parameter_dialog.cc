@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "console/core_text.h"
 #include "console/cp866.h"
 #include "console/error.h"
 #include "model/constants.h"
@@ -18,14 +19,18 @@ using pipesurge::Model;
 
 constexpr int kPromptColumn = 4;
 
-constexpr char kTooLarge[] = "число слишком велико";
+constexpr console::CoreText kAnswerTooLarge = console::CoreMessage(
+    "answer «%s» (%s): the number is too large", "ответ «%s» (%s): число слишком велико");
+constexpr console::CoreText kNoRunPossible = console::CoreMessage(
+    "%s: no run is possible (the answer in %s)", "%s: расчёт невозможен (ответ в %s)");
 
 // The answer as a real, as typed (the unit conversion follows separately).
 float AsReal(std::string_view text, Ext value, const ParameterRow& row) {
   const std::optional<float> stored = textio::StoreReal(value);
   if (!stored) {
-    throw console::Error(std::string("ответ «") + console::Cp866ToUtf8(std::string(text)) + "» (" +
-                         row.name + "): " + kTooLarge);
+    throw console::Error(console::CoreFormat(kAnswerTooLarge,
+                                             console::Cp866ToUtf8(std::string(text)),
+                                             console::CoreWords({row.tool_name, row.name})));
   }
   return *stored;
 }
@@ -79,18 +84,19 @@ void RunParameterDialog(Model& m, console::Console& console) {
 
 std::optional<std::string> AnswerProblem(Parameter parameter, std::string_view answer) {
   const std::optional<float> value = textio::StoreReal(textio::ParseAnswer(answer));
-  if (!value) return kTooLarge;
+  if (!value) return console::CoreWords(textio::kNumberTooLarge);
   const ParameterRow& row = RowOf(parameter);
   // Decided before any conversion, so that no arithmetic trap fires here.
   const std::optional<float> si = textio::StoreReal(InSIExtended(row, *value));
-  if (!si) return kTooLarge;
+  if (!si) return console::CoreWords(textio::kNumberTooLarge);
   return ValueProblem(row, *si);
 }
 
 void CheckParameters(const Model& m) {
   for (const ParameterRow& row : kParameters) {
     if (const std::optional<std::string> problem = ValueProblem(row, m.*row.field)) {
-      throw console::Error(*problem + ": расчёт невозможен (ответ в " + row.unit + ")");
+      throw console::Error(console::CoreFormat(kNoRunPossible, *problem,
+                                               console::CoreWords({row.tool_unit, row.unit})));
     }
   }
 }

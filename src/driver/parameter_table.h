@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/core_text.h"
 #include "console/message_catalog.h"
 #include "model/model.h"
 #include "textio/cp866_text.h"
@@ -33,12 +34,16 @@ enum class Validity {
   kPositive,  // 0 or less: no liquid, no wave speed
 };
 
-// Of the parameter's name, so that a message agrees with it.
-enum class Gender { kMasculine, kFeminine, kNeuter };
+// What is said of a value that Validity::kPositive refuses, whole sentences, so that a
+// translation holds each.
+struct ValueRefusals {
+  console::CoreText zero;
+  console::CoreText negative;
+};
 
 struct ParameterRow {
   const char* name;  // in the console program's messages: "плотность жидкости"
-  Gender gender;
+  ValueRefusals refusals;   // with Validity::kPositive
   int dialog_row;           // the prompt starts at column 4 of this row
   std::string_view prompt;  // CP866, exactly as shown; the dialog adds "? "
   const char* unit;         // the unit of the answer: "кг/м³"
@@ -59,32 +64,103 @@ using textio::operator""_cp866;
 
 // Rows 2..5 and, after a gap, 7..9.
 inline constexpr std::array<ParameterRow, kParameterCount> kParameters = {{
-    {"давление на входе P100", Gender::kNeuter, 2,
-     "Укажите давление на входе в тpубопpовод P100 (кПа)=  "_cp866, "кПа", 1000, 1,
-     &pipesurge::Model::P100, "p100", "p100_kPa", Validity::kAny,
-     console::Translatable("inlet pressure P100"), console::Translatable("kPa")},
-    {"время нарастания давления", Gender::kNeuter, 3,
-     "Укажите вpемя наpастания давления (сек) ="_cp866, "с", 1, 1,
-     &pipesurge::Model::PressureRiseTime, "rise", "rise_s", Validity::kAny,
-     console::Translatable("pressure rise time"), console::Translatable("s")},
-    {"давление на выходе P200", Gender::kNeuter, 4,
-     "Укажите давление на выходе из тpубопpовода P200 (кПа)="_cp866, "кПа", 1000, 1,
-     &pipesurge::Model::P200, "p200", "p200_kPa", Validity::kAny,
-     console::Translatable("outlet pressure P200"), console::Translatable("kPa")},
-    {"время закрытия задвижки", Gender::kNeuter, 5,
-     "Укажите вpемя закpытия задвижки в конце тpубопpовода"_cp866, "с", 1, 1,
-     &pipesurge::Model::ValveClosingTime, "close", "close_s", Validity::kAny,
-     console::Translatable("valve closing time"), console::Translatable("s")},
-    {"плотность жидкости", Gender::kFeminine, 7, "Укажите плотность жидкости (кг/м куб)= "_cp866,
-     "кг/м³", 1, 1, &pipesurge::Model::Density, "density", "density_kg_m3", Validity::kPositive,
-     console::Translatable("liquid density"), console::Translatable("kg/m³")},
-    {"кинематическая вязкость жидкости", Gender::kFeminine, 8,
-     "Укажите кинематич коэфф-т вязкости (ст)="_cp866, "Ст", 1, 10000,
-     &pipesurge::Model::KinematicViscosity, "viscosity", "viscosity_St", Validity::kPositive,
-     console::Translatable("kinematic viscosity"), console::Translatable("St")},
-    {"модуль упругости", Gender::kMasculine, 9, "Укажите модуль упpугости (МПа)"_cp866, "МПа",
-     1000000, 1, &pipesurge::Model::ElasticModulus, "modulus", "modulus_MPa", Validity::kPositive,
-     console::Translatable("modulus of elasticity"), console::Translatable("MPa")},
+    {"давление на входе P100",
+     {},
+     2,
+     "Укажите давление на входе в тpубопpовод P100 (кПа)=  "_cp866,
+     "кПа",
+     1000,
+     1,
+     &pipesurge::Model::P100,
+     "p100",
+     "p100_kPa",
+     Validity::kAny,
+     console::Translatable("inlet pressure P100"),
+     console::Translatable("kPa")},
+    {"время нарастания давления",
+     {},
+     3,
+     "Укажите вpемя наpастания давления (сек) ="_cp866,
+     "с",
+     1,
+     1,
+     &pipesurge::Model::PressureRiseTime,
+     "rise",
+     "rise_s",
+     Validity::kAny,
+     console::Translatable("pressure rise time"),
+     console::Translatable("s")},
+    {"давление на выходе P200",
+     {},
+     4,
+     "Укажите давление на выходе из тpубопpовода P200 (кПа)="_cp866,
+     "кПа",
+     1000,
+     1,
+     &pipesurge::Model::P200,
+     "p200",
+     "p200_kPa",
+     Validity::kAny,
+     console::Translatable("outlet pressure P200"),
+     console::Translatable("kPa")},
+    {"время закрытия задвижки",
+     {},
+     5,
+     "Укажите вpемя закpытия задвижки в конце тpубопpовода"_cp866,
+     "с",
+     1,
+     1,
+     &pipesurge::Model::ValveClosingTime,
+     "close",
+     "close_s",
+     Validity::kAny,
+     console::Translatable("valve closing time"),
+     console::Translatable("s")},
+    {"плотность жидкости",
+     {console::CoreMessage("the liquid density is zero", "плотность жидкости равна нулю"),
+      console::CoreMessage("the liquid density is negative", "плотность жидкости отрицательна")},
+     7,
+     "Укажите плотность жидкости (кг/м куб)= "_cp866,
+     "кг/м³",
+     1,
+     1,
+     &pipesurge::Model::Density,
+     "density",
+     "density_kg_m3",
+     Validity::kPositive,
+     console::Translatable("liquid density"),
+     console::Translatable("kg/m³")},
+    {"кинематическая вязкость жидкости",
+     {console::CoreMessage("the kinematic viscosity of the liquid is zero",
+                           "кинематическая вязкость жидкости равна нулю"),
+      console::CoreMessage("the kinematic viscosity of the liquid is negative",
+                           "кинематическая вязкость жидкости отрицательна")},
+     8,
+     "Укажите кинематич коэфф-т вязкости (ст)="_cp866,
+     "Ст",
+     1,
+     10000,
+     &pipesurge::Model::KinematicViscosity,
+     "viscosity",
+     "viscosity_St",
+     Validity::kPositive,
+     console::Translatable("kinematic viscosity"),
+     console::Translatable("St")},
+    {"модуль упругости",
+     {console::CoreMessage("the modulus of elasticity is zero", "модуль упругости равен нулю"),
+      console::CoreMessage("the modulus of elasticity is negative",
+                           "модуль упругости отрицателен")},
+     9,
+     "Укажите модуль упpугости (МПа)"_cp866,
+     "МПа",
+     1000000,
+     1,
+     &pipesurge::Model::ElasticModulus,
+     "modulus",
+     "modulus_MPa",
+     Validity::kPositive,
+     console::Translatable("modulus of elasticity"),
+     console::Translatable("MPa")},
 }};
 
 inline const ParameterRow& RowOf(Parameter parameter) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/core_text.h"
 #include "console/error.h"
 #include "driver/segment_coefficients.h"
 #include "textio/number_store.h"
@@ -14,13 +15,25 @@ namespace {
 using pipesurge::kMaxPartsPerSegment;
 using pipesurge::Model;
 
+using console::CoreMessage;
+constexpr console::CoreText kIntegerOutOfRange =
+    CoreMessage("a whole number outside -32768..32767", "целое число вне диапазона -32768..32767");
+constexpr console::CoreText kIntegerExpected =
+    CoreMessage("expected a whole number from %s to %s", "ожидалось целое число от %s до %s");
+constexpr console::CoreText kNegative =
+    CoreMessage("the value cannot be negative", "значение не может быть отрицательным");
+constexpr console::CoreText kZero =
+    CoreMessage("the value cannot be zero", "значение не может быть равно нулю");
+constexpr console::CoreText kNoLength =
+    CoreMessage("the lengths of the pieces add up to zero", "сумма длин участков равна нулю");
+
 class CheckedValues {
  public:
   explicit CheckedValues(SegmentValueSource& source) : source_(source) {}
 
   int16_t Integer(SegmentField field) {
     const std::optional<int16_t> integer = textio::StoreInteger(source_.Read(field));
-    if (!integer) Fail(field, "целое число вне диапазона -32768..32767");
+    if (!integer) Fail(field, console::CoreWords(kIntegerOutOfRange));
     return *integer;
   }
 
@@ -28,28 +41,28 @@ class CheckedValues {
     const int16_t integer = Integer(field);
     if (integer < lowest || integer > highest) {
       Fail(field,
-           "ожидалось целое число от " + std::to_string(lowest) + " до " + std::to_string(highest));
+           console::CoreFormat(kIntegerExpected, std::to_string(lowest), std::to_string(highest)));
     }
     return integer;
   }
 
   float Real(SegmentField field) {
     const std::optional<float> value = textio::StoreReal(source_.Read(field));
-    if (!value) Fail(field, "число слишком велико");
+    if (!value) Fail(field, console::CoreWords(textio::kNumberTooLarge));
     return *value;
   }
 
   // A length: a negative one would run as a pipe of negative friction and inertia.
   float NotNegative(SegmentField field) {
     const float value = Real(field);
-    if (value < 0) Fail(field, "значение не может быть отрицательным");
+    if (value < 0) Fail(field, console::CoreWords(kNegative));
     return value;
   }
 
   // A diameter or a roughness: zero or less is no pipe the friction law can describe.
   float Positive(SegmentField field) {
     const float value = NotNegative(field);
-    if (value == 0) Fail(field, "значение не может быть равно нулю");
+    if (value == 0) Fail(field, console::CoreWords(kZero));
     return value;
   }
 
@@ -67,39 +80,38 @@ class CheckedValues {
 }  // namespace
 
 std::string FieldName(const SegmentField& field) {
-  auto numbered = [&field](const char* what) {
-    std::string name = what;
-    name += ' ';
-    name += std::to_string(field.part);
-    return name;
+  auto numbered = [&field](const console::CoreText& what) {
+    return console::CoreFormat(what, std::to_string(field.part));
   };
+  auto named = [](const console::CoreText& what) { return std::string(console::CoreWords(what)); };
   switch (field.value) {
     case SegmentValue::kTitleNumber:
-      return "номер заголовка";
+      return named(CoreMessage("title number", "номер заголовка"));
     case SegmentValue::kFittingCount:
-      return "число местных сопротивлений";
+      return named(CoreMessage("number of fittings", "число местных сопротивлений"));
     case SegmentValue::kPieceCount:
-      return "число участков трубы";
+      return named(CoreMessage("number of pipe pieces", "число участков трубы"));
     case SegmentValue::kReferencePiece:
-      return "номер расчётного участка";
+      return named(CoreMessage("number of the reference piece", "номер расчётного участка"));
     case SegmentValue::kPieceLength:
-      return numbered("длина участка");
+      return numbered(CoreMessage("length of piece %s", "длина участка %s"));
     case SegmentValue::kPieceDiameter:
-      return numbered("диаметр участка");
+      return numbered(CoreMessage("diameter of piece %s", "диаметр участка %s"));
     case SegmentValue::kPieceRoughness:
-      return numbered("шероховатость участка");
+      return numbered(CoreMessage("roughness of piece %s", "шероховатость участка %s"));
     case SegmentValue::kFittingLossCoefficient:
-      return numbered("коэффициент сопротивления");
+      return numbered(
+          CoreMessage("loss coefficient of fitting %s", "коэффициент сопротивления %s"));
     case SegmentValue::kFittingDiameter:
-      return numbered("диаметр сопротивления");
+      return numbered(CoreMessage("diameter of fitting %s", "диаметр сопротивления %s"));
     case SegmentValue::kInletElevation:
-      return "отметка входа";
+      return named(CoreMessage("inlet elevation", "отметка входа"));
     case SegmentValue::kOutletElevation:
-      return "отметка выхода";
+      return named(CoreMessage("outlet elevation", "отметка выхода"));
     case SegmentValue::kInletPressure:
-      return "давление на входе";
+      return named(CoreMessage("inlet pressure", "давление на входе"));
     case SegmentValue::kOutletPressure:
-      return "давление на выходе";
+      return named(CoreMessage("outlet pressure", "давление на выходе"));
   }
   return {};
 }
@@ -123,7 +135,7 @@ void ReadSegmentTables(Model& m, int n, SegmentValueSource& source) {
   if (TotalLength(m, n) == 0) {
     std::vector<SegmentField> lengths;
     for (int k = 1; k <= m.PieceCount[n]; ++k) lengths.push_back({kPieceLength, k});
-    values.Fail(lengths, "сумма длин участков равна нулю");
+    values.Fail(lengths, console::CoreWords(kNoLength));
   }
   for (int j = 1; j <= m.FittingCount[n]; ++j) {
     m.FittingLossCoefficient[n][j] = values.Real({kFittingLossCoefficient, j});

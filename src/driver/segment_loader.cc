@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "console/core_text.h"
 #include "console/cp866.h"
 #include "console/error.h"
 #include "driver/segment_checks.h"
@@ -16,6 +17,19 @@ namespace {
 
 using pipesurge::Ext;
 using pipesurge::Model;
+
+constexpr console::CoreText kMissingHere = console::CoreMessage(
+    "%s: file not found (the segment files trub1.bas … trub%s.bas are read from the current "
+    "folder)",
+    "%s: файл не найден (файлы отрезков trub1.bas … trub%s.bas читаются из текущей папки)");
+constexpr console::CoreText kMissingThere = console::CoreMessage(
+    "%s: file not found (the segment files trub1.bas … trub%s.bas are read from the folder %s)",
+    "%s: файл не найден (файлы отрезков trub1.bas … trub%s.bas читаются из папки %s)");
+
+constexpr console::CoreText kFieldRefused =
+    console::CoreMessage("%s: field %s (%s): %s, read %s", "%s: поле %s (%s): %s, прочитано %s");
+constexpr console::CoreText kFieldsRefused =
+    console::CoreMessage("%s: fields %s (%s): %s, read %s", "%s: поля %s (%s): %s, прочитано %s");
 
 // The fields of a segment file, with the message of a refusal: the file, the number and name
 // of each field, and what it held.
@@ -45,8 +59,8 @@ class SegmentFile final : public SegmentValueSource {
       names += FieldName(field);
       texts += "«" + console::Cp866ToUtf8(read.text) + "»";
     }
-    return reader_.file_name() + (fields.size() == 1 ? ": поле " : ": поля ") + numbers + " (" +
-           names + "): " + problem + ", прочитано " + texts;
+    return console::CoreFormat(fields.size() == 1 ? kFieldRefused : kFieldsRefused,
+                               reader_.file_name(), numbers, names, problem, texts);
   }
 
  private:
@@ -95,9 +109,9 @@ void LoadSegments(Model& m, filesys::FileSource& files, LoadObserver* observer) 
     std::optional<std::string> contents = files.ReadFile(name, kSegmentFileFormat);
     if (!contents) {
       const std::string folder = files.folder();
-      throw console::Error(name + ": файл не найден (файлы отрезков trub1.bas … trub" +
-                           std::to_string(m.XRMAX) + ".bas читаются из " +
-                           (folder.empty() ? "текущей папки" : "папки " + folder) + ")");
+      const std::string last = std::to_string(m.XRMAX);
+      throw console::Error(folder.empty() ? console::CoreFormat(kMissingHere, name, last)
+                                          : console::CoreFormat(kMissingThere, name, last, folder));
     }
     LoadSegment(m, n, name, std::move(*contents), observer);
     if (observer != nullptr) observer->SegmentLoaded(n);

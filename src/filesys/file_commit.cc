@@ -379,7 +379,7 @@ std::optional<std::string> FinishInFolder(int folder_fd, const std::string& fold
   const Descriptor staging(
       ::openat(folder_fd, kStagingFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (staging.get() < 0) {
-    throw console::Error(shown_staging + ": не удаётся открыть папку: " + Describe(errno));
+    throw console::Error(console::CoreFormat(kFolderNotOpened, shown_staging, Describe(errno)));
   }
   struct stat status {};
   if (::fstat(staging.get(), &status) != 0) {
@@ -619,7 +619,8 @@ void FileCommit::ApplyWithRecord() {
 std::optional<std::string> FinishInterruptedCommit(const std::string& folder) {
   const Descriptor folder_fd(OpenFolder(folder));
   if (folder_fd.get() < 0) {
-    throw console::Error(ShownFolder(folder) + ": не удаётся открыть папку: " + Describe(errno));
+    throw console::Error(
+        console::CoreFormat(kFolderNotOpened, ShownFolder(folder), Describe(errno)));
   }
   return FinishInFolder(folder_fd.get(), folder);
 }

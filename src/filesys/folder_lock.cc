@@ -14,9 +14,14 @@
 
 #include "console/error.h"
 #include "filesys/file_kind.h"
+#include "filesys/paths.h"
 
 namespace filesys {
 namespace {
+
+constexpr console::CoreText kFolderHeld = console::CoreMessage(
+    "%s: another run is writing into this folder; wait for it to end or choose another folder",
+    "%s: в эту папку уже пишет другой запуск; дождитесь его конца или выберите другую папку");
 
 std::string NormalFolder(const std::string& folder) {
   if (folder.empty()) return ".";
@@ -56,8 +61,8 @@ FolderLock::FolderLock(const std::string& folder, FolderLink link) {
   if (fd_ < 0) {
     const int error_number = errno;
     if (no_follow != 0) RequireRealFolder(folder);
-    throw console::Error(ShownFolder(folder) +
-                         ": не удаётся открыть папку: " + std::strerror(error_number));
+    throw console::Error(
+        console::CoreFormat(kFolderNotOpened, ShownFolder(folder), std::strerror(error_number)));
   }
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
     Held().emplace_back(path, fd_);
@@ -67,9 +72,7 @@ FolderLock::FolderLock(const std::string& folder, FolderLink link) {
   ::close(fd_);
   fd_ = -1;
   if (error_number == EWOULDBLOCK) {
-    throw console::Error(ShownFolder(folder) +
-                         ": в эту папку уже пишет другой запуск; дождитесь его конца или выберите "
-                         "другую папку");
+    throw console::Error(console::CoreFormat(kFolderHeld, ShownFolder(folder)));
   }
   throw console::Error(ShownFolder(folder) +
                        ": не удаётся занять папку: " + std::strerror(error_number));

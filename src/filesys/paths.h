@@ -4,7 +4,13 @@
 #include <functional>
 #include <string>
 
+#include "console/core_text.h"
+
 namespace filesys {
+
+// A folder that cannot be opened (missing, no permission): the folder, then the system's words.
+inline constexpr console::CoreText kFolderNotOpened =
+    console::CoreMessage("%s: cannot open the folder: %s", "%s: не удаётся открыть папку: %s");
 
 // "folder/name"; the name alone for the current folder ("" or ".").
 std::string JoinPath(const std::string& folder, const std::string& name);

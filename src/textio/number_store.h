@@ -6,11 +6,16 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/core_text.h"
 #include "model/extended.h"
 
 namespace textio {
 
 using pipesurge::Ext;
+
+// What is said of a number that StoreReal refuses, wherever it was read.
+inline constexpr console::CoreText kNumberTooLarge =
+    console::CoreMessage("the number is too large", "число слишком велико");
 
 // Nothing when the magnitude rounds beyond the float range; a magnitude too small for single
 // precision gives the nearest float, down to zero.
