@@ -4,12 +4,13 @@ label in English and in Russian, as gettext chooses them from LANGUAGE, LC_ALL, 
 LANG (in the Russian locales the test generates with localedef); English in the C locale and in
 a language without a catalog; every program's help (with its exit statuses) and version, the
 console program's in its own Russian; every program installed, and the installed ones find their
-catalogs; the shared core's messages stay the console program's Russian; every help, message,
-summary and picture label of the tools with no Russian left in English and no English left in
-Russian.
+catalogs; the shared core's most common messages in the session's language, the console
+program's Russian in every session; every help, message, summary and picture label of the tools
+with no Russian left in English and no English left in Russian.
 
 languages_test.py BATCH PLOT SEGMENTS REPORT EXAMPLE_FOLDER BUILD_FOLDER"""
 
+import fcntl
 import os
 import re
 import shutil
@@ -127,13 +128,77 @@ class UsageErrorTest(Scratch):
         result = run([BATCH, "--bogus"], {"LANG": "ru_RU.KOI8-R"})
         self.assertEqual(result.stderr.decode(), self.RUSSIAN_TEXT)
 
-    def test_the_shared_core_keeps_the_console_programs_texts(self):
-        for language in (ENGLISH, RUSSIAN):
+    def test_the_shared_cores_messages_in_the_sessions_language(self):
+        answers = os.path.join(EXAMPLE, "answers.txt")
+        bad = os.path.join(self.tmp, "bad")
+        shutil.copytree(EXAMPLE, bad)
+        with open(os.path.join(bad, "trub1.bas"), "rb") as f:
+            segment = f.read()
+        with open(os.path.join(bad, "trub1.bas"), "wb") as f:
+            f.write(segment.replace(b"\r\n1.2, 0.259,", b"\r\n1.2, 0,", 1))
+        zero = os.path.join(self.tmp, "zero.txt")
+        with open(answers) as f, open(zero, "w") as g:
+            g.write(f.read().replace("2030", "0"))
+        held = os.path.join(self.tmp, "held")
+        os.mkdir(held)
+        lock = os.open(held, os.O_RDONLY)
+        self.addCleanup(os.close, lock)
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        nowhere = os.path.join(self.tmp, "nowhere")
+        empty = os.path.join(self.tmp, "empty")
+        os.mkdir(empty)
+        out = os.path.join(self.tmp, "out")
+        run_with = [BATCH, "--dir", EXAMPLE, "--answers", answers, "--out", out]
+        cases = [
+            ("a missing segment file", [BATCH, "--dir", empty, "--answers", answers,
+                                        "--out", out], 1,
+             f"trub1.bas: file not found (the segment files trub1.bas … trub100.bas are read "
+             f"from the folder {empty})",
+             f"trub1.bas: файл не найден (файлы отрезков trub1.bas … trub100.bas читаются из "
+             f"папки {empty})"),
+            ("a refused segment field", [BATCH, "--dir", bad, "--answers", answers, "--out", out],
+             1, "trub1.bas: field 7 (diameter of piece 1): the value cannot be zero, read «0»",
+             "trub1.bas: поле 7 (диаметр участка 1): значение не может быть равно нулю, "
+             "прочитано «0»"),
+            ("a missing folder", [REPORT, nowhere], 1, f"{nowhere}: cannot open the folder: ",
+             f"{nowhere}: не удаётся открыть папку: "),
+            ("an answer too large", run_with + ["--modulus", "1E40"], 2,
+             "«1E40»: the number is too large, no run is possible",
+             "«1E40»: число слишком велико, расчёт невозможен"),
+            ("a value without meaning", run_with + ["--modulus", "0"], 2,
+             "«0»: the modulus of elasticity is zero, no run is possible",
+             "«0»: модуль упругости равен нулю, расчёт невозможен"),
+            ("an answer without meaning", [BATCH, "--dir", EXAMPLE, "--answers", zero, "--out",
+                                           out], 1,
+             "the modulus of elasticity is zero: no run is possible (the answer in MPa)",
+             "модуль упругости равен нулю: расчёт невозможен (ответ в МПа)"),
+            ("the folder lock", run_with[:-1] + [held], 1,
+             f"{held}: another run is writing into this folder; wait for it to end or choose "
+             "another folder",
+             f"{held}: в эту папку уже пишет другой запуск; дождитесь его конца или выберите "
+             "другую папку"),
+        ]
+        for name, args, status, english, russian in cases:
+            for language, expected in ((ENGLISH, english), (RUSSIAN, russian)):
+                with self.subTest(f"{name} {language}"):
+                    result = run(args, language)
+                    self.assertSays(result, status, "stderr", expected)
+                    if language is ENGLISH:
+                        self.assertIsNone(CYRILLIC.search(result.stderr.decode()),
+                                          result.stderr.decode())
+
+    def test_the_console_program_keeps_its_russian_in_every_session(self):
+        expected = ("pipesurge: trub1.bas: файл не найден (файлы отрезков trub1.bas … "
+                    "trub100.bas читаются из текущей папки)\n")
+        for language in (ENGLISH, RUSSIAN, {"LANG": "en_US.UTF-8", "LANGUAGE": "en"}):
             with self.subTest(str(language)):
-                result = run([BATCH, "--dir", self.tmp, "--answers",
-                              os.path.join(EXAMPLE, "answers.txt")], language)
-                self.assertSays(result, 1, "stderr", "trub1.bas: файл не найден")
-        # The system's error text too, as the console program shows it.
+                result = subprocess.run([os.path.join(BUILD, "pipesurge")], capture_output=True,
+                                        timeout=120, cwd=self.tmp, stdin=subprocess.DEVNULL,
+                                        env=environment(language))
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode(), expected)
+
+    def test_the_systems_words_stay_as_the_console_program_shows_them(self):
         in_the_way = os.path.join(self.tmp, "file")
         with open(in_the_way, "w") as f:
             f.write("not a folder")
@@ -296,8 +361,8 @@ class InstalledTest(Scratch):
 class LeftoverTest(unittest.TestCase):
     """Every text a tool shows, one case per kind of message: a text that was never put into the
     catalog, or that the catalog leaves untranslated, shows as English prose in Russian; a text
-    that is still Russian in the sources shows as Russian in English. The cases avoid the shared
-    core's messages, which are Russian in both."""
+    that is still Russian in the sources shows as Russian in English. The cases of the shared
+    core's messages avoid the system's words (strerror), which stay English in both."""
 
     @classmethod
     def setUpClass(cls):
@@ -379,6 +444,11 @@ class LeftoverTest(unittest.TestCase):
             ("settings that exclude each other",
              [BATCH] + batch_out + ["--valve-table", at("opening.txt"), "--stroke", "3"], 2),
             ("a setting's value", [BATCH] + batch_out + ["--stroke", "-1"], 2),
+            ("a segment file missing", [BATCH, "--dir", at("empty"), "--answers",
+                                        os.path.join(EXAMPLE, "answers.txt"), "--out", at("out")],
+             1),
+            ("a value without meaning", [BATCH] + batch_out + ["--viscosity", "-1"], 2),
+            ("an answer too large", [BATCH] + batch_out + ["--density", "1E40"], 2),
             ("the step bound", [BATCH] + batch_out + ["--step", "0.03"], 1),
             ("a result file cut off", [PLOT, "--out", at("pictures"), self.cut_audar], 1),
             ("an envelope's node", [PLOT, "--out", at("pictures"), self.node_altered], 1),
