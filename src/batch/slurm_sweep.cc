@@ -329,8 +329,8 @@ int RunSlurmSweep(const Options& options, const std::string& program,
   const std::string tasks = filesys::JoinPath(out, kTaskFolderName);
   const std::string working = CurrentFolder();
   const size_t per_task = ScenariosPerTask(options, count);
-  JobScriptInput input{program, working, tasks, options.slurm, SweepRunArguments(options),
-                       {},      per_task};
+  JobScriptInput input{program, working, tasks, options.slurm, SweepRunArguments(options), {}};
+  input.per_task = per_task;
   for (const Scenario& scenario : rows.scenarios()) {
     input.scenario_arguments.push_back(ScenarioOwnArguments(options, scenario));
   }
