@@ -38,8 +38,8 @@ void CheckAirValve(const AirValveParameters& valve) {
   RequirePositive(kKind, "inflow_diameter_m", valve.inflow_diameter_m);
   RequirePositive(kKind, "outflow_diameter_m", valve.outflow_diameter_m);
   RequireWithin(kKind, "discharge_coefficient", valve.discharge_coefficient, 1e-3, 1);
-  RequirePositive(kKind, "atmosphere_pa", valve.atmosphere_pa);
-  RequirePositive(kKind, "air_temperature_k", valve.air_temperature_k);
+  RequirePositive(kKind, "atmosphere_kPa", valve.atmosphere_pa);
+  RequirePositive(kKind, "air_temperature_K", valve.air_temperature_k);
 }
 
 AirValve::AirValve(const Liquid& liquid, double elevation, const AirValveParameters& valve)

@@ -30,9 +30,9 @@ void CheckAirVessel(const AirVesselParameters& vessel) {
   RequirePositive(kKind, "area_m2", vessel.area_m2);
   RequireBelow(kKind, "lowest_level_m", vessel.lowest_level_m, "level_m", vessel.level_m);
   RequireBelow(kKind, "level_m", vessel.level_m, "highest_level_m", vessel.highest_level_m);
-  RequirePositive(kKind, "atmosphere_pa", vessel.atmosphere_pa);
+  RequirePositive(kKind, "atmosphere_kPa", vessel.atmosphere_pa);
   if (vessel.gas_pressure_pa) {
-    RequirePositive(kKind, "gas_pressure_pa + atmosphere_pa",
+    RequirePositive(kKind, "gas_pressure_kPa + atmosphere_kPa",
                     *vessel.gas_pressure_pa + vessel.atmosphere_pa);
   }
 }

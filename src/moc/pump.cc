@@ -30,7 +30,7 @@ void CheckPump(const PumpParameters& pump) {
                                                   static_cast<int>(curve.x.size())));
   }
   RequireNotNegative(kKind, "curve flow", curve.x.front());
-  RequireWithin(kKind, "rated_flow_m3s", pump.rated_flow_m3s, std::max(curve.x.front(), 1e-12),
+  RequireWithin(kKind, "rated_flow_m3_s", pump.rated_flow_m3s, std::max(curve.x.front(), 1e-12),
                 curve.x.back());
   RequirePositive(kKind, "rated_speed_rpm", pump.rated_speed_rpm);
   RequireWithin(kKind, "rated_efficiency", pump.rated_efficiency, 0.01, 1);
@@ -61,7 +61,7 @@ Pump::Pump(const Liquid& liquid, const PumpParameters& pump, const SuterCurves& 
     parabola_[2] = c;
   }
   rated_head_ = CurveHead(rated_flow_);
-  RequirePositive(kKind, "curve head at rated_flow_m3s", rated_head_);
+  RequirePositive(kKind, "curve head at rated_flow_m3_s", rated_head_);
   rated_torque_ =
       liquid.SpecificWeight() * rated_flow_ * rated_head_ / (pump.rated_efficiency * rated_omega_);
   // Where the curve meets Suter's: at its largest flow and its smallest, at the rated speed.

@@ -17,9 +17,9 @@ constexpr const char* kKind = console::Translatable("relief valve");
 }  // namespace
 
 void CheckReliefValve(const ReliefValveParameters& valve) {
-  RequirePositive(kKind, "set_pressure_pa", valve.set_pressure_pa);
-  RequirePositive(kKind, "accumulation_pa", valve.accumulation_pa);
-  RequirePositive(kKind, "kv", valve.kv);
+  RequirePositive(kKind, "set_pressure_kPa", valve.set_pressure_pa);
+  RequirePositive(kKind, "accumulation_kPa", valve.accumulation_pa);
+  RequirePositive(kKind, "kv_m3_h", valve.kv);
   RequireNotNegative(kKind, "opening_time_s", valve.opening_time_s);
   RequireNotNegative(kKind, "closing_time_s", valve.closing_time_s);
 }
