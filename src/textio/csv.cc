@@ -87,6 +87,13 @@ std::string CsvCell(std::string_view text, char separator) {
   return cell + '"';
 }
 
+char SpreadsheetSeparator(std::string_view text) {
+  const std::string_view header = text.substr(0, text.find('\n'));
+  return header.find(';') != std::string_view::npos && header.find(',') == std::string_view::npos
+             ? ';'
+             : ',';
+}
+
 std::string ColumnLetter(int column) {
   std::string letters;
   for (int n = column + 1; n > 0; n = (n - 1) / 26) {

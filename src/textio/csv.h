@@ -22,6 +22,10 @@ struct CsvRecord {
 // file and row.
 std::vector<CsvRecord> ReadCsv(std::string_view text, char separator, const std::string& file_name);
 
+// The separator of a table a spreadsheet saved: a semicolon where its header row holds one and
+// no comma (a spreadsheet set to decimal commas saves so), else a comma.
+char SpreadsheetSeparator(std::string_view text);
+
 // The cell as written into a table: quoted when it holds the separator, a quote, a line break
 // or blanks at either end, which a spreadsheet would otherwise split or trim.
 std::string CsvCell(std::string_view text, char separator = ',');
