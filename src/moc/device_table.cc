@@ -593,7 +593,7 @@ DeviceTable ReadDeviceTable(std::string_view text, const std::string& file_name,
             } else if (const TextColumn<P>* text = FindText<P>(column)) {
               text->set(p, TextCell{cells, k, table_files});
             } else {
-              cells.Fail(k, LocalizedFormat("a %s has no such column: leave it empty",
+              cells.Fail(k, LocalizedFormat("the kind %s has no such column: leave it empty",
                                             KindName(device.kind())));
             }
           }
@@ -658,7 +658,7 @@ void ApplyDeviceValue(DeviceTable& table, std::string_view name, double value) {
     std::string list;
     for (const std::string& c : columns) list += (list.empty() ? "" : ", ") + c;
     throw console::Error(LocalizedFormat(
-        "%s: %s (a %s) has no column %s to vary; it has %s", std::string(name).c_str(),
+        "%s: %s (%s) has no column %s to vary; it has %s", std::string(name).c_str(),
         device->name.c_str(), KindName(device->kind()), Quoted(column).c_str(), list.c_str()));
   }
   const std::string shown = ShortestText(value);
