@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "console/error.h"
 #include "moc/device_placement.h"
@@ -261,6 +263,22 @@ TEST(MocDeviceTable, RefusesABadRowNamingFileRowColumnAndValue) {
       EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.text;
     }
   }
+}
+
+// The example's table as the README shows it, its pump's curve in a file beside it.
+TEST(MocDeviceTable, ReadsTheExamplesTable) {
+  const auto read = [](const std::string& name) -> std::optional<std::string> {
+    std::ifstream file(std::string(PIPESURGE_EXAMPLE_DIR) + "/" + name, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  };
+  const DeviceTable table = ReadDeviceTable(*read("devices.csv"), "devices.csv", read);
+  std::vector<std::string> names;
+  for (const Device& device : table.devices) names.push_back(device.name);
+  EXPECT_THAT(names, ElementsAre("pump1", "vessel1", "av1"));
+  EXPECT_EQ(std::get<PumpParameters>(table.devices[0].parameters).curve.x.size(), 4u);
 }
 
 constexpr const char* kStudyTable =
