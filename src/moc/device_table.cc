@@ -1,10 +1,12 @@
 // Reading the devices' table, and the sweep's handle on its columns.
 #include "moc/device_table.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "console/error.h"
@@ -419,16 +421,15 @@ std::vector<const char*> AllColumns() {
       names.push_back(name);
     }
   };
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (
-        [&] {
-          using P = std::variant_alternative_t<I, DeviceParameters>;
-          for (const auto& column : KindColumns<P>::kNumbers) add(column.name);
-          for (const auto& column : KindColumns<P>::Texts()) add(column.name);
-        }(),
-        ...);
+  for (size_t kind = 0; kind < kKindNames.size(); ++kind) {
+    std::visit(
+        [&](const auto& p) {
+          using P = std::decay_t<decltype(p)>;
+          for (const NumberColumn<P>& column : KindColumns<P>::kNumbers) add(column.name);
+          for (const TextColumn<P>& column : KindColumns<P>::Texts()) add(column.name);
+        },
+        DefaultParameters(kind));
   }
-  (std::make_index_sequence<std::variant_size_v<DeviceParameters>>());
   return names;
 }
 
