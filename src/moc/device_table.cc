@@ -663,27 +663,30 @@ void ApplyDeviceValue(DeviceTable& table, std::string_view name, double value) {
         device->name.c_str(), KindName(device->kind()), Quoted(column).c_str(), list.c_str()));
   }
   const std::string shown = ShortestText(value);
+  if (column == kAt && !(value >= 0)) {
+    throw console::Error(LocalizedFormat("%s = %s: a chainage must not be negative",
+                                         std::string(name).c_str(), shown.c_str()));
+  }
+  // The device as it would be, so that a refused value leaves the table as it was.
+  Device changed = *device;
   if (column == kAt) {
-    if (!(value >= 0)) {
-      throw console::Error(LocalizedFormat("%s = %s: a chainage must not be negative",
-                                           std::string(name).c_str(), shown.c_str()));
-    }
-    device->at_m = value;
+    changed.at_m = value;
   } else {
     std::visit(
         [&](auto& p) {
           using P = std::decay_t<decltype(p)>;
           FindNumber<P>(column)->set(p, value * ColumnUnitInSi(column));
         },
-        device->parameters);
+        changed.parameters);
   }
-  device->cells[column] = shown;
+  changed.cells[column] = shown;
   try {
-    CheckDevice(*device, table.file_name);
+    CheckDevice(changed, table.file_name);
   } catch (const console::Error& error) {
     throw console::Error(
         LocalizedFormat("%s = %s: %s", std::string(name).c_str(), shown.c_str(), error.what()));
   }
+  *device = std::move(changed);
 }
 
 std::vector<std::string> SweepableDeviceValues(const DeviceTable& table) {

@@ -81,7 +81,7 @@ DeviceTable ReadDeviceTable(std::string_view text, const std::string& file_name,
 
 // Sets a device's column by the sweep's name "device.column" (vessel1.gas_volume_m3) to a value
 // in the column's unit, and checks the device again. Throws console::Error naming the device or
-// the column that does not exist, or the value refused.
+// the column that does not exist, or the value refused; the table stays as it was then.
 void ApplyDeviceValue(DeviceTable& table, std::string_view name, double value);
 
 // The names ApplyDeviceValue takes, device by device in the table's order: each of its kind's

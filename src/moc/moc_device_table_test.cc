@@ -343,6 +343,8 @@ TEST(MocDeviceTable, SweepSetsAColumnByName) {
                  "vessel1.gas_volume_m3 = -1: devices.csv: row 2 (vessel1): air vessel: "
                  "gas_volume_m3 must be greater than zero, not -1");
   }
+  EXPECT_EQ(parameters.gas_volume_m3, 2.5);
+  EXPECT_EQ(vessel.cells.at("gas_volume_m3"), "2.5");
 }
 
 // A reservoir, two pipes of 1 000 m rising 10 m each and an end valve that shuts at `shut`;
