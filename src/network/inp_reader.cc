@@ -176,7 +176,7 @@ class Reader {
     std::string parts;
     for (const auto& [name, count] : lines) {
       if (!parts.empty()) parts += ", ";
-      parts += LocalizedFormat("[%s] (%zu lines)", name.c_str(), count);
+      parts += LocalizedFormat("[%s] (lines: %zu)", name.c_str(), count);
     }
     for (const std::string& option : unused_options_) {
       if (!parts.empty()) parts += ", ";
