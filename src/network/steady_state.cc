@@ -24,14 +24,17 @@ using console::LocalizedFormat;
 
 // What a closed link still passes per metre of head across it, m²/s: enough to keep the system
 // positive definite where a closed check valve cuts a part off, far too little to count.
-constexpr double kClosedConductance = 1e-10;
-// The least dh/dq a law takes (s/m²), where a curve is flat or a loss vanishes with the flow.
-constexpr double kSmallestGradient = 1e-6;
+constexpr double kClosedConductance = 1e-12;
+// The least dh/dq a law takes (s/m²), where a curve is flat or a loss vanishes with the flow:
+// it only slows Newton's steps for flows below about 1e-7 m³/s, and it keeps a link's 1/(dh/dq)
+// small enough that the heads' rounding moves no flow by more than about 1e-11 m³/s.
+constexpr double kSmallestGradient = 1e-3;
 // A state changes only across these margins, so that a valve on its threshold does not flap.
 constexpr double kHeadMargin = 1e-6;  // m
 constexpr double kFlowMargin = 1e-9;  // m³/s
-// Σ|q| below which a network counts as at rest in the convergence test, m³/s per link.
-constexpr double kRestFlow = 1e-12;
+// The flow against which the change of an iteration is measured where all of the network's flows
+// add up to less, m³/s: a network at rest converges to its tolerance of 1 l/s.
+constexpr double kSmallestTotalFlow = 1e-3;
 
 bool HoldsHead(const Node& node) { return node.kind != NodeKind::kJunction; }
 
@@ -362,7 +365,7 @@ class GradientSolver {
       if (result_.states[k] != LinkState::kActive || HeldNode(k) < 0) continue;
       update(result_.flows[k], ValveFlow(k), static_cast<int>(k));
     }
-    change = total_change / std::max(total_flow, kRestFlow * static_cast<double>(m + 1));
+    change = total_change / std::max(total_flow, kSmallestTotalFlow);
     return worst;
   }
 

@@ -16,7 +16,7 @@
 namespace network {
 
 struct SteadySettings {
-  // Σ|Δq| / Σ|q| of an iteration, as the file's ACCURACY means it.
+  // Σ|Δq| / Σ|q| of an iteration, as the file's ACCURACY means it (Σ|q| taken as 1 l/s at least).
   double relative_flow_tolerance = 1e-8;
   int max_iterations = 200;
   TurbulentFriction turbulent_friction = TurbulentFriction::kSwameeJain;
