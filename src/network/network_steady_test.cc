@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -40,13 +41,14 @@ int LinkIndex(const NetworkModel& model, const std::string& id) {
 struct Solved {
   NetworkModel model;
   SteadyState state;
+  TurbulentFriction friction = TurbulentFriction::kSwameeJain;
   double Head(const std::string& node) const { return state.heads[NodeIndex(model, node)]; }
   double Flow(const std::string& link) const { return state.flows[LinkIndex(model, link)]; }
   LinkState State(const std::string& link) const { return state.states[LinkIndex(model, link)]; }
 };
 
 Solved Solve(const std::string& text, SteadySettings settings = {}) {
-  Solved solved{Read(text), {}};
+  Solved solved{Read(text), {}, settings.turbulent_friction};
   solved.state = SolveSteadyState(solved.model, settings);
   return solved;
 }
@@ -64,12 +66,20 @@ double Manning(const Link& p, double q) {
   const double radius = p.diameter / 4;
   return p.length * p.roughness * p.roughness * v * std::abs(v) / std::pow(radius, 4.0 / 3);
 }
-double DarcySwameeJain(const Link& p, double q, double viscosity) {
+// Darcy–Weisbach in its turbulent range, by Swamee and Jain's factor or by Colebrook's law
+// solved by its fixed point.
+double Darcy(const Link& p, double q, double viscosity, TurbulentFriction law) {
   const double v = q / Area(p.diameter);
   const double reynolds = std::abs(v) * p.diameter / viscosity;
-  EXPECT_GT(reynolds, 4000) << p.id;  // the turbulent law's range
-  const double log = std::log10(p.roughness / (3.7 * p.diameter) + 5.74 / std::pow(reynolds, 0.9));
-  const double f = 0.25 / (log * log);
+  EXPECT_GT(reynolds, 4000) << p.id;
+  const double relative = p.roughness / (3.7 * p.diameter);
+  const double log = std::log10(relative + 5.74 / std::pow(reynolds, 0.9));
+  double f = 0.25 / (log * log);
+  if (law == TurbulentFriction::kColebrook) {
+    double x = 1 / std::sqrt(f);
+    for (int k = 0; k < 200; ++k) x = -2 * std::log10(relative + 2.51 * x / reynolds);
+    f = 1 / (x * x);
+  }
   return f * p.length / p.diameter * v * std::abs(v) / (2 * kG);
 }
 double Minor(const Link& p, double q) {
@@ -77,9 +87,9 @@ double Minor(const Link& p, double q) {
   return p.minor_loss * v * std::abs(v) / (2 * kG);
 }
 
-double PipeLoss(const NetworkModel& model, const Link& p, double q) {
+double PipeLoss(const Solved& s, const Link& p, double q) {
   double friction = 0;
-  switch (model.options.head_loss) {
+  switch (s.model.options.head_loss) {
     case HeadLossFormula::kHazenWilliams:
       friction = HazenWilliams(p, q);
       break;
@@ -87,7 +97,7 @@ double PipeLoss(const NetworkModel& model, const Link& p, double q) {
       friction = Manning(p, q);
       break;
     case HeadLossFormula::kDarcyWeisbach:
-      friction = DarcySwameeJain(p, q, model.options.kinematic_viscosity);
+      friction = Darcy(p, q, s.model.options.kinematic_viscosity, s.friction);
       break;
   }
   return friction + Minor(p, q);
@@ -117,7 +127,7 @@ void ExpectPipeLosses(const Solved& s, double tolerance = 1e-7) {
     const Link& link = s.model.links[k];
     if (link.kind != LinkKind::kPipe || s.state.states[k] != LinkState::kOpen) continue;
     const double drop = s.state.heads[link.from_node] - s.state.heads[link.to_node];
-    EXPECT_NEAR(drop, PipeLoss(s.model, link, s.state.flows[k]), tolerance) << link.id;
+    EXPECT_NEAR(drop, PipeLoss(s, link, s.state.flows[k]), tolerance) << link.id;
   }
 }
 
@@ -156,27 +166,36 @@ std::string Loops(const char* formula, const char* roughness) {
          roughness + " 0.8\n";
 }
 
-class NetworkLoops : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+struct LoopCase {
+  const char* name;
+  const char* formula;
+  const char* roughness;
+  TurbulentFriction friction;
+};
+
+class NetworkLoops : public ::testing::TestWithParam<LoopCase> {};
 
 TEST_P(NetworkLoops, BalanceMassAtEveryJunctionAndHeadAroundEveryLoop) {
-  const Solved s = Solve(Loops(GetParam().first, GetParam().second));
+  SteadySettings settings;
+  settings.turbulent_friction = GetParam().friction;
+  const Solved s = Solve(Loops(GetParam().formula, GetParam().roughness), settings);
   ExpectMassBalance(s);
   ExpectPipeLosses(s);
   auto loss = [&](const char* id) {
-    return PipeLoss(s.model, s.model.links[LinkIndex(s.model, id)], s.Flow(id));
+    return PipeLoss(s, s.model.links[LinkIndex(s.model, id)], s.Flow(id));
   };
   EXPECT_NEAR(loss("AB") + loss("BD") + loss("DA"), 0, 1e-7);
   EXPECT_NEAR(loss("BC") + loss("CD") - loss("BD"), 0, 1e-7);
   EXPECT_NEAR(s.Flow("P0"), 0.130, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormula, NetworkLoops,
-                         ::testing::Values(std::pair{"H-W", "110"}, std::pair{"D-W", "0.1"},
-                                           std::pair{"C-M", "0.012"}),
-                         [](const auto& info) {
-                           return std::string(info.param.first).substr(0, 1) +
-                                  std::string(info.param.first).substr(2, 1);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryFormula, NetworkLoops,
+    ::testing::Values(LoopCase{"HazenWilliams", "H-W", "110", TurbulentFriction::kSwameeJain},
+                      LoopCase{"DarcySwameeJain", "D-W", "0.1", TurbulentFriction::kSwameeJain},
+                      LoopCase{"DarcyColebrook", "D-W", "0.1", TurbulentFriction::kColebrook},
+                      LoopCase{"ChezyManning", "C-M", "0.012", TurbulentFriction::kSwameeJain}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetworkSteady, SameNetworkInUsAndSiUnitsHasTheSameHeads) {
   // The loop network of the Hazen–Williams case, its values written in feet, inches and gpm.
@@ -226,6 +245,81 @@ P J HIGH 1000 250 0.011
     EXPECT_NEAR(s.Head("J"), 30 + k * q * q, 1e-8) << speed;
     EXPECT_EQ(s.State("PU"), LinkState::kOpen);
   }
+}
+
+// The flow where `excess` (falling with the flow) reaches zero, by bisection.
+double Root(const std::function<double(double)>& excess, double low, double high) {
+  for (int k = 0; k < 200; ++k) {
+    const double middle = (low + high) / 2;
+    (excess(middle) > 0 ? low : high) = middle;
+  }
+  return (low + high) / 2;
+}
+
+// The same lift with a constant-power pump and a pump of four points: where each one's gain
+// meets the lift and the pipe's loss.
+TEST(NetworkSteady, PowerAndMultiPointPumpsRunWhereTheirGainMeetsTheLine) {
+  const std::string line = R"([OPTIONS]
+UNITS LPS
+HEADLOSS C-M
+[RESERVOIRS]
+LOW 10
+HIGH 30
+[JUNCTIONS]
+J 0
+[PIPES]
+P J HIGH 1000 250 0.011
+[CURVES]
+C4 0 50
+C4 20 48
+C4 40 40
+C4 60 25
+[PUMPS]
+)";
+  const Solved power = Solve(line + "PU LOW J POWER 20\n");
+  const double k = Manning(power.model.links[0], 1.0);
+  const double q_power =
+      Root([&](double q) { return 20e3 / (1000 * kG * q) - 20 - k * q * q; }, 1e-6, 1);
+  EXPECT_NEAR(power.Flow("PU"), q_power, 1e-9 * q_power);
+
+  const Solved points = Solve(line + "PU LOW J HEAD C4\n");
+  auto gain = [](double q) {  // the curve's straight pieces, q in m³/s
+    if (q < 0.02) return 50 - 100 * q;
+    if (q < 0.04) return 48 - 400 * (q - 0.02);
+    return 40 - 750 * (q - 0.04);
+  };
+  const double q_points = Root([&](double q) { return gain(q) - 20 - k * q * q; }, 0, 0.06);
+  EXPECT_NEAR(points.Flow("PU"), q_points, 1e-9 * q_points);
+  EXPECT_NEAR(points.Head("J"), 10 + gain(q_points), 1e-7);
+}
+
+TEST(NetworkSteady, DemandsAndHeadsScaleByTheirPatternsFirstMultiplier) {
+  // The default pattern DAY starts at 0.8, NIGHT at 0.4; the demand multiplier is 1.5.
+  const Solved s = Solve(R"([OPTIONS]
+UNITS LPS
+DEMAND MULTIPLIER 1.5
+PATTERN DAY
+[PATTERNS]
+DAY 0.8 1.2
+NIGHT 0.4 0.9
+[RESERVOIRS]
+R 50 NIGHT
+[JUNCTIONS]
+A 0 10
+B 0 10 NIGHT
+C 0 1
+[DEMANDS]
+C 4 NIGHT
+C 2
+[PIPES]
+PA R A 100 200 120
+PB A B 100 150 120
+PC A C 100 150 120
+)");
+  EXPECT_NEAR(s.Head("R"), 20, 1e-12);
+  EXPECT_NEAR(s.Flow("PB"), 10 * 0.4 * 1.5e-3, 1e-12);
+  EXPECT_NEAR(s.Flow("PC"), (4 * 0.4 + 2 * 0.8) * 1.5e-3, 1e-12);
+  EXPECT_NEAR(s.Flow("PA"), (12 + 6 + 4.8) * 1e-3, 1e-12);
 }
 
 TEST(NetworkSteady, PumpThatCannotReachTheLiftStandsClosed) {
