@@ -259,8 +259,7 @@ class Reader {
     const std::string& id = c.Text(0, Translatable("pattern ID"));
     auto [entry, added] = pattern_index_.try_emplace(id, model_.patterns.size());
     if (added) model_.patterns.push_back({id, {}});
-    if (!c.Has(1)) c.Text(1, Translatable("multiplier"));
-    for (size_t k = 1; k < c.size(); ++k) {
+    for (size_t k = 1; k == 1 || k < c.size(); ++k) {  // one multiplier at least
       model_.patterns[entry->second].multipliers.push_back(c.Number(k, Translatable("multiplier")));
     }
   }
@@ -448,14 +447,15 @@ class Reader {
     const char* field = Translatable("head curve");
     std::vector<CurvePoint> points =
         Converted(CurveNamed(c, index, field), factors_.flow, factors_.length);
+    bool valid = points.size() > 1 || (points[0].x > 0 && points[0].y > 0);
     for (size_t k = 0; k < points.size(); ++k) {
-      const bool falls = k == 0 || points[k].y < points[k - 1].y;
-      if (points[k].x < 0 || points[k].y < 0 || !falls ||
-          (points.size() == 1 && !(points[0].x > 0 && points[0].y > 0))) {
-        c.Fail(field, LocalizedFormat("the curve \"%s\" is no pump's: its head must fall as its "
-                                      "flow rises, neither negative",
-                                      c.line().fields[index].c_str()));
-      }
+      valid = valid && points[k].x >= 0 && points[k].y >= 0 &&
+              (k == 0 || points[k].y < points[k - 1].y);
+    }
+    if (!valid) {
+      c.Fail(field, LocalizedFormat("the curve \"%s\" is no pump's: its head must fall as its "
+                                    "flow rises, neither negative",
+                                    c.line().fields[index].c_str()));
     }
     return points;
   }

@@ -198,6 +198,15 @@ TEST(NetworkReader, ReadsEverySectionIntoSi) {
   EXPECT_EQ(model.not_modelled, "");
 }
 
+TEST(NetworkReader, ReadsLinesEndedByCrLfAndFieldsBetweenTabs) {
+  const NetworkModel model =
+      Read("[junctions]\r\n\tJ1\t12.5\t3 ;c\r\n\r\n[Options]\r\nunits\tcmh\r\n[END]\r\n");
+  ASSERT_EQ(model.nodes.size(), 1u);
+  EXPECT_EQ(model.nodes[0].id, "J1");
+  EXPECT_DOUBLE_EQ(model.nodes[0].elevation, 12.5);
+  EXPECT_DOUBLE_EQ(model.nodes[0].demands[0].base, 3.0 / 3600);
+}
+
 // One junction's demand of 1 flow unit, elevation 1, and a pipe of length 1, diameter 1 and
 // Darcy roughness 1 in each unit system.
 struct UnitCase {
