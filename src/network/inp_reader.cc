@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -27,6 +28,11 @@ using console::Translatable;
 bool Is(std::string_view text, const char* keyword) {
   return text.size() == std::char_traits<char>::length(keyword) &&
          strncasecmp(text.data(), keyword, text.size()) == 0;
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
 // A curve as [CURVES] gives it, in the file's units: what it is depends on who names it.
@@ -178,7 +184,12 @@ class Reader {
       if (!parts.empty()) parts += ", ";
       parts += LocalizedFormat("[%s] (lines: %zu)", name.c_str(), count);
     }
-    for (const std::string& option : unused_options_) {
+    std::vector<std::string> options = unused_options_;
+    if (pressure_driven_) {
+      options.insert(options.end(), pressure_demand_options_.begin(),
+                     pressure_demand_options_.end());
+    }
+    for (const std::string& option : options) {
       if (!parts.empty()) parts += ", ";
       parts += "[OPTIONS] " + option;
     }
@@ -227,13 +238,16 @@ class Reader {
     } else if (Is(key, "ACCURACY")) {
       options.accuracy = c.Positive(1, Translatable("accuracy"));
     } else if (Is(key, "DEMAND") && second_is("MODEL")) {
-      if (!c.Has(2) || !Is(c.line().fields[2], "DDA")) unused_options_.push_back("DEMAND MODEL");
+      pressure_driven_ = !c.Has(2) || !Is(c.line().fields[2], "DDA");
+      if (pressure_driven_) unused_options_.push_back("DEMAND MODEL");
+    } else if (((Is(key, "MINIMUM") || Is(key, "REQUIRED")) && second_is("PRESSURE")) ||
+               (Is(key, "PRESSURE") && second_is("EXPONENT"))) {
+      // Of the pressure-driven demands only, which fixed demands leave without effect.
+      pressure_demand_options_.push_back(UpperCase(key) + " " + UpperCase(c.line().fields[1]));
     } else if (Is(key, "QUALITY")) {
       if (!c.Has(1) || !Is(c.line().fields[1], "NONE")) unused_options_.push_back("QUALITY");
     } else {
-      std::string name = key;
-      for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      unused_options_.push_back(std::move(name));
+      unused_options_.push_back(UpperCase(key));
     }
   }
 
@@ -564,6 +578,8 @@ class Reader {
   std::unordered_map<std::string, int> link_index_;
   std::unordered_set<int> demands_replaced_;  // junctions whose lines of [DEMANDS] began
   std::vector<std::string> unused_options_;
+  bool pressure_driven_ = false;  // DEMAND MODEL PDA
+  std::vector<std::string> pressure_demand_options_;
 };
 
 }  // namespace

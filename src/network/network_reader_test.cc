@@ -266,10 +266,15 @@ TEST(NetworkReader, NamesWhatItLeavesOutInOneSentence) {
   const NetworkModel model = Read(
       "[JUNCTIONS]\nJ 0\n[CONTROLS]\nLINK P OPEN AT TIME 2\nLINK P CLOSED AT TIME 4\n"
       "[TIMES]\nDURATION 24\n[QUALITY]\n[OPTIONS]\nQUALITY NONE\nUNBALANCED CONTINUE 10\n"
-      "Demand Model PDA\n[REPORT]\nSTATUS YES\n");
-  EXPECT_EQ(model.not_modelled,
-            "net.inp: not modelled, left out: [CONTROLS] (lines: 2), [REPORT] (lines: 1), [TIMES] "
-            "(lines: 1), [OPTIONS] UNBALANCED, [OPTIONS] DEMAND MODEL");
+      "Demand Model PDA\nRequired Pressure 20\n[REPORT]\nSTATUS YES\n");
+  EXPECT_EQ(
+      model.not_modelled,
+      "net.inp: not modelled, left out: [CONTROLS] (lines: 2), [REPORT] (lines: 1), [TIMES] "
+      "(lines: 1), [OPTIONS] UNBALANCED, [OPTIONS] DEMAND MODEL, [OPTIONS] REQUIRED PRESSURE");
+  // With fixed demands the pressure-driven demands' options have no effect to leave out.
+  EXPECT_EQ(
+      Read("[OPTIONS]\nDEMAND MODEL DDA\nMINIMUM PRESSURE 0\nPRESSURE EXPONENT 0.5\n").not_modelled,
+      "");
 }
 
 struct Refusal {

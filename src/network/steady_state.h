@@ -15,6 +15,8 @@
 
 namespace network {
 
+// The file's own TRIALS and ACCURACY (Options) are kept with the model but not applied here: a
+// surge study starts from a steady state far tighter than a planning model's.
 struct SteadySettings {
   // Σ|Δq| / Σ|q| of an iteration, as the file's ACCURACY means it (Σ|q| taken as 1 l/s at least).
   double relative_flow_tolerance = 1e-8;
