@@ -101,9 +101,9 @@ class LineContext {
   const InpLine& line_;
 };
 
-const char* const kNotModelledSections[] = {"CONTROLS", "RULES",     "ENERGY",   "QUALITY",
-                                            "SOURCES",  "REACTIONS", "MIXING",   "TIMES",
-                                            "REPORT",   "LABELS",    "BACKDROP", "TAGS"};
+const char* const kNotModelledSections[] = {"CONTROLS",  "RULES",  "ENERGY", "QUALITY", "SOURCES",
+                                            "REACTIONS", "MIXING", "TIMES",  "REPORT",  "LABELS",
+                                            "BACKDROP",  "TAGS",   "LEAKAGE"};
 const char* const kReadSections[] = {"TITLE",    "JUNCTIONS",   "RESERVOIRS", "TANKS",
                                      "PIPES",    "PUMPS",       "VALVES",     "CURVES",
                                      "PATTERNS", "DEMANDS",     "STATUS",     "EMITTERS",

@@ -266,11 +266,12 @@ TEST(NetworkReader, NamesWhatItLeavesOutInOneSentence) {
   const NetworkModel model = Read(
       "[JUNCTIONS]\nJ 0\n[CONTROLS]\nLINK P OPEN AT TIME 2\nLINK P CLOSED AT TIME 4\n"
       "[TIMES]\nDURATION 24\n[QUALITY]\n[OPTIONS]\nQUALITY NONE\nUNBALANCED CONTINUE 10\n"
-      "Demand Model PDA\nRequired Pressure 20\n[REPORT]\nSTATUS YES\n");
+      "Demand Model PDA\nRequired Pressure 20\n[REPORT]\nSTATUS YES\n[LEAKAGE]\nP1 1 0.5\n");
   EXPECT_EQ(
       model.not_modelled,
-      "net.inp: not modelled, left out: [CONTROLS] (lines: 2), [REPORT] (lines: 1), [TIMES] "
-      "(lines: 1), [OPTIONS] UNBALANCED, [OPTIONS] DEMAND MODEL, [OPTIONS] REQUIRED PRESSURE");
+      "net.inp: not modelled, left out: [CONTROLS] (lines: 2), [LEAKAGE] (lines: 1), [REPORT] "
+      "(lines: 1), [TIMES] (lines: 1), [OPTIONS] UNBALANCED, [OPTIONS] DEMAND MODEL, [OPTIONS] "
+      "REQUIRED PRESSURE");
   // With fixed demands the pressure-driven demands' options have no effect to leave out.
   EXPECT_EQ(
       Read("[OPTIONS]\nDEMAND MODEL DDA\nMINIMUM PRESSURE 0\nPRESSURE EXPONENT 0.5\n").not_modelled,
