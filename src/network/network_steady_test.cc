@@ -518,5 +518,25 @@ TEST(NetworkSteady, NonConvergenceNamesTheLinkThatChangedMost) {
   }
 }
 
+TEST(NetworkSteady, StatesStillChangingAtTheLimitNameTheLink) {
+  // A check valve against the higher head closes after the first iteration, whose flows a loose
+  // tolerance already accepts.
+  const NetworkModel model = Read(
+      "[OPTIONS]\nUNITS LPS\n[RESERVOIRS]\nR 40\n[TANKS]\nT 0 50 0 100 10\n"
+      "[PIPES]\nCV1 R T 300 150 120 0 CV\n");
+  SteadySettings settings;
+  settings.max_iterations = 1;
+  settings.relative_flow_tolerance = 1e3;
+  try {
+    SolveSteadyState(model, settings);
+    FAIL() << "settled in one iteration";
+  } catch (const console::Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "the steady state did not settle in 1 iterations: link CV1 still changed its state");
+  }
+  settings.max_iterations = 3;
+  EXPECT_EQ(SolveSteadyState(model, settings).states[0], LinkState::kClosed);
+}
+
 }  // namespace
 }  // namespace network

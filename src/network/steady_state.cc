@@ -92,12 +92,18 @@ class GradientSolver {
     CheckTopology();
     double change = 0;
     int worst = -1;
+    int flapping = -1;  // a link whose state changed in the last iteration
     for (int iteration = 1; iteration <= settings_.max_iterations; ++iteration) {
       worst = Iterate(change);
       result_.iterations = iteration;
       result_.relative_flow_change = change;
-      const bool changed = UpdateStates();
-      if (change <= settings_.relative_flow_tolerance && !changed) return std::move(result_);
+      flapping = UpdateStates();
+      if (change <= settings_.relative_flow_tolerance && flapping < 0) return std::move(result_);
+    }
+    if (change <= settings_.relative_flow_tolerance) {
+      throw console::Error(LocalizedFormat(
+          "the steady state did not settle in %d iterations: link %s still changed its state",
+          settings_.max_iterations, console::PrintableText(model_.links[flapping].id).c_str()));
     }
     const std::string element = worst < 0 ? std::string("-") : model_.links[worst].id;
     throw console::Error(LocalizedFormat(
@@ -383,15 +389,16 @@ class GradientSolver {
     return model_.links[valve].to_node == node ? outflow : -outflow;
   }
 
-  // Each changeable link's state for the heads and flows just found; true if one changed.
-  bool UpdateStates() {
-    bool changed = false;
+  // Each changeable link's state for the heads and flows just found; the last link whose state
+  // changed, -1 if none did.
+  int UpdateStates() {
+    int changed = -1;
     for (size_t k = 0; k < model_.links.size(); ++k) {
       if (fixed_state_[k]) continue;
       const LinkState next = NextState(k);
       if (next != result_.states[k]) {
         result_.states[k] = next;
-        changed = true;
+        changed = static_cast<int>(k);
         if (next == LinkState::kClosed) result_.flows[k] = 0;
       }
     }
