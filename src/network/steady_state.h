@@ -40,8 +40,8 @@ struct SteadyState {
 // Throws console::Error with the reason where there is no steady state to give: a network whose
 // heads nothing holds (no reservoir or tank), a part of it that reaches none (naming a junction
 // there), a pressure valve at a node whose head is held already or that shares its node with
-// another, a pressure breaker valve (not modelled), or no convergence in max_iterations, naming
-// the link whose flow changed most in the last iteration.
+// another, a pressure breaker valve (not modelled), or no convergence in max_iterations: the
+// link whose flow changed most in the last iteration, or the link whose state still changed.
 SteadyState SolveSteadyState(const NetworkModel& model, const SteadySettings& settings = {});
 
 }  // namespace network
