@@ -20,25 +20,28 @@ std::string Lps(float m3s) { return CsvConverted(double{m3s} * 1000); }
 
 }  // namespace
 
-std::string EnvelopeCsv(const study::Envelope& envelope, const pipesurge::Model& m) {
-  const std::vector<double> chainages = study::NodeChainages(m);
+std::string EnvelopeCsv(const study::LineEnvelope& envelope) {
   std::string csv =
       "node,p_max_kPa,t_p_max_s,p_min_kPa,t_p_min_s,q_max_l_s,q_min_l_s,"
       "chainage_m,elevation_m,head_max_m,head_min_m\n";
   for (int i = 1; i <= envelope.node_count(); ++i) {
     const study::NodeExtremes& e = envelope.node(i);
-    const float z = m.OutletElevation[i];
+    const float z = envelope.elevations[static_cast<size_t>(i) - 1];
     csv += std::to_string(i);
     for (const std::string& field :
          {Kpa(e.p_max), CsvFloat(e.t_p_max), Kpa(e.p_min), CsvFloat(e.t_p_min), Lps(e.q_max),
-          Lps(e.q_min), CsvConverted(chainages[i]), CsvFloat(z),
-          CsvConverted(study::Head(m, z, e.p_max)), CsvConverted(study::Head(m, z, e.p_min))}) {
+          Lps(e.q_min), CsvConverted(envelope.chainages[static_cast<size_t>(i) - 1]), CsvFloat(z),
+          CsvConverted(envelope.Head(i, e.p_max)), CsvConverted(envelope.Head(i, e.p_min))}) {
       csv += ',';
       csv += field;
     }
     csv += '\n';
   }
   return csv;
+}
+
+std::string EnvelopeCsv(const study::Envelope& envelope, const pipesurge::Model& m) {
+  return EnvelopeCsv(study::LumpedLineEnvelope(m, envelope));
 }
 
 std::string RezultCsv(const pipesurge::Model& m) {
@@ -60,26 +63,23 @@ std::string AudarCsv(const pipesurge::Model& m) {
   return csv;
 }
 
-RunSummary Summarize(const study::Envelope& envelope, const pipesurge::Model& m,
+RunSummary Summarize(const study::LineEnvelope& envelope, float q1_final,
                      const study::RunFigures& figures) {
   const int n = envelope.node_count();
-  // The same middle segment as the sampled series; the inlet of the last segment is node n - 1.
-  const int middle = static_cast<int>(std::nearbyint(n / 2.0));
-  const int valve_inlet = std::max(n - 1, 1);
   RunSummary s;
-  s.p1_max = envelope.node(1).p_max;
-  s.p1_min = envelope.node(1).p_min;
-  s.p2_max = envelope.node(middle).p_max;
-  s.p2_min = envelope.node(middle).p_min;
-  s.p3_max = envelope.node(valve_inlet).p_max;
-  s.p3_min = envelope.node(valve_inlet).p_min;
+  s.p1_max = envelope.node(envelope.first_point).p_max;
+  s.p1_min = envelope.node(envelope.first_point).p_min;
+  s.p2_max = envelope.node(envelope.middle_point).p_max;
+  s.p2_min = envelope.node(envelope.middle_point).p_min;
+  s.p3_max = envelope.node(envelope.valve_point).p_max;
+  s.p3_min = envelope.node(envelope.valve_point).p_min;
   s.node_max = envelope.node(1).p_max;
   s.node_min = envelope.node(1).p_min;
   for (int i = 2; i <= n; ++i) {
     s.node_max = std::max(s.node_max, envelope.node(i).p_max);
     s.node_min = std::min(s.node_min, envelope.node(i).p_min);
   }
-  s.q1_final = m.SegmentFlow[1];
+  s.q1_final = q1_final;
   s.warnings = figures.WarningCount();
   s.floor_nodes = static_cast<int>(figures.floor.nodes.size());
   s.node1_below_floor = figures.node1_below_floor.has_value();
@@ -89,6 +89,11 @@ RunSummary Summarize(const study::Envelope& envelope, const pipesurge::Model& m,
     s.rating_margin = figures.rating->margin;
   }
   return s;
+}
+
+RunSummary Summarize(const study::Envelope& envelope, const pipesurge::Model& m,
+                     const study::RunFigures& figures) {
+  return Summarize(study::LumpedLineEnvelope(m, envelope), m.SegmentFlow[1], figures);
 }
 
 std::string SweepHeader(const StudySettings& settings) {

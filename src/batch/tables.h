@@ -11,12 +11,15 @@
 #include "batch/study_settings.h"
 #include "model/model.h"
 #include "study/envelope.h"
+#include "study/line_envelope.h"
 #include "study/run_figures.h"
 
 namespace batch {
 
 // ENVELOPE.csv: the header, then one row per node 1..node_count, in kPa, s and l/s, then where
 // the node lies (chainage and elevation, m) and its highest and lowest head (m).
+std::string EnvelopeCsv(const study::LineEnvelope& envelope);
+// The lumped engine's, over its segments' outlets.
 std::string EnvelopeCsv(const study::Envelope& envelope, const pipesurge::Model& model);
 
 // REZULT.csv: segment, Q_l_s, P_in_kPa, P_out_kPa; one row per segment.
@@ -42,6 +45,9 @@ struct RunSummary {
   int rating_nodes_above = 0;
   std::optional<double> rating_margin;  // Pa, with a rating
 };
+RunSummary Summarize(const study::LineEnvelope& envelope, float q1_final,
+                     const study::RunFigures& figures);
+// The lumped engine's, with the final flow of its first segment.
 RunSummary Summarize(const study::Envelope& envelope, const pipesurge::Model& model,
                      const study::RunFigures& figures);
 

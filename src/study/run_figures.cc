@@ -13,7 +13,7 @@ namespace {
 constexpr double kWaveSpeedFactor = 0.975;
 
 PressureExtreme At(const std::vector<double>& chainages, int node, float pressure, float time) {
-  return {pressure, node, chainages[node], time};
+  return {pressure, node, chainages[static_cast<size_t>(node) - 1], time};
 }
 
 }  // namespace
@@ -37,18 +37,34 @@ int RunFigures::WarningCount() const {
          (rating && !rating->nodes_above.empty());
 }
 
+LineFacts LumpedLineFacts(const pipesurge::Model& m) {
+  LineFacts line;
+  line.wave_speed = std::sqrt(kWaveSpeedFactor * m.ElasticModulus / m.Density);
+  line.length = NodeChainages(m)[m.SegmentCount];
+  line.reflection_time = 2 * line.length / line.wave_speed;
+  const double d = m.PieceDiameter[m.SegmentCount][m.ReferencePiece[m.SegmentCount]];
+  line.valve_area = d * d * pipesurge::kPi / 4;
+  line.density = m.Density;
+  line.closing_time = static_cast<float>(ClosureStart(m));
+  return line;
+}
+
 RunFigures ComputeRunFigures(const pipesurge::Model& m, const Envelope& envelope,
                              std::optional<double> rating) {
+  return ComputeRunFigures(LumpedLineEnvelope(m, envelope), LumpedLineFacts(m), rating);
+}
+
+RunFigures ComputeRunFigures(const LineEnvelope& envelope, const LineFacts& line,
+                             std::optional<double> rating) {
   const int n = envelope.node_count();
-  const std::vector<double> chainages = NodeChainages(m);
+  const std::vector<double>& chainages = envelope.chainages;
   RunFigures f;
-  f.wave_speed = std::sqrt(kWaveSpeedFactor * m.ElasticModulus / m.Density);
-  f.length = chainages[m.SegmentCount];
-  f.reflection_time = 2 * f.length / f.wave_speed;
-  const double d = m.PieceDiameter[m.SegmentCount][m.ReferencePiece[m.SegmentCount]];
-  f.valve_area = d * d * pipesurge::kPi / 4;
-  f.run_end = envelope.last_step_end();
-  f.closing_time = static_cast<float>(ClosureStart(m));
+  f.wave_speed = line.wave_speed;
+  f.length = line.length;
+  f.reflection_time = line.reflection_time;
+  f.valve_area = line.valve_area;
+  f.run_end = envelope.last_step_end;
+  f.closing_time = line.closing_time;
   f.valve_open_at_end = f.closing_time > f.run_end;
   if (n == 0) return f;
 
@@ -67,14 +83,14 @@ RunFigures ComputeRunFigures(const pipesurge::Model& m, const Envelope& envelope
     }
   }
 
-  const BeforeClosing& before = envelope.before_closing();
+  const BeforeClosing& before = envelope.before_closing;
   if (before.seen && !f.valve_open_at_end) {
     ValveClosing c;
     c.flow = before.flow;
     c.velocity = c.flow / f.valve_area;
-    c.joukowsky = double{m.Density} * f.wave_speed * c.velocity;
+    c.joukowsky = line.density * f.wave_speed * c.velocity;
     c.pressure_before = before.inlet_pressure;
-    c.surge = double{envelope.node(std::max(n - 1, 1)).p_max} - c.pressure_before;
+    c.surge = double{envelope.node(envelope.valve_point).p_max} - c.pressure_before;
     f.closing = c;
   }
 
@@ -91,8 +107,8 @@ RunFigures ComputeRunFigures(const pipesurge::Model& m, const Envelope& envelope
     r.last_time = std::max(r.last_time, e.t_p_min_last);
   }
   if (!f.floor.nodes.empty()) {
-    f.floor.chainage_from = chainages[f.floor.nodes.front()];
-    f.floor.chainage_to = chainages[f.floor.nodes.back()];
+    f.floor.chainage_from = chainages[f.floor.nodes.front() - 1];
+    f.floor.chainage_to = chainages[f.floor.nodes.back() - 1];
   }
   if (envelope.node(1).p_min < pipesurge::kLeastNodePressure) {
     f.node1_below_floor = envelope.node(1).p_min;

@@ -10,6 +10,7 @@
 
 #include "model/model.h"
 #include "study/envelope.h"
+#include "study/line_envelope.h"
 
 namespace study {
 
@@ -69,7 +70,24 @@ struct RunFigures {
   int WarningCount() const;
 };
 
-// rating in Pa, when the study gives one. The envelope must have followed the run.
+// What the figures take of the line beyond its envelope, as the engine that ran sees it.
+struct LineFacts {
+  double wave_speed = 0;       // m/s
+  double length = 0;           // m
+  double reflection_time = 0;  // s, 2L/a
+  double valve_area = 0;       // m², the bore in front of the valve
+  double density = 0;          // kg/m³
+  float closing_time = 0;      // s, when the valve begins to close (ClosureStart)
+};
+
+// The lumped engine's: the wave speed √(0.975·E/ρ) of its coefficients over the whole line.
+LineFacts LumpedLineFacts(const pipesurge::Model& model);
+
+// rating in Pa, when the study gives one.
+RunFigures ComputeRunFigures(const LineEnvelope& envelope, const LineFacts& line,
+                             std::optional<double> rating);
+
+// The lumped engine's run; the envelope must have followed it.
 RunFigures ComputeRunFigures(const pipesurge::Model& model, const Envelope& envelope,
                              std::optional<double> rating);
 
