@@ -245,4 +245,27 @@ std::vector<std::string> ExpandValueList(std::string_view list) {
   return values;
 }
 
+std::vector<std::string> ExpandWordList(std::string_view list) {
+  const std::string hint = console::Localized("example: engine=lumped,moc");
+  if (list.empty()) throw UsageError(console::Localized("empty list of values"), hint);
+  std::vector<std::string> values;
+  for (size_t from = 0;;) {
+    const size_t comma = list.find(',', from);
+    const std::string_view item =
+        list.substr(from, comma == std::string_view::npos ? comma : comma - from);
+    if (item.empty()) {
+      throw UsageError(
+          console::LocalizedFormat("in the list %s an empty value", Quoted(list).c_str()), hint);
+    }
+    if (std::find(values.begin(), values.end(), item) != values.end()) {
+      throw UsageError(console::LocalizedFormat("in the list %s the value %s comes twice",
+                                                Quoted(list).c_str(), Quoted(item).c_str()));
+    }
+    values.emplace_back(item);
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return values;
+}
+
 }  // namespace batch

@@ -23,6 +23,10 @@ std::optional<std::string> NumberTextProblem(std::string_view text);
 // away from stop, a value given twice, and more than kMaxListValues values.
 std::vector<std::string> ExpandValueList(std::string_view list);
 
+// The values of a sweep list of words (an engine's names): items separated by commas, each as it
+// stands. Refuses with UsageError an empty list or item and a value given twice.
+std::vector<std::string> ExpandWordList(std::string_view list);
+
 inline constexpr size_t kMaxListValues = 10000;
 
 }  // namespace batch

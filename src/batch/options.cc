@@ -246,7 +246,10 @@ SweepAxis ParseSweep(std::string_view text) {
         console::LocalizedFormat("possible: %s", ParameterNames().c_str()));
   }
   try {
-    axis.values = ExpandValueList(text.substr(equals + 1));
+    const int setting = SettingIndex(axis.parameter);
+    axis.values = setting >= 0 && WordValued(kSettings[setting])
+                      ? ExpandWordList(text.substr(equals + 1))
+                      : ExpandValueList(text.substr(equals + 1));
   } catch (const UsageError& error) {
     throw UsageError("--sweep " + Quoted(text) + ": " + error.what(), error.hint());
   }
@@ -291,6 +294,15 @@ void CheckSettings(Options& options) {
       throw UsageError(console::LocalizedFormat(
           "--supply-table replaces the pressure rise law, --%s does not go with it",
           driver::RowOf(p).option));
+    }
+  }
+  // A sweep's lumped scenarios keep the grid of its moc ones: with the engine named, the lumped
+  // engine leaves them unread.
+  const bool engine_named = SettingChosen(options, Setting::kEngine);
+  for (int k = 0; k < kSettingCount; ++k) {
+    const Setting s = static_cast<Setting>(k);
+    if (MocOnly(s) && !engine_named && SettingChosen(options, s)) {
+      throw UsageError(console::LocalizedFormat("--%s belongs to --engine moc", RowOf(s).option));
     }
   }
   if (valve_table) {

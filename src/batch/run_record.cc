@@ -1,6 +1,7 @@
 // The run record.
 #include "batch/run_record.h"
 
+#include <utility>
 #include <vector>
 
 #include "batch/study_settings.h"
@@ -35,7 +36,7 @@ void WriteSettings(JsonWriter& json, const StudySettings& settings, const pipesu
       } else {
         json.Null(row.csv_column);
       }
-    } else if (row.kind == SettingKind::kStart) {
+    } else if (WordValued(row)) {
       json.String(row.csv_column, given ? *given : row.default_text);
     } else {
       json.Double(row.csv_column, settings.Number(setting));
@@ -139,10 +140,53 @@ void WriteWarnings(JsonWriter& json, const study::RunFigures& f) {
   json.EndObject();
 }
 
+void WriteSampledPlaces(JsonWriter& json, const study::LineEnvelope& envelope) {
+  json.BeginObject("sampled_at");
+  for (const auto& [key, node] :
+       {std::pair{"p1", envelope.first_point}, std::pair{"p2", envelope.middle_point},
+        std::pair{"p3", envelope.valve_point}}) {
+    json.BeginObject(key);
+    json.Integer("node", node);
+    if (node >= 1 && node <= envelope.node_count()) {
+      json.Double("chainage_m", envelope.chainages[static_cast<size_t>(node) - 1]);
+    } else {
+      json.Null("chainage_m");
+    }
+    json.EndObject();
+  }
+  json.EndObject();
+}
+
+void WriteGrid(JsonWriter& json, const MocRun* moc) {
+  if (moc == nullptr) {
+    json.Null("grid");
+    return;
+  }
+  json.BeginObject("grid");
+  json.Double("time_step_s", moc->grid.time_step);
+  json.Integer("sections", moc->grid.section_count);
+  json.BeginArray("pipes");
+  for (size_t p = 0; p < moc->grid.pipes.size(); ++p) {
+    const moc::PipeGrid& pipe = moc->grid.pipes[p];
+    json.BeginObject();
+    json.Integer("segment", moc->origins[p].segment);
+    json.Integer("piece", moc->origins[p].piece);
+    json.Double("length_m", moc->pipe_lengths[p]);
+    json.Integer("reaches", pipe.reaches);
+    json.Double("wave_speed_m_s", pipe.wave_speed);
+    json.Double("adjusted_wave_speed_m_s", pipe.adjusted_wave_speed);
+    json.Double("adjustment_pct", pipe.Adjustment() * 100);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
 }  // namespace
 
 std::string RunRecordJson(const Options& options, const Answers& answers,
                           const pipesurge::Model& model, const study::RunFigures& figures,
+                          const study::LineEnvelope& envelope, const MocRun* moc,
                           std::string_view version) {
   JsonWriter json;
   json.BeginObject();
@@ -153,6 +197,8 @@ std::string RunRecordJson(const Options& options, const Answers& answers,
   WriteSettings(json, options.settings, model);
   WriteFigures(json, figures);
   WriteWarnings(json, figures);
+  WriteSampledPlaces(json, envelope);
+  WriteGrid(json, moc);
   json.EndObject();
   return json.Text();
 }

@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "batch/moc_run.h"
 #include "batch/options.h"
 #include "model/model.h"
+#include "study/line_envelope.h"
 #include "study/run_figures.h"
 
 namespace batch {
@@ -16,8 +18,12 @@ namespace batch {
 // The whole of RUN.json, with its line end. Its "settings" object holds every study setting of
 // the settings table (batch/study_settings.h), given or not, under its SWEEP.csv column's name:
 // a new setting there is recorded here with no change.
+// "sampled_at" names the nodes of ENVELOPE.csv at which AUDAR.BAS's three points are taken;
+// "grid" is the characteristics engine's (null for the lumped engine): its step, its sections
+// and each pipe's reaches and wave speed with its adjustment.
 std::string RunRecordJson(const Options& options, const Answers& answers,
                           const pipesurge::Model& model, const study::RunFigures& figures,
+                          const study::LineEnvelope& envelope, const MocRun* moc,
                           std::string_view version);
 
 }  // namespace batch

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "batch/moc_run.h"
 #include "batch/progress_bar.h"
 #include "batch/run_record.h"
 #include "batch/tables.h"
@@ -147,8 +148,11 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
     if (settings.Given(Setting::kEnd)) m.RunSetting[2] = settings.Real(Setting::kEnd);
     if (settings.Given(Setting::kStep)) m.RunSetting[3] = settings.Real(Setting::kStep);
   });
+  const bool moc = settings.MocEngine();
   pipesurge::ValveLaw valve;
-  ApplyStudySettings(options, *model, valve);
+  // The characteristics engine reads the closure law, the supply history and the start itself;
+  // the step bound is the lumped engine's own.
+  if (!moc) ApplyStudySettings(options, *model, valve);
 
   std::optional<ProgressDisplay> display;
   console::SystemClock clock;
@@ -161,28 +165,41 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
     log.emplace(STDERR_FILENO, clock);
     progress.emplace(*log, model->RunSetting[1], model->RunSetting[2]);
   }
-  study::Envelope envelope;
-  Watchers watchers(envelope, progress ? &*progress : nullptr);
   console::SetActivity(driver::kTransientActivity);
   // A longer run keeps its samples over the whole run; the documented one samples as it always has.
   const int steps_per_sample =
       settings.Given(Setting::kEnd) || settings.Given(Setting::kStep)
           ? solver::StepsPerSample(model->RunSetting[1], model->RunSetting[2], model->RunSetting[3])
           : solver::kStepsPerSample;
-  solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, &watchers,
-                             steps_per_sample);
+  std::optional<MocRun> moc_run;
+  study::LineEnvelope line;
+  study::LineFacts facts;
+  if (moc) {
+    moc_run = RunMoc(options, *model, steps_per_sample * double{model->RunSetting[3]},
+                     progress ? &*progress : nullptr);
+    line = std::move(moc_run->envelope);
+    facts = moc_run->facts;
+  } else {
+    study::Envelope envelope;
+    Watchers watchers(envelope, progress ? &*progress : nullptr);
+    solver::IntegrateTransient(*model, model->ModelTime, model->SegmentCount, &watchers,
+                               steps_per_sample);
+    line = study::LumpedLineEnvelope(*model, envelope);
+    facts = study::LumpedLineFacts(*model);
+  }
   if (display) display->Clear();
 
   console::SetActivity(driver::kResultsActivity);
-  const study::RunFigures figures =
-      study::ComputeRunFigures(*model, envelope, RatingPascals(options));
+  const study::RunFigures figures = study::ComputeRunFigures(line, facts, RatingPascals(options));
   const std::string& out = options.out_folder();
   // The study tables are one commit with the result pair: all of the run's files are new, or
   // (a run that fails while writing) none.
   filesys::FileCommit commit(out);
   results::AddResultFiles(*model, commit);
-  commit.Add("ENVELOPE.csv").Write(EnvelopeCsv(envelope, *model));
-  commit.Add("RUN.json").Write(RunRecordJson(options, answers, *model, figures, PIPESURGE_VERSION));
+  commit.Add("ENVELOPE.csv").Write(EnvelopeCsv(line));
+  commit.Add("RUN.json")
+      .Write(RunRecordJson(options, answers, *model, figures, line, moc_run ? &*moc_run : nullptr,
+                           PIPESURGE_VERSION));
   if (options.csv) {
     commit.Add("REZULT.csv").Write(RezultCsv(*model));
     commit.Add("AUDAR.csv").Write(AudarCsv(*model));
@@ -192,10 +209,10 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
 
   std::string shown;
   if (options.summary) {
-    const RunSummary summary = Summarize(envelope, *model, figures);
+    const RunSummary summary = Summarize(line, model->SegmentFlow[1], figures);
     shown = SweepRow(LastComponent(out), "ok", answers, &summary, settings);
   } else if (!options.quiet) {
-    shown = study::SummaryText(figures, envelope.node_count());
+    shown = study::SummaryText(figures, line.node_count());
   }
   if (shown.empty()) return;
   if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||

@@ -79,6 +79,9 @@ std::optional<std::string> SettingValueProblem(const SettingRow& row, std::strin
     case SettingKind::kStart:
       if (value == "rest" || value == "steady") return std::nullopt;
       return Localized("expected rest or steady");
+    case SettingKind::kEngine:
+      if (value == "lumped" || value == "moc") return std::nullopt;
+      return Localized("expected lumped or moc");
     default:
       break;
   }
@@ -97,6 +100,16 @@ std::optional<std::string> SettingValueProblem(const SettingRow& row, std::strin
       break;
     case SettingKind::kOpening:
       if (number < 0 || number > 1) return Localized("an opening outside 0…1");
+      break;
+    case SettingKind::kCount:
+      if (number != std::floor(number) || number < 1 || number > kMostCount) {
+        return LocalizedFormat("expected a whole number from 1 to %d", kMostCount);
+      }
+      break;
+    case SettingKind::kPercent:
+      if (!(number > 0) || number > kMostPercent) {
+        return LocalizedFormat("expected more than 0 and at most %g %%", kMostPercent);
+      }
       break;
     default:
       break;

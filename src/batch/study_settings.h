@@ -23,8 +23,11 @@ enum class Setting {
   kValveTable,
   kSupplyTable,
   kStart,
+  kEngine,
+  kReaches,
+  kWaveSpeedTolerance,
 };
-inline constexpr int kSettingCount = 8;
+inline constexpr int kSettingCount = 11;
 
 // What a setting's value is, and so whether a sweep can take it.
 enum class SettingKind {
@@ -33,7 +36,13 @@ enum class SettingKind {
   kOpening,      // a number from 0 to 1
   kFile,         // a table file
   kStart,        // "rest" or "steady"
+  kEngine,       // "lumped" or "moc"
+  kCount,        // a whole number from 1 to kMostCount
+  kPercent,      // a number above 0 up to kMostPercent
 };
+
+inline constexpr int kMostCount = 10000;
+inline constexpr double kMostPercent = 50;
 
 struct SettingRow {
   const char* option;      // "stroke": --stroke, --sweep stroke=…
@@ -68,11 +77,33 @@ inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
     {"start", "start", "rest|steady",
      console::Translatable("the start: at rest (rest) or from the steady flow"),
      SettingKind::kStart, "rest"},
+    {"engine", "engine", "lumped|moc",
+     console::Translatable("the engine: the documented run's 100 lumped segments (lumped) or the "
+                           "method of characteristics on a grid of every piece (moc)"),
+     SettingKind::kEngine, "lumped"},
+    {"reaches", "reaches", "",
+     console::Translatable("moc: the reaches of the pipe the wave crosses soonest (refines the "
+                           "grid)"),
+     SettingKind::kCount, "1"},
+    {"wave-speed-tolerance", "wave_speed_tolerance_pct", "%",
+     console::Translatable("moc: the largest change of a pipe's wave speed that fits it to the "
+                           "grid"),
+     SettingKind::kPercent, "1"},
 }};
+
+// The settings that only the characteristics engine reads.
+inline bool MocOnly(Setting setting) {
+  return setting == Setting::kReaches || setting == Setting::kWaveSpeedTolerance;
+}
 
 inline const SettingRow& RowOf(Setting setting) { return kSettings[static_cast<int>(setting)]; }
 
-// Whether --sweep takes the setting: the numbers do.
+// Whether the setting's value is a word of a few choices rather than a number or a file.
+inline bool WordValued(const SettingRow& row) {
+  return row.kind == SettingKind::kStart || row.kind == SettingKind::kEngine;
+}
+
+// Whether --sweep takes the setting: the numbers and the engine do.
 inline bool Sweepable(const SettingRow& row) {
   return row.kind != SettingKind::kFile && row.kind != SettingKind::kStart;
 }
@@ -90,6 +121,9 @@ struct StudySettings {
   float Real(Setting s) const { return static_cast<float>(Number(s)); }
   bool SteadyStart() const {
     return Given(Setting::kStart) && *given[static_cast<int>(Setting::kStart)] == "steady";
+  }
+  bool MocEngine() const {
+    return Given(Setting::kEngine) && *given[static_cast<int>(Setting::kEngine)] == "moc";
   }
 };
 

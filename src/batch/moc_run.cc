@@ -1,0 +1,248 @@
+// A study's run on the characteristics engine.
+#include "batch/moc_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "console/fault_trap.h"
+#include "moc/steady_start.h"
+#include "moc/transient.h"
+
+namespace batch {
+namespace {
+
+// Follows the engine's run for the study: the envelope at every section (from the first step,
+// as the lumped engine's), the segments' state in the model, its samples, and the run's
+// observer with the model as the lumped engine leaves it.
+class StudyFollower final : public moc::RunObserver {
+ public:
+  StudyFollower(const moc::Transient& engine, const MocLine& line, pipesurge::Model& model,
+                double sample_interval, solver::RunObserver* progress, study::LineEnvelope& out)
+      : engine_(engine),
+        line_(line),
+        m_(model),
+        sample_interval_(sample_interval),
+        progress_(progress),
+        out_(out),
+        specific_weight_(engine.network().liquid.SpecificWeight()) {
+    const moc::Grid& grid = engine.grid();
+    for (size_t i = 1; i < line.segment_outlet_node.size(); ++i) {
+      const int last_pipe = line.segment_outlet_node[i] - 1;
+      const moc::PipeGrid& cut = grid.pipes[static_cast<size_t>(last_pipe)];
+      segment_outlet_section_.push_back(cut.first_section + cut.reaches);
+    }
+  }
+
+  void AtStart(const moc::StepView& start) override {
+    Follow(start);
+    Sample(start.time);
+  }
+
+  void AfterStep(const moc::StepView& step) override {
+    const float t = static_cast<float>(step.time);
+    console::NoteModelTime(t);
+    Follow(step);
+    const size_t sections = step.head.size();
+    std::vector<study::NodeExtremes>& nodes = out_.nodes;
+    const std::span<const double> z = engine_.section_elevations();
+    const bool first = nodes.empty();
+    if (first) nodes.resize(sections);
+    for (size_t s = 0; s < sections; ++s) {
+      const float p = static_cast<float>(specific_weight_ * (step.head[s] - z[s]));
+      const float q = static_cast<float>(step.flow[s]);
+      study::NodeExtremes& e = nodes[s];
+      if (first) {
+        e = {p, t, p, t, t, q, q};
+        continue;
+      }
+      if (p > e.p_max) {
+        e.p_max = p;
+        e.t_p_max = t;
+      }
+      if (p <= e.p_min) e.t_p_min_last = t;
+      if (p < e.p_min) {
+        e.p_min = p;
+        e.t_p_min = t;
+      }
+      e.q_max = std::max(e.q_max, q);
+      e.q_min = std::min(e.q_min, q);
+    }
+    if (t < m_.ValveClosingTime) {
+      out_.before_closing = {
+          true, t, static_cast<float>(step.flow[sections - 1]),
+          static_cast<float>(specific_weight_ *
+                             (step.head[static_cast<size_t>(out_.valve_point - 1)] -
+                              z[static_cast<size_t>(out_.valve_point - 1)]))};
+    }
+    out_.last_step_end = t;
+    if (step.time + 1e-9 * sample_interval_ >= next_sample_) Sample(step.time);
+    if (progress_ != nullptr) progress_->AfterStep(m_, t);
+  }
+
+ private:
+  // The segments as the lumped engine keeps them: node i the outlet of segment i after its
+  // fittings, P200 behind the valve, the supply's pressure at the inlet.
+  void Follow(const moc::StepView& view) {
+    const int n = m_.SegmentCount;
+    const std::vector<moc::Node>& nodes = engine_.network().nodes;
+    auto node_pressure = [&](int node) {
+      return static_cast<float>(specific_weight_ * (view.node_head[static_cast<size_t>(node)] -
+                                                    nodes[static_cast<size_t>(node)].elevation));
+    };
+    m_.InletPressure[1] = node_pressure(0);
+    for (int i = 1; i <= n; ++i) {
+      m_.SegmentFlow[i] =
+          static_cast<float>(view.flow[static_cast<size_t>(segment_outlet_section_[i - 1])]);
+      m_.OutletPressure[i] = i == n ? m_.P200 : node_pressure(line_.segment_outlet_node[i]);
+      if (i > 1) m_.InletPressure[i] = m_.OutletPressure[i - 1];
+    }
+    m_.ModelTime = static_cast<float>(view.time);
+  }
+
+  void Sample(double time) {
+    if (m_.SampleCount >= pipesurge::kMaxSamples) return;
+    const int n = m_.SegmentCount;
+    const int middle = std::max(static_cast<int>(std::nearbyint(n / 2.0)), 1);
+    const int r = ++m_.SampleCount;
+    m_.SampleTime[r] = static_cast<float>(time);
+    m_.SampleQ1[r] = m_.SegmentFlow[1];
+    m_.SampleQ2[r] = m_.SegmentFlow[middle];
+    m_.SampleQ3[r] = m_.SegmentFlow[n];
+    m_.SampleP1[r] = m_.OutletPressure[1];
+    m_.SampleP2[r] = m_.OutletPressure[middle];
+    m_.SampleP3[r] = m_.InletPressure[n];
+    next_sample_ += sample_interval_;
+  }
+
+  const moc::Transient& engine_;
+  const MocLine& line_;
+  pipesurge::Model& m_;
+  double sample_interval_;
+  solver::RunObserver* progress_;
+  study::LineEnvelope& out_;
+  double specific_weight_;
+  std::vector<int64_t> segment_outlet_section_;
+  double next_sample_ = 0;
+};
+
+// The start at rest: the pressures of the segment files, linear along each segment.
+moc::LineState RestState(const moc::Transient& engine, const MocLine& line,
+                         const pipesurge::Model& m) {
+  const moc::Grid& grid = engine.grid();
+  const moc::Network& network = engine.network();
+  const double specific_weight = network.liquid.SpecificWeight();
+  const std::span<const double> z = engine.section_elevations();
+  moc::LineState state;
+  state.head.resize(static_cast<size_t>(grid.section_count));
+  state.flow.assign(static_cast<size_t>(grid.section_count), 0);
+  state.node_head.resize(network.nodes.size());
+  std::vector<double> segment_length(static_cast<size_t>(m.SegmentCount) + 1, 0);
+  for (size_t p = 0; p < network.pipes.size(); ++p) {
+    segment_length[static_cast<size_t>(line.origins[p].segment)] += network.pipes[p].length;
+  }
+  double along = 0;  // in the segment, to the pipe's inlet
+  for (size_t p = 0; p < network.pipes.size(); ++p) {
+    const int i = line.origins[p].segment;
+    if (line.origins[p].piece == 1) along = 0;
+    const moc::PipeGrid& cut = grid.pipes[p];
+    for (int64_t s = cut.first_section; s <= cut.first_section + cut.reaches; ++s) {
+      const double share =
+          (along + engine.SectionDistance(static_cast<int>(p), s)) / segment_length[i];
+      const double pressure =
+          m.InletPressure[i] + (double{m.OutletPressure[i]} - m.InletPressure[i]) * share;
+      state.head[static_cast<size_t>(s)] = z[static_cast<size_t>(s)] + pressure / specific_weight;
+    }
+    along += network.pipes[p].length;
+    const int to = network.pipes[p].to_node;
+    state.node_head[static_cast<size_t>(to)] =
+        state.head[static_cast<size_t>(cut.first_section + cut.reaches)];
+    if (p == 0) state.node_head[0] = state.head[static_cast<size_t>(cut.first_section)];
+  }
+  return state;
+}
+
+// The envelope's places: chainage and the three sampled points, node i section i − 1.
+void Place(const moc::Transient& engine, const MocLine& line, int segment_count,
+           study::LineEnvelope& envelope) {
+  const moc::Grid& grid = engine.grid();
+  const std::span<const double> z = engine.section_elevations();
+  double along = 0;
+  for (size_t p = 0; p < engine.network().pipes.size(); ++p) {
+    const moc::PipeGrid& cut = grid.pipes[p];
+    for (int64_t s = cut.first_section; s <= cut.first_section + cut.reaches; ++s) {
+      envelope.chainages.push_back(along + engine.SectionDistance(static_cast<int>(p), s));
+      envelope.elevations.push_back(static_cast<float>(z[static_cast<size_t>(s)]));
+    }
+    along += engine.network().pipes[p].length;
+  }
+  envelope.specific_weight = engine.network().liquid.SpecificWeight();
+  // The inlet section of the pipe after a segment's outlet node, behind its fittings: the place
+  // of the lumped engine's node; the last section for a line of one segment.
+  auto behind_segment = [&](int i) {
+    if (i >= segment_count) return static_cast<int>(grid.section_count);
+    const int pipe = line.segment_outlet_node[static_cast<size_t>(i)];
+    return static_cast<int>(grid.pipes[static_cast<size_t>(pipe)].first_section) + 1;
+  };
+  envelope.first_point = behind_segment(1);
+  envelope.middle_point =
+      behind_segment(std::max(static_cast<int>(std::nearbyint(segment_count / 2.0)), 1));
+  envelope.valve_point = behind_segment(std::max(segment_count - 1, 1));
+}
+
+}  // namespace
+
+moc::GridSettings MocGridSettings(const moc::Network& network, const StudySettings& settings) {
+  moc::GridSettings grid;
+  grid.wave_speed_tolerance = settings.Number(Setting::kWaveSpeedTolerance) / 100;
+  grid.reaches = static_cast<int>(settings.Number(Setting::kReaches));
+  if (settings.Given(Setting::kStep)) {
+    double soonest = INFINITY;
+    for (const moc::Pipe& pipe : network.pipes) {
+      soonest = std::min(soonest, pipe.length / moc::WaveSpeed(network.liquid, pipe));
+    }
+    const double needed = std::ceil(soonest / settings.Number(Setting::kStep) - 1e-9);
+    grid.reaches = std::max(grid.reaches, static_cast<int>(std::min(needed, 1e9)));
+  }
+  return grid;
+}
+
+MocRun RunMoc(const Options& options, pipesurge::Model& m, double sample_interval,
+              solver::RunObserver* progress) {
+  MocLine line = MakeMocLine(m, options);
+  const moc::GridSettings grid_settings = MocGridSettings(line.network, options.settings);
+  std::vector<double> lengths;
+  for (const moc::Pipe& pipe : line.network.pipes) lengths.push_back(pipe.length);
+  moc::Transient engine(std::move(line.network), grid_settings);
+
+  MocRun run;
+  run.grid = engine.grid();
+  run.origins = line.origins;
+  run.pipe_lengths = std::move(lengths);
+  Place(engine, line, m.SegmentCount, run.envelope);
+
+  m.SampleCount = 0;
+  StudyFollower follower(engine, line, m, sample_interval, progress, run.envelope);
+  if (options.settings.SteadyStart()) {
+    moc::StartFromSteadyFlow(engine, &follower);
+  } else {
+    engine.Start(RestState(engine, line, m), &follower);
+  }
+  engine.Run(double{m.RunSetting[2]} - m.RunSetting[1], &follower);
+
+  study::LineFacts& facts = run.facts;
+  double travel = 0;
+  for (size_t p = 0; p < run.grid.pipes.size(); ++p) {
+    facts.length += run.pipe_lengths[p];
+    travel += run.pipe_lengths[p] / run.grid.pipes[p].adjusted_wave_speed;
+  }
+  // The line's wave speed: its length over the time a wave takes along it.
+  facts.wave_speed = facts.length / travel;
+  facts.reflection_time = 2 * travel;
+  facts.valve_area = engine.network().pipes.back().Area();
+  facts.density = m.Density;
+  facts.closing_time = m.ValveClosingTime;
+  return run;
+}
+
+}  // namespace batch

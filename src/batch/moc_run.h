@@ -1,0 +1,40 @@
+// A study's run on the characteristics engine: the segment files' line on its grid, from rest or
+// the steady flow, followed by the same observer of a run as the lumped engine's (the progress
+// line), and read back into what the study's files take of a run: the model's result tables
+// (the final state of every segment, the sampled series at the same three places) and an
+// envelope at every grid section.
+#pragma once
+
+#include <vector>
+
+#include "batch/moc_line.h"
+#include "batch/options.h"
+#include "moc/grid.h"
+#include "model/model.h"
+#include "solver/integrate_transient.h"
+#include "study/line_envelope.h"
+#include "study/run_figures.h"
+
+namespace batch {
+
+struct MocRun {
+  study::LineEnvelope envelope;  // node i is grid section i − 1
+  study::LineFacts facts;
+  moc::Grid grid;
+  std::vector<PipeOrigin> origins;  // of each pipe of the grid
+  std::vector<double> pipe_lengths;
+};
+
+// The grid's settings from the study's: the tolerance, the reaches, and with --step given at
+// least the reaches that keep the grid's step within it.
+moc::GridSettings MocGridSettings(const moc::Network& network, const StudySettings& settings);
+
+// Runs the line of a prepared model (segment tables, parameters, run settings) from its start
+// time to its end. The model's SegmentFlow, InletPressure and OutletPressure end as the final
+// state and its sampled series hold a sample every `sample_interval` s. Throws console::Error
+// for a line the engine cannot take (naming the segment or pipe), a grid it cannot make, or no
+// steady flow.
+MocRun RunMoc(const Options& options, pipesurge::Model& model, double sample_interval,
+              solver::RunObserver* progress);
+
+}  // namespace batch
