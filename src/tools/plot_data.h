@@ -41,6 +41,9 @@ std::vector<NumberRow> ReadAudar(const std::string& path);
 // then, when the table has them (the batch program's since it records chainages), chainage m,
 // elevation m, head_max m, head_min m: kEnvelopeByChainageColumns in all.
 inline constexpr size_t kEnvelopeByChainageColumns = 11;
+// The report shows every node up to this many (the lumped engine's segments), beyond it the ends
+// and the extremes.
+inline constexpr size_t kFullEnvelopeRows = 301;
 std::vector<NumberRow> ReadEnvelope(const std::string& path);
 
 // The closing time, the fourth of the seven answers, read as the program reads an answer.

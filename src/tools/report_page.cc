@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "console/message_catalog.h"
@@ -182,20 +183,20 @@ std::string RunReportHtml(const TitleBlock& title, const std::string& folder, co
   for (const texts::ColumnHeading& column : texts::kEnvelopeColumns)
     html += HeadingCell(Localized(column.name), *column.unit ? Localized(column.unit) : "");
   html += "</tr>\n";
-  const auto warned_node = [&](int node) {
-    for (int n : record.figures.floor.nodes) {
-      if (n == node) return true;
-    }
-    if (record.figures.rating) {
-      for (int n : record.figures.rating->nodes_above) {
-        if (n == node) return true;
-      }
-    }
-    return false;
-  };
+  std::set<int> warned(record.figures.floor.nodes.begin(), record.figures.floor.nodes.end());
+  if (record.figures.rating) {
+    warned.insert(record.figures.rating->nodes_above.begin(),
+                  record.figures.rating->nodes_above.end());
+  }
+  // A grid's thousands of nodes are the picture's; the table keeps the ends and the extremes.
+  const bool short_table = envelope.size() > kFullEnvelopeRows;
+  const std::set<int> shown_nodes = {1, record.figures.highest.node, record.figures.lowest.node,
+                                     static_cast<int>(envelope.size())};
   for (const NumberRow& row : envelope) {
+    const int node = static_cast<int>(row[0].value);
+    if (short_table && !shown_nodes.contains(node)) continue;
     const bool by_chainage = row.size() >= kEnvelopeByChainageColumns;
-    html += warned_node(static_cast<int>(row[0].value)) ? "<tr class=\"warned\">" : "<tr>";
+    html += warned.contains(node) ? "<tr class=\"warned\">" : "<tr>";
     // Pressures to 0.1 kPa, times to 1 ms, lengths and heads to 0.1 m.
     const auto at = [&](int column, int decimals) {
       return Cell(by_chainage || column < 7 ? Rounded(row[column].value, decimals) : "", true);
@@ -204,6 +205,10 @@ std::string RunReportHtml(const TitleBlock& title, const std::string& folder, co
             at(4, 3) + at(9, 1) + at(10, 1) + "</tr>\n";
   }
   html += "</table>\n";
+  if (short_table) {
+    html += "<p>" + HtmlEscaped(LocalizedFormat(texts::kEnvelopeShortTable, envelope.size())) +
+            "</p>\n";
+  }
 
   html += Heading(texts::kFilesHeading) + Links(files);
   return html + "</body>\n</html>\n";

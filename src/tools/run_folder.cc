@@ -26,20 +26,30 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
   RunData& data = run.data;
   data.rezult = ReadRezult(JoinPath(folder, "REZULT.BAS"));
   data.audar = ReadAudar(JoinPath(folder, "AUDAR.BAS"));
+  const std::string record = JoinPath(folder, kRunRecordName);
+  if (Wanted(record, complete)) run.record = ReadRunRecord(record);
+  // The lumped engine's nodes are its segments' outlets, the characteristics engine's its grid
+  // sections.
+  const long long sections =
+      run.record && run.record->grid_sections ? *run.record->grid_sections : -1;
   const std::string envelope = JoinPath(folder, "ENVELOPE.csv");
   if (Wanted(envelope, complete)) {
     data.envelope = ReadEnvelope(envelope);
-    if (data.envelope->size() != data.rezult.size()) {
+    if (sections >= 0 && static_cast<long long>(data.envelope->size()) != sections) {
+      throw console::Error(console::LocalizedFormat(
+          "%s: %zu nodes, but RUN.json has a grid of %lld sections: files of different runs?",
+          envelope.c_str(), data.envelope->size(), sections));
+    }
+    if (sections < 0 && data.envelope->size() != data.rezult.size()) {
       throw console::Error(console::LocalizedFormat(
           "%s: %zu nodes, but REZULT.BAS has %zu segments: files of different runs?",
           envelope.c_str(), data.envelope->size(), data.rezult.size()));
     }
   }
-  const std::string record = JoinPath(folder, kRunRecordName);
-  if (Wanted(record, complete)) {
-    run.record = ReadRunRecord(record);
+  if (run.record) {
     const study::RunFigures& f = run.record->figures;
-    const int nodes = static_cast<int>(data.rezult.size());
+    const int nodes =
+        static_cast<int>(sections >= 0 ? sections : static_cast<long long>(data.rezult.size()));
     for (int node : {f.highest.node, f.lowest.node}) {
       if (node < 1 || node > nodes) {
         throw console::Error(console::LocalizedFormat(

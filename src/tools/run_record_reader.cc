@@ -15,7 +15,8 @@ namespace {
 using console::Localized;
 using Kind = JsonValue::Kind;
 
-constexpr filesys::FileFormat kRunRecordFile{texts::kRunRecordKind, 1 << 20};
+// A characteristics run records each pipe's grid, some 200 bytes a pipe.
+constexpr filesys::FileFormat kRunRecordFile{texts::kRunRecordKind, 64 << 20};
 
 // The members of an object, each found by its path so that a message names it in full.
 class Reader {
@@ -195,6 +196,11 @@ RunRecord ReadRunRecord(const std::string& path) {
     record.settings.push_back({key, SettingText(settings.value().members.at(key))});
   }
   ReadFigures(top.Object("figures"), top.Object("warnings"), record.figures);
+  if (top.value().members.contains("grid")) {
+    if (const std::optional<Reader> grid = top.NullableObject("grid")) {
+      record.grid_sections = static_cast<long long>(grid->Number("sections"));
+    }
+  }
   return record;
 }
 

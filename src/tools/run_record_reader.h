@@ -26,6 +26,9 @@ struct RunRecord {
   std::vector<RecordedParameter> parameters;  // one per row of driver::kParameters, in its order
   std::vector<std::pair<std::string, std::string>> settings;  // key, value as written
   study::RunFigures figures;
+  // The characteristics engine's grid sections, each a node of ENVELOPE.csv; none for the lumped
+  // engine (and in a record that has no "grid"), whose nodes are its segments.
+  std::optional<long long> grid_sections;
 
   // The parameter of that option, or none.
   const RecordedParameter* Parameter(const std::string& option) const;
