@@ -56,11 +56,13 @@ Grid MakeGrid(const Liquid& liquid, std::span<const Pipe> pipes, const GridSetti
       return grid;
     }
   }
-  throw console::Error(console::LocalizedFormat(
-      "pipe %d (%g m, wave speed %g m/s): no grid of at most %lld sections cuts it into whole "
-      "reaches within %g %% of its wave speed",
-      static_cast<int>(worst) + 1, pipes[worst].length, grid.pipes[worst].wave_speed,
-      static_cast<long long>(settings.most_sections), settings.wave_speed_tolerance * 100));
+  throw PipeGridError(
+      console::LocalizedFormat(
+          "pipe %d (%g m, wave speed %g m/s): no grid of at most %lld sections cuts it into whole "
+          "reaches within %g %% of its wave speed",
+          static_cast<int>(worst) + 1, pipes[worst].length, grid.pipes[worst].wave_speed,
+          static_cast<long long>(settings.most_sections), settings.wave_speed_tolerance * 100),
+      static_cast<int>(worst));
 }
 
 }  // namespace moc

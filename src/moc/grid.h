@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "console/error.h"
 #include "moc/liquid.h"
 #include "moc/pipe.h"
 
@@ -35,7 +37,19 @@ struct Grid {
   int64_t section_count = 0;
 };
 
-// Throws console::Error naming the pipe that no grid within most_sections fits.
+// The refusal of a pipe that no grid fits, with the pipe (from 0), so that a caller that knows
+// where its pipes come from can say so.
+class PipeGridError : public console::Error {
+ public:
+  PipeGridError(const std::string& message, int pipe) : console::Error(message), pipe_(pipe) {}
+  int pipe() const { return pipe_; }
+
+ private:
+  int pipe_;
+};
+
+// Throws PipeGridError naming the pipe that no grid within most_sections fits, console::Error
+// for a grid too large however the pipes are cut.
 Grid MakeGrid(const Liquid& liquid, std::span<const Pipe> pipes, const GridSettings& settings);
 
 }  // namespace moc
