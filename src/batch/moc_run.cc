@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
+#include "console/error.h"
 #include "console/fault_trap.h"
+#include "console/message_catalog.h"
 #include "moc/steady_start.h"
 #include "moc/transient.h"
 
@@ -213,7 +216,15 @@ MocRun RunMoc(const Options& options, pipesurge::Model& m, double sample_interva
   const moc::GridSettings grid_settings = MocGridSettings(line.network, options.settings);
   std::vector<double> lengths;
   for (const moc::Pipe& pipe : line.network.pipes) lengths.push_back(pipe.length);
-  moc::Transient engine(std::move(line.network), grid_settings);
+  std::optional<moc::Transient> made;
+  try {
+    made.emplace(std::move(line.network), grid_settings);
+  } catch (const moc::PipeGridError& refusal) {
+    const PipeOrigin& origin = line.origins[static_cast<size_t>(refusal.pipe())];
+    throw console::Error(console::LocalizedFormat("segment %d, piece %d: %s", origin.segment,
+                                                  origin.piece, refusal.what()));
+  }
+  moc::Transient& engine = *made;
 
   MocRun run;
   run.grid = engine.grid();
