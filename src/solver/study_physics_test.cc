@@ -186,7 +186,7 @@ TEST(StudyPhysicsTest, NoSteadyFlowWhenTheGradeLineWouldFallBelowTheFloor) {
 TEST(StudyPhysicsTest, TheStepBoundIsWhereTheHighestModeStartsToGrow) {
   constexpr int n = 10;
   ValveLine probe(n, 0, 0.2f, 200000);
-  const double bound = LargestStableStep(probe.m);
+  const double bound = WaveStableStep(probe.m);
   // A uniform line: 1.93·L/a with L the segment length and a = √(E/ρ).
   EXPECT_NEAR(bound / (20 / std::sqrt(kModulus / kRho)), 1.93, 0.01);
   for (const double share : {0.97, 1.1}) {

@@ -623,7 +623,8 @@ class SweepTest(unittest.TestCase):
 
     def test_a_failing_scenario_is_its_row_and_the_others_run(self):
         """Values that the command line takes but the run cannot: a step above the line's bound,
-        and a supply the model keeps whose surge overflows."""
+        and a supply the model keeps whose flow puts even the default step above it (its surge
+        would overflow)."""
         result = run_batch("--dir", EXAMPLE, "--answers", os.path.join(EXAMPLE, "answers.txt"),
                            "--sweep", "step=0.05,0.0001", "--sweep", "p100=3.4E35,800",
                            "-j", "2", "--out", self.scratch.sub("study"))
@@ -633,16 +634,16 @@ class SweepTest(unittest.TestCase):
         self.assertEqual(list(statuses), ["step=0.05,p100=3.4E35", "step=0.05,p100=800",
                                           "step=0.0001,p100=3.4E35", "step=0.0001,p100=800"])
         self.assertEqual(statuses["step=0.05,p100=800"], "шаг 0.05 с больше наибольшего "
-                         "устойчивого для этого трубопровода: 0.0268031 с")
-        self.assertEqual(statuses["step=0.0001,p100=3.4E35"],
-                         "арифметическая ошибка: переполнение (расчёт переходного процесса, "
-                         "модельное время 0.0000 с)")
+                         "устойчивого для этого трубопровода: 0.000198539 с")
+        self.assertRegex(statuses["step=0.0001,p100=3.4E35"],
+                         r"^шаг 0.0001 с больше наибольшего устойчивого для этого трубопровода: "
+                         r"[0-9.e+-]+ с$")
         self.assertEqual(statuses["step=0.0001,p100=800"], "ok")
         for row in sweep[1:4]:
             self.assertEqual(row[10:], [""] * (len(sweep[0]) - 10))
         self.assertEqual(self.scratch.listing("study"), ["SWEEP.csv", "step=0.0001,p100=800"])
         stderr = result.stderr.decode()
-        self.assertIn("pipesurge-batch: step=0.0001,p100=3.4E35: арифметическая ошибка", stderr)
+        self.assertIn("pipesurge-batch: step=0.0001,p100=3.4E35: шаг 0.0001 с больше", stderr)
         self.assertTrue(stderr.endswith("3 из 4 (их строки в " + self.scratch.sub("study",
                                                                                   "SWEEP.csv")
                                         + ")\n"), stderr)

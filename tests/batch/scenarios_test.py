@@ -8,6 +8,7 @@ Usage: scenarios_test.py PIPESURGE_BATCH EXAMPLE_FOLDER"""
 import csv
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -20,8 +21,8 @@ OPTIONS = ["--p100", "800", "--rise", "0", "--p200", "0", "--close", "1", "--den
            "--viscosity", "0.01", "--modulus", "2030"]
 
 
-def run(*arguments):
-    return subprocess.run([BATCH, "--dir", EXAMPLE, *arguments], capture_output=True,
+def run(*arguments, folder=None):
+    return subprocess.run([BATCH, "--dir", folder or EXAMPLE, *arguments], capture_output=True,
                           timeout=TIMEOUT)
 
 
@@ -102,16 +103,52 @@ class ScenarioTest(unittest.TestCase):
         result = run(*OPTIONS, "--step", "0.03", "--out", self.out("never"))
         self.assertEqual(result.returncode, 1)
         message = result.stderr.decode()
-        self.assertIn("0.0268", message)  # the example's 20 m segments: 1.93 × 20 m / 1425 m/s
+        # The shut valve at the steady flow of 97 l/s: 2.78 / (2·mu·S·Q) of segment 100.
+        self.assertIn("0.000198539", message)
         self.assertFalse(os.path.exists(os.path.join(self.out("never"), "REZULT.BAS")))
-        result = run(*OPTIONS, "--step", "0.0005", "--end", "2", "--out", self.out("coarse"))
+        result = run(*OPTIONS, "--step", "0.00015", "--end", "2", "--out", self.out("coarse"))
         self.assertEqual(result.returncode, 0, result.stderr.decode())
 
+    def test_every_step_up_to_the_bound_runs_and_keeps_the_valve_within_one_percent(self):
+        # The example, and the same line ten times as long (20 km), whose bound is the closure's
+        # ringing rather than the shut valve's friction.
+        long_line = self.out("long_line")
+        shutil.copytree(EXAMPLE, long_line)
+        for n in range(1, 101):
+            path = os.path.join(long_line, f"trub{n}.bas")
+            with open(path, "rb") as f:
+                lines = f.read().split(b"\n")
+            pieces = int(lines[1].split(b",")[1])
+            for k in range(2, 2 + pieces):
+                length, rest = lines[k].split(b",", 1)
+                lines[k] = b"%g," % (float(length) * 10) + rest
+            with open(path, "wb") as f:
+                f.write(b"\n".join(lines))
+        for folder, bound in ((EXAMPLE, 0.000198539), (long_line, 0.00211048)):
+            with self.subTest(line=folder):
+                refused = run(*OPTIONS, "--start", "steady", "--step", "%.6g" % (bound * 1.01),
+                              "--out", self.out("above"), folder=folder)
+                self.assertEqual(refused.returncode, 1)
+                self.assertIn("%g" % bound, refused.stderr.decode())
+                steps = ["0.0001", "%.6g" % (bound / 2), "%.6g" % (bound * 0.999)]
+                out = self.out("steps" + str(len(folder)))
+                result = run(*OPTIONS, "--start", "steady", "--end", "12",
+                             "--sweep", "step=" + ",".join(steps), "--out", out, folder=folder)
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                rows = table(out, "SWEEP.csv")
+                header = rows[0]
+                status, peak = header.index("status"), header.index("p3_max_kPa")
+                self.assertEqual([row[status] for row in rows[1:]], ["ok"] * 3)
+                peaks = [float(row[peak]) for row in rows[1:]]
+                for step, value in zip(steps, peaks):
+                    self.assertLess(abs(value / peaks[0] - 1), 0.01, step)
+
     def test_a_long_run_with_a_coarse_step_keeps_the_format_of_its_tables(self):
-        result = run(*OPTIONS, "--end", "30", "--step", "0.001", "--csv", "--out", self.out("long"))
+        result = run(*OPTIONS, "--end", "30", "--step", "0.00015", "--csv", "--out",
+                     self.out("long"))
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         rows = table(self.out("long"), "AUDAR.csv")[1:]
-        self.assertAlmostEqual(len(rows), 300, delta=1)  # every 100 steps: 0.1 s
+        self.assertAlmostEqual(len(rows), 2000, delta=1)  # every 100 steps: 0.015 s
         self.assertGreater(float(rows[-1][1]), 29.8)
         plain = run(*OPTIONS, "--out", self.out("plain"))
         self.assertEqual(plain.returncode, 0)
