@@ -135,6 +135,13 @@ TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhat) {
         "--comment=a\nb"},
        "one line"},
       {{"--gather", "study", "--close", "5"}, "--gather takes no «--close»"},
+      {{"--answers", "a", "--engine", "rk4"}, "«rk4»: expected lumped or moc"},
+      {{"--answers", "a", "--sweep", "engine=lumped,euler"}, "«euler»: expected lumped or moc"},
+      {{"--answers", "a", "--sweep", "engine=moc,moc"}, "the value «moc» comes twice"},
+      {{"--answers", "a", "--sweep", "engine=moc,"}, "an empty value"},
+      {{"--answers", "a", "--reaches", "2"}, "--reaches belongs to --engine moc"},
+      {{"--answers", "a", "--sweep", "wave-speed-tolerance=1,2"},
+       "--wave-speed-tolerance belongs to --engine moc"},
   };
   for (const auto& [arguments, part] : cases) {
     try {
@@ -150,6 +157,17 @@ TEST(OptionsTest, MistakesAreUsageErrorsThatSayWhat) {
 // One rule, whichever way a value is given: each is a mistake of the command line, named with
 // its option or its sweep and its value (a run would otherwise fail on it, or never mean
 // anything).
+TEST(OptionsTest, TheEngineIsSweptByNameAndTheGridGoesWithEitherOnceNamed) {
+  const Options swept = Parse({"--answers", "a", "--sweep", "engine=lumped,moc", "--reaches", "4"});
+  ASSERT_EQ(swept.sweep.size(), 1u);
+  EXPECT_EQ(swept.sweep[0].values, (std::vector<std::string>{"lumped", "moc"}));
+  EXPECT_EQ(swept.settings.Number(Setting::kReaches), 4);
+  const Options moc = Parse({"--answers", "a", "--engine", "moc", "--wave-speed-tolerance", "2"});
+  EXPECT_TRUE(moc.settings.MocEngine());
+  EXPECT_EQ(moc.settings.Number(Setting::kWaveSpeedTolerance), 2);
+  EXPECT_FALSE(Parse({"--answers", "a"}).settings.MocEngine());
+}
+
 TEST(OptionsTest, AValueOutOfRangeIsAUsageErrorAsAnOptionAndSwept) {
   const struct {
     const char* name;
@@ -170,6 +188,10 @@ TEST(OptionsTest, AValueOutOfRangeIsAUsageErrorAsAnOptionAndSwept) {
       {"stroke", "-1", "a negative value"},
       {"final-opening", "1.5", "an opening outside 0…1"},
       {"closure-shape", "inf", "expected a number"},
+      {"reaches", "0", "expected a whole number from 1 to 10000"},
+      {"reaches", "2.5", "expected a whole number from 1 to 10000"},
+      {"wave-speed-tolerance", "0", "expected more than 0 and at most 50 %"},
+      {"wave-speed-tolerance", "50.5", "expected more than 0 and at most 50 %"},
   };
   for (const auto& c : cases) {
     const std::string option = std::string("--") + c.name;
