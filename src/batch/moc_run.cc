@@ -11,6 +11,7 @@
 #include "console/message_catalog.h"
 #include "moc/steady_start.h"
 #include "moc/transient.h"
+#include "study/envelope.h"
 
 namespace batch {
 namespace {
@@ -28,7 +29,8 @@ class StudyFollower final : public moc::RunObserver {
         sample_interval_(sample_interval),
         progress_(progress),
         out_(out),
-        specific_weight_(engine.network().liquid.SpecificWeight()) {
+        specific_weight_(engine.network().liquid.SpecificWeight()),
+        closure_start_(study::ClosureStart(model)) {
     const moc::Grid& grid = engine.grid();
     for (size_t i = 1; i < line.segment_outlet_node.size(); ++i) {
       const int last_pipe = line.segment_outlet_node[i] - 1;
@@ -71,7 +73,8 @@ class StudyFollower final : public moc::RunObserver {
       e.q_max = std::max(e.q_max, q);
       e.q_min = std::min(e.q_min, q);
     }
-    if (t < m_.ValveClosingTime) {
+    // The valve first acts at its closure start, so a step that ends before it saw it open.
+    if (t < closure_start_) {
       out_.before_closing = {
           true, t, static_cast<float>(step.flow[sections - 1]),
           static_cast<float>(specific_weight_ *
@@ -125,6 +128,7 @@ class StudyFollower final : public moc::RunObserver {
   solver::RunObserver* progress_;
   study::LineEnvelope& out_;
   double specific_weight_;
+  double closure_start_;  // s, study::ClosureStart
   std::vector<int64_t> segment_outlet_section_;
   double next_sample_ = 0;
 };
@@ -195,6 +199,17 @@ void Place(const moc::Transient& engine, const MocLine& line, int segment_count,
 
 }  // namespace
 
+moc::PhysicsSettings MocPhysics(const StudySettings& settings) {
+  moc::PhysicsSettings physics;
+  if (settings.Word(Setting::kFriction) == "unsteady") {
+    physics.friction = moc::FrictionModel::kUnsteady;
+  }
+  if (settings.Word(Setting::kCavitation) == "dvcm") {
+    physics.cavitation = moc::CavitationModel::kVapourCavities;
+  }
+  return physics;
+}
+
 moc::GridSettings MocGridSettings(const moc::Network& network, const StudySettings& settings) {
   moc::GridSettings grid;
   grid.wave_speed_tolerance = settings.Number(Setting::kWaveSpeedTolerance) / 100;
@@ -218,7 +233,7 @@ MocRun RunMoc(const Options& options, pipesurge::Model& m, double sample_interva
   for (const moc::Pipe& pipe : line.network.pipes) lengths.push_back(pipe.length);
   std::optional<moc::Transient> made;
   try {
-    made.emplace(std::move(line.network), grid_settings);
+    made.emplace(std::move(line.network), grid_settings, MocPhysics(options.settings));
   } catch (const moc::PipeGridError& refusal) {
     const PipeOrigin& origin = line.origins[static_cast<size_t>(refusal.pipe())];
     throw console::Error(console::LocalizedFormat("segment %d, piece %d: %s", origin.segment,
@@ -252,7 +267,11 @@ MocRun RunMoc(const Options& options, pipesurge::Model& m, double sample_interva
   facts.reflection_time = 2 * travel;
   facts.valve_area = engine.network().pipes.back().Area();
   facts.density = m.Density;
-  facts.closing_time = m.ValveClosingTime;
+  facts.closing_time = static_cast<float>(study::ClosureStart(m));
+  if (engine.physics().cavitation == moc::CavitationModel::kVapourCavities) {
+    const std::span<const moc::Cavity> cavities = engine.cavity_log().cavities();
+    run.cavities.emplace(cavities.begin(), cavities.end());
+  }
   return run;
 }
 

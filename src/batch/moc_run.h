@@ -5,11 +5,14 @@
 // envelope at every grid section.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "batch/moc_line.h"
 #include "batch/options.h"
+#include "moc/cavities.h"
 #include "moc/grid.h"
+#include "moc/physics_settings.h"
 #include "model/model.h"
 #include "solver/integrate_transient.h"
 #include "study/line_envelope.h"
@@ -23,7 +26,12 @@ struct MocRun {
   moc::Grid grid;
   std::vector<PipeOrigin> origins;  // of each pipe of the grid
   std::vector<double> pipe_lengths;
+  // With vapour cavities (--cavitation dvcm): every cavity of the run, in the order they opened.
+  std::optional<std::vector<moc::Cavity>> cavities;
 };
+
+// The engine's physics from the study's settings: --friction and --cavitation.
+moc::PhysicsSettings MocPhysics(const StudySettings& settings);
 
 // The grid's settings from the study's: the tolerance, the reaches, and with --step given at
 // least the reaches that keep the grid's step within it.

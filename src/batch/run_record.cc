@@ -1,6 +1,7 @@
 // The run record.
 #include "batch/run_record.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -182,6 +183,61 @@ void WriteGrid(JsonWriter& json, const MocRun* moc) {
   json.EndObject();
 }
 
+// key: "" for an element of an array.
+void WriteCavity(JsonWriter& json, std::string_view key, const moc::Cavity& cavity) {
+  json.BeginObject(key);
+  json.Double("chainage_m", cavity.chainage);
+  json.Double("elevation_m", cavity.elevation);
+  json.Double("opened_s", cavity.opened);
+  json.Double("most_volume_m3", cavity.most_volume);
+  if (cavity.collapsed) {
+    json.Double("collapsed_s", *cavity.collapsed);
+    json.Double("pressure_after_collapse_Pa", cavity.pressure_after_collapse);
+  } else {
+    json.Null("collapsed_s");
+    json.Null("pressure_after_collapse_Pa");
+  }
+  json.EndObject();
+}
+
+// A separated column opens and closes cavities at thousands of sections, again and again: the
+// record keeps their count, the largest, and the collapses that load the pipe the most.
+constexpr size_t kRecordedCollapses = 100;
+
+void WriteCavities(JsonWriter& json, const MocRun* moc) {
+  if (moc == nullptr || !moc->cavities) {
+    json.Null("cavities");
+    return;
+  }
+  const std::vector<moc::Cavity>& cavities = *moc->cavities;
+  json.BeginObject("cavities");
+  json.Integer("count", static_cast<long long>(cavities.size()));
+  const moc::Cavity* largest = nullptr;
+  std::vector<const moc::Cavity*> collapses;
+  for (const moc::Cavity& cavity : cavities) {
+    if (largest == nullptr || cavity.most_volume > largest->most_volume) largest = &cavity;
+    if (cavity.collapsed) collapses.push_back(&cavity);
+  }
+  if (largest != nullptr) {
+    WriteCavity(json, "largest", *largest);
+  } else {
+    json.Null("largest");
+  }
+  const size_t kept = std::min(collapses.size(), kRecordedCollapses);
+  std::partial_sort(collapses.begin(), collapses.begin() + static_cast<std::ptrdiff_t>(kept),
+                    collapses.end(), [](const moc::Cavity* a, const moc::Cavity* b) {
+                      return a->pressure_after_collapse > b->pressure_after_collapse;
+                    });
+  collapses.resize(kept);
+  std::sort(collapses.begin(), collapses.end(), [](const moc::Cavity* a, const moc::Cavity* b) {
+    return *a->collapsed < *b->collapsed;
+  });
+  json.BeginArray("highest_collapses");
+  for (const moc::Cavity* cavity : collapses) WriteCavity(json, "", *cavity);
+  json.EndArray();
+  json.EndObject();
+}
+
 }  // namespace
 
 std::string RunRecordJson(const Options& options, const Answers& answers,
@@ -199,6 +255,7 @@ std::string RunRecordJson(const Options& options, const Answers& answers,
   WriteWarnings(json, figures);
   WriteSampledPlaces(json, envelope);
   WriteGrid(json, moc);
+  WriteCavities(json, moc);
   json.EndObject();
   return json.Text();
 }

@@ -20,7 +20,9 @@ namespace batch {
 // a new setting there is recorded here with no change.
 // "sampled_at" names the nodes of ENVELOPE.csv at which AUDAR.BAS's three points are taken;
 // "grid" is the characteristics engine's (null for the lumped engine): its step, its sections
-// and each pipe's reaches and wave speed with its adjustment.
+// and each pipe's reaches and wave speed with its adjustment; "cavities" the vapour cavities of a
+// moc run with --cavitation dvcm (null otherwise): their count, the largest and the 100 collapses
+// with the highest pressure after them, in the order of time.
 std::string RunRecordJson(const Options& options, const Answers& answers,
                           const pipesurge::Model& model, const study::RunFigures& figures,
                           const study::LineEnvelope& envelope, const MocRun* moc,

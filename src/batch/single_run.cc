@@ -70,6 +70,27 @@ std::string Shown(double value) {
   return text;
 }
 
+// The largest cavity of a run with vapour cavities, and how many there were: each one is in
+// RUN.json.
+std::string CavityWarnings(const std::vector<moc::Cavity>& cavities) {
+  if (cavities.empty()) return "";
+  const moc::Cavity* largest = &cavities.front();
+  for (const moc::Cavity& cavity : cavities) {
+    if (cavity.most_volume > largest->most_volume) largest = &cavity;
+  }
+  std::string text =
+      console::Localized(study::texts::kWarning) + moc::CavityWarning(*largest) + "\n";
+  if (cavities.size() > 1) {
+    text += console::Localized(study::texts::kWarning) +
+            console::LocalizedFormat(
+                "%zu vapour cavities in the run, the largest above; RUN.json "
+                "lists every one",
+                cavities.size()) +
+            "\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 void ApplyStudySettings(const Options& options, pipesurge::Model& m, pipesurge::ValveLaw& valve) {
@@ -89,6 +110,8 @@ void ApplyStudySettings(const Options& options, pipesurge::Model& m, pipesurge::
     m.Valve = &valve;
   }
   if (settings.Given(Setting::kSupplyTable)) m.SupplyHistory = &options.supply_table;
+  // The characteristics engine has its own grid and start; it reads the law from the model too.
+  if (settings.MocEngine()) return;
   if (settings.Given(Setting::kStep)) {
     const double largest = solver::LargestStableStep(m);
     if (settings.Number(Setting::kStep) > largest) {
@@ -150,9 +173,7 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
   });
   const bool moc = settings.MocEngine();
   pipesurge::ValveLaw valve;
-  // The characteristics engine reads the closure law, the supply history and the start itself;
-  // the step bound is the lumped engine's own.
-  if (!moc) ApplyStudySettings(options, *model, valve);
+  ApplyStudySettings(options, *model, valve);
 
   std::optional<ProgressDisplay> display;
   console::SystemClock clock;
@@ -212,7 +233,8 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
     const RunSummary summary = Summarize(line, model->SegmentFlow[1], figures);
     shown = SweepRow(LastComponent(out), "ok", answers, &summary, settings);
   } else if (!options.quiet) {
-    shown = study::SummaryText(figures, line.node_count());
+    if (moc_run && moc_run->cavities) shown = CavityWarnings(*moc_run->cavities);
+    shown += study::SummaryText(figures, line.node_count());
   }
   if (shown.empty()) return;
   if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||

@@ -25,8 +25,9 @@ Answers CollectAnswers(const Options& options);
 
 // Applies the study settings to a model prepared for the run (end time and step already set):
 // the closure law (valve, which must outlive the run, gets the open coefficient of the valve
-// fitting), the supply history, the check of the step against the line's stability bound and
-// the steady start. Throws console::Error for a step above the bound or no steady flow.
+// fitting), the supply history, and for the lumped engine the check of the step against the
+// line's bound and the steady start. Throws console::Error for a step above the bound or no
+// steady flow.
 void ApplyStudySettings(const Options& options, pipesurge::Model& model,
                         pipesurge::ValveLaw& valve);
 

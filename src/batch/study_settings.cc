@@ -82,6 +82,12 @@ std::optional<std::string> SettingValueProblem(const SettingRow& row, std::strin
     case SettingKind::kEngine:
       if (value == "lumped" || value == "moc") return std::nullopt;
       return Localized("expected lumped or moc");
+    case SettingKind::kFriction:
+      if (value == "quasi-steady" || value == "unsteady") return std::nullopt;
+      return Localized("expected quasi-steady or unsteady");
+    case SettingKind::kCavitation:
+      if (value == "floor" || value == "dvcm") return std::nullopt;
+      return Localized("expected floor or dvcm");
     default:
       break;
   }

@@ -26,8 +26,10 @@ enum class Setting {
   kEngine,
   kReaches,
   kWaveSpeedTolerance,
+  kFriction,
+  kCavitation,
 };
-inline constexpr int kSettingCount = 11;
+inline constexpr int kSettingCount = 13;
 
 // What a setting's value is, and so whether a sweep can take it.
 enum class SettingKind {
@@ -37,6 +39,8 @@ enum class SettingKind {
   kFile,         // a table file
   kStart,        // "rest" or "steady"
   kEngine,       // "lumped" or "moc"
+  kFriction,     // "quasi-steady" or "unsteady"
+  kCavitation,   // "floor" or "dvcm"
   kCount,        // a whole number from 1 to kMostCount
   kPercent,      // a number above 0 up to kMostPercent
 };
@@ -89,18 +93,28 @@ inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
      console::Translatable("moc: the largest change of a pipe's wave speed that fits it to the "
                            "grid"),
      SettingKind::kPercent, "1"},
+    {"friction", "friction", "quasi-steady|unsteady",
+     console::Translatable("moc: the steady laws at each step's flow (quasi-steady), or with "
+                           "Brunone's term of the flow's acceleration (unsteady)"),
+     SettingKind::kFriction, "quasi-steady"},
+    {"cavitation", "cavitation", "floor|dvcm",
+     console::Translatable("moc: the lumped engine's floor of -95.7 kPa (floor), or vapour "
+                           "cavities that open, grow and collapse at every section (dvcm)"),
+     SettingKind::kCavitation, "floor"},
 }};
 
 // The settings that only the characteristics engine reads.
 inline bool MocOnly(Setting setting) {
-  return setting == Setting::kReaches || setting == Setting::kWaveSpeedTolerance;
+  return setting == Setting::kReaches || setting == Setting::kWaveSpeedTolerance ||
+         setting == Setting::kFriction || setting == Setting::kCavitation;
 }
 
 inline const SettingRow& RowOf(Setting setting) { return kSettings[static_cast<int>(setting)]; }
 
 // Whether the setting's value is a word of a few choices rather than a number or a file.
 inline bool WordValued(const SettingRow& row) {
-  return row.kind == SettingKind::kStart || row.kind == SettingKind::kEngine;
+  return row.kind == SettingKind::kStart || row.kind == SettingKind::kEngine ||
+         row.kind == SettingKind::kFriction || row.kind == SettingKind::kCavitation;
 }
 
 // Whether --sweep takes the setting: the numbers and the engine do.
@@ -122,8 +136,11 @@ struct StudySettings {
   bool SteadyStart() const {
     return Given(Setting::kStart) && *given[static_cast<int>(Setting::kStart)] == "steady";
   }
-  bool MocEngine() const {
-    return Given(Setting::kEngine) && *given[static_cast<int>(Setting::kEngine)] == "moc";
+  bool MocEngine() const { return Word(Setting::kEngine) == "moc"; }
+  // The word of a setting of choices, its default when not given.
+  std::string_view Word(Setting s) const {
+    const auto& value = given[static_cast<int>(s)];
+    return value ? std::string_view(*value) : std::string_view(RowOf(s).default_text);
   }
 };
 

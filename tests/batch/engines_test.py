@@ -120,6 +120,32 @@ class EnginesTest(unittest.TestCase):
             self.assertEqual(plotted.returncode, 0, plotted.stderr.decode())
             self.assertTrue(os.path.isfile(os.path.join(pictures, "profile.svg")))
 
+    def test_vapour_cavities_and_unsteady_friction_are_recorded_with_the_largest_cavity(self):
+        folder = self.out("cavities")
+        result = run(*OPTIONS, "--start", "steady", "--end", "4.5", "--engine", "moc",
+                     "--friction", "unsteady", "--cavitation", "dvcm", "--out", folder)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        run_record = record(folder)
+        self.assertEqual((run_record["settings"]["friction"], run_record["settings"]["cavitation"]),
+                         ("unsteady", "dvcm"))
+        cavities = run_record["cavities"]
+        self.assertGreater(cavities["count"], 0)
+        largest = cavities["largest"]
+        self.assertGreater(largest["most_volume_m3"], 0)
+        self.assertLessEqual(len(cavities["highest_collapses"]), 100)
+        times = [c["collapsed_s"] for c in cavities["highest_collapses"]]
+        self.assertEqual(times, sorted(times))
+        # The summary's first warning is the largest cavity, where it is.
+        first = result.stdout.decode().splitlines()[0]
+        self.assertTrue(first.startswith("WARNING: cavity at "), first)
+        self.assertIn("%.3g m³ at most" % largest["most_volume_m3"], first)
+        # With the floor, and with the lumped engine, no cavity is recorded.
+        for arguments in (["--engine", "moc"], []):
+            plain = self.out("plain" + str(len(arguments)))
+            result = run(*OPTIONS, "--end", "0.2", *arguments, "--out", plain)
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+            self.assertIsNone(record(plain)["cavities"])
+
     def test_the_engine_settings_are_refused_on_the_command_line(self):
         cases = [
             (["--engine", "rk4"], "lumped or moc"),
@@ -131,6 +157,10 @@ class EnginesTest(unittest.TestCase):
             (["--sweep", "wave-speed-tolerance=1,2"], "--engine moc"),
             (["--sweep", "engine=moc,moc"], "twice"),
             (["--sweep", "engine=lumped,euler"], "lumped or moc"),
+            (["--engine", "moc", "--friction", "turbulent"], "quasi-steady or unsteady"),
+            (["--engine", "moc", "--cavitation", "vapour"], "floor or dvcm"),
+            (["--cavitation", "dvcm"], "--cavitation belongs to --engine moc"),
+            (["--sweep", "friction=quasi-steady,unsteady"], "--friction belongs to --engine moc"),
         ]
         for arguments, expected in cases:
             with self.subTest(arguments=arguments):
