@@ -82,24 +82,19 @@ inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
      console::Translatable("the start: at rest (rest) or from the steady flow"),
      SettingKind::kStart, "rest"},
     {"engine", "engine", "lumped|moc",
-     console::Translatable("the engine: the documented run's 100 lumped segments (lumped) or the "
-                           "method of characteristics on a grid of every piece (moc)"),
+     console::Translatable("the engine: lumped segments (the documented run) or characteristics"),
      SettingKind::kEngine, "lumped"},
     {"reaches", "reaches", "",
-     console::Translatable("moc: the reaches of the pipe the wave crosses soonest (refines the "
-                           "grid)"),
+     console::Translatable("moc: reaches of the soonest crossed pipe (refines the grid)"),
      SettingKind::kCount, "1"},
     {"wave-speed-tolerance", "wave_speed_tolerance_pct", "%",
-     console::Translatable("moc: the largest change of a pipe's wave speed that fits it to the "
-                           "grid"),
+     console::Translatable("moc: the largest change of a wave speed that fits the grid"),
      SettingKind::kPercent, "1"},
     {"friction", "friction", "quasi-steady|unsteady",
-     console::Translatable("moc: the steady laws at each step's flow (quasi-steady), or with "
-                           "Brunone's term of the flow's acceleration (unsteady)"),
+     console::Translatable("moc: the steady laws, or with Brunone's unsteady term"),
      SettingKind::kFriction, "quasi-steady"},
     {"cavitation", "cavitation", "floor|dvcm",
-     console::Translatable("moc: the lumped engine's floor of -95.7 kPa (floor), or vapour "
-                           "cavities that open, grow and collapse at every section (dvcm)"),
+     console::Translatable("moc: the floor of -95.7 kPa, or vapour cavities that collapse"),
      SettingKind::kCavitation, "floor"},
 }};
 
