@@ -268,6 +268,7 @@ MocRun RunMoc(const Options& options, pipesurge::Model& m, double sample_interva
   facts.valve_area = engine.network().pipes.back().Area();
   facts.density = m.Density;
   facts.closing_time = static_cast<float>(study::ClosureStart(m));
+  facts.shut_time = study::ShutTime(m);
   if (engine.physics().cavitation == moc::CavitationModel::kVapourCavities) {
     const std::span<const moc::Cavity> cavities = engine.cavity_log().cavities();
     run.cavities.emplace(cavities.begin(), cavities.end());

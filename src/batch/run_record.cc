@@ -2,6 +2,7 @@
 #include "batch/run_record.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,11 @@ void WriteFigures(JsonWriter& json, const study::RunFigures& f) {
   if (f.closing) {
     json.BeginObject("closing");
     json.Float("time_s", f.closing_time);
+    if (std::isfinite(f.shut_time)) {
+      json.Double("shut_s", f.shut_time);
+    } else {
+      json.Null("shut_s");
+    }
     json.Double("flow_m3_s", f.closing->flow);
     json.Double("velocity_m_s", f.closing->velocity);
     json.Double("pressure_before_Pa", f.closing->pressure_before);

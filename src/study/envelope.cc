@@ -16,6 +16,10 @@ double ClosureStart(const pipesurge::Model& m) {
   return table.time[k];
 }
 
+double ShutTime(const pipesurge::Model& m) {
+  return m.Valve ? m.Valve->shut_time : m.ValveClosingTime;
+}
+
 void Envelope::AfterStep(const pipesurge::Model& m, float t) {
   const int n = m.SegmentCount;
   last_step_end_ = t;

@@ -31,6 +31,10 @@ struct BeforeClosing {
 // time), the row from which its openings fall without a pause to its shut, or to its last row
 // when it never shuts.
 double ClosureStart(const pipesurge::Model& model);
+// When the valve is shut, by the law the run follows: the end of its stroke, the first row of
+// its table from which every opening is 0, the closing time of the instant closure; infinity
+// when it never shuts.
+double ShutTime(const pipesurge::Model& model);
 
 // Follows a run after every step, with the values the solver left; the first step sets all
 // extremes, later steps move them only when they are exceeded, so a time is the first one at

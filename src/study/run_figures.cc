@@ -46,6 +46,7 @@ LineFacts LumpedLineFacts(const pipesurge::Model& m) {
   line.valve_area = d * d * pipesurge::kPi / 4;
   line.density = m.Density;
   line.closing_time = static_cast<float>(ClosureStart(m));
+  line.shut_time = ShutTime(m);
   return line;
 }
 
@@ -65,6 +66,7 @@ RunFigures ComputeRunFigures(const LineEnvelope& envelope, const LineFacts& line
   f.valve_area = line.valve_area;
   f.run_end = envelope.last_step_end;
   f.closing_time = line.closing_time;
+  f.shut_time = line.shut_time;
   f.valve_open_at_end = f.closing_time > f.run_end;
   if (n == 0) return f;
 

@@ -5,6 +5,7 @@
 // after the run, in double precision from the stored floats; they change nothing of the run.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "study/line_envelope.h"
 
 namespace study {
+
+// The shut time of a valve law that never shuts.
+inline constexpr double kNeverShut = std::numeric_limits<double>::infinity();
 
 // Node i (the outlet of segment i) lies this far from the inlet: the piece lengths of segments
 // 1 … i summed in order, m. Element 0 is the supply end, 0 m.
@@ -63,6 +67,7 @@ struct RunFigures {
   std::optional<float> node1_below_floor;  // Pa, its lowest pressure when below the floor
   float node1_below_floor_time = 0;        // s, when it was first reached
   float closing_time = 0;                  // s, when the valve begins to close (ClosureStart)
+  double shut_time = kNeverShut;           // s, when it is shut (ShutTime)
   bool valve_open_at_end = false;          // the closing time lies after the last step
   float run_end = 0;                       // s, the end of the last step
   std::optional<RatingCheck> rating;       // with a rating given
@@ -72,12 +77,13 @@ struct RunFigures {
 
 // What the figures take of the line beyond its envelope, as the engine that ran sees it.
 struct LineFacts {
-  double wave_speed = 0;       // m/s
-  double length = 0;           // m
-  double reflection_time = 0;  // s, 2L/a
-  double valve_area = 0;       // m², the bore in front of the valve
-  double density = 0;          // kg/m³
-  float closing_time = 0;      // s, when the valve begins to close (ClosureStart)
+  double wave_speed = 0;          // m/s
+  double length = 0;              // m
+  double reflection_time = 0;     // s, 2L/a
+  double valve_area = 0;          // m², the bore in front of the valve
+  double density = 0;             // kg/m³
+  float closing_time = 0;         // s, when the valve begins to close (ClosureStart)
+  double shut_time = kNeverShut;  // s, when it is shut (ShutTime)
 };
 
 // The lumped engine's: the wave speed √(0.975·E/ρ) of its coefficients over the whole line.

@@ -84,7 +84,10 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
       if (key == "stroke_s") data.stroke = ParseDecimal(value).value_or(0);
       if (key == "valve_table") valve_table = value != "—";
     }
-    if (valve_table) data.stroke = 0;
+    // A table's closing runs from where its openings start their last fall to where it shuts.
+    if (valve_table) {
+      data.stroke = f.closing && std::isfinite(f.shut_time) ? f.shut_time - f.closing_time : 0;
+    }
   }
   const std::string answers = JoinPath(folder, "answers.txt");
   if (!data.closing_time && std::filesystem::exists(answers)) {

@@ -46,6 +46,11 @@ class Reader {
     return Reader(path_, *v, Name(key));
   }
   double Number(const std::string& key) const { return Find(key, Kind::kNumber, false)->number; }
+  // A member that records of earlier versions do not hold: nothing when it is absent or null.
+  std::optional<double> LaterNumber(const std::string& key) const {
+    if (!value_.members.contains(key)) return std::nullopt;
+    return NullableNumber(key);
+  }
   std::optional<double> NullableNumber(const std::string& key) const {
     const JsonValue* v = Find(key, Kind::kNumber, true);
     return v ? std::optional<double>(v->number) : std::nullopt;
@@ -104,6 +109,7 @@ void ReadFigures(const Reader& figures, const Reader& warnings, study::RunFigure
   f.valve_area = figures.Number("valve_flow_area_m2");
   if (const auto closing = figures.NullableObject("closing")) {
     f.closing_time = static_cast<float>(closing->Number("time_s"));
+    f.shut_time = closing->LaterNumber("shut_s").value_or(study::kNeverShut);
     f.closing =
         study::ValveClosing{closing->Number("flow_m3_s"), closing->Number("velocity_m_s"),
                             closing->Number("joukowsky_Pa"), closing->Number("pressure_before_Pa"),

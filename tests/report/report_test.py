@@ -374,7 +374,7 @@ class ReportTest(unittest.TestCase):
         self.assertGreater(float(surge.group(1)), 100)
         dom = self.dom(os.path.join(folder, "REPORT.html"))
         for picture in ("flows.svg", "pressures.svg"):
-            self.assertIn("<text>закрытие задвижки, 3 с</text>", svg_of(dom, picture))
+            self.assertIn("<text>закрытие задвижки с 3 по 4 с</text>", svg_of(dom, picture))
         self.assertNotIn("50 с</text>", dom)
 
     def test_a_folder_that_is_not_a_whole_run_writes_nothing(self):
