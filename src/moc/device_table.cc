@@ -86,13 +86,8 @@ class Cells {
 
   // The whole cell is one decimal number.
   double Number(size_t column) const {
-    std::string text(Text(column));
+    const std::string text = textio::SpreadsheetDecimal(Text(column), separator_);
     if (text.empty()) Fail(column, Localized("the cell is empty, a number is needed"));
-    if (separator_ == ';') {
-      for (char& c : text) {
-        if (c == ',') c = '.';
-      }
-    }
     const textio::WholeNumber number = textio::ReadWholeNumber(text);
     switch (number.fault) {
       case textio::NumberFault::kNone:

@@ -94,6 +94,16 @@ char SpreadsheetSeparator(std::string_view text) {
              : ',';
 }
 
+std::string SpreadsheetDecimal(std::string_view cell, char separator) {
+  std::string text(cell);
+  if (separator == ';') {
+    for (char& c : text) {
+      if (c == ',') c = '.';
+    }
+  }
+  return text;
+}
+
 std::string ColumnLetter(int column) {
   std::string letters;
   for (int n = column + 1; n > 0; n = (n - 1) / 26) {

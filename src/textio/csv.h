@@ -26,6 +26,10 @@ std::vector<CsvRecord> ReadCsv(std::string_view text, char separator, const std:
 // no comma (a spreadsheet set to decimal commas saves so), else a comma.
 char SpreadsheetSeparator(std::string_view text);
 
+// A number's cell as the number syntax reads it: a table separated by semicolons writes its
+// decimal point as a comma.
+std::string SpreadsheetDecimal(std::string_view cell, char separator);
+
 // The cell as written into a table: quoted when it holds the separator, a quote, a line break
 // or blanks at either end, which a spreadsheet would otherwise split or trim.
 std::string CsvCell(std::string_view text, char separator = ',');

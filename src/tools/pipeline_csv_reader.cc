@@ -116,12 +116,7 @@ class Row final : public driver::SegmentValueSource {
     while (!cell.empty() && cell.front() == ' ') cell.remove_prefix(1);
     while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
     if (cell.empty()) Fail(column, Localized("the cell is empty, a number is needed"));
-    std::string text(cell);
-    if (separator_ == ';') {
-      for (char& c : text) {
-        if (c == ',') c = '.';
-      }
-    }
+    const std::string text = textio::SpreadsheetDecimal(cell, separator_);
     const textio::WholeNumber number = textio::ReadWholeNumber(text);
     switch (number.fault) {
       case textio::NumberFault::kNone:
@@ -231,12 +226,7 @@ void CheckHeader(const Row& header) {
 }  // namespace
 
 Pipeline PipelineFromCsv(std::string_view text, const std::string& file_name) {
-  // A spreadsheet set to decimal commas saves with semicolons; the header row tells which.
-  const std::string_view first_line = text.substr(0, text.find('\n'));
-  const char separator = first_line.find(';') != std::string_view::npos &&
-                                 first_line.find(',') == std::string_view::npos
-                             ? ';'
-                             : ',';
+  const char separator = textio::SpreadsheetSeparator(text);
   const std::vector<CsvRecord> records = textio::ReadCsv(text, separator, file_name);
   Pipeline pipeline;
   int segment = 0;
