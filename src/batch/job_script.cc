@@ -145,6 +145,8 @@ std::string JobScript(const JobScriptInput& input) {
   script +=
       "    *) echo \"no scenario $k in this sweep\" >&2; exit 2 ;;\n"
       "  esac\n"
+      "  # A signal before the run began: no run is started after it.\n"
+      "  [ -z \"${ended_by_slurm:-}\" ] || exit 143\n"
       "  task=\"$tasks/$k\"\n"
       "  rm -f \"$task.status\"\n"
       "  \"$program\" \"${sweep[@]}\" \"${scenario[@]}\" >\"$task.row\" 2>\"$task.err\" &\n"
