@@ -9,6 +9,7 @@
 #include "console/message_catalog.h"
 #include "moc/device_checks.h"
 #include "moc/junction.h"
+#include "moc/pipe.h"
 #include "moc/side_draw.h"
 
 namespace moc {
@@ -45,10 +46,8 @@ void CheckAirValve(const AirValveParameters& valve) {
 AirValve::AirValve(const Liquid& liquid, double elevation, const AirValveParameters& valve)
     : specific_weight_((CheckAirValve(valve), liquid.SpecificWeight())),
       elevation_(elevation),
-      inflow_area_(valve.discharge_coefficient * std::numbers::pi / 4 * valve.inflow_diameter_m *
-                   valve.inflow_diameter_m),
-      outflow_area_(valve.discharge_coefficient * std::numbers::pi / 4 * valve.outflow_diameter_m *
-                    valve.outflow_diameter_m),
+      inflow_area_(valve.discharge_coefficient * CircleArea(valve.inflow_diameter_m)),
+      outflow_area_(valve.discharge_coefficient * CircleArea(valve.outflow_diameter_m)),
       atmosphere_(valve.atmosphere_pa),
       gas_constant_temperature_(kAirGasConstant * valve.air_temperature_k) {}
 

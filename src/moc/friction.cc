@@ -3,10 +3,12 @@
 
 #include <numbers>
 
+#include "moc/pipe.h"
+
 namespace moc {
 
 Bore::Bore(const Liquid& liquid, double diameter, double roughness)
-    : area(std::numbers::pi / 4 * diameter * diameter),
+    : area(CircleArea(diameter)),
       reynolds_per_flow(liquid.kinematic_viscosity > 0
                             ? diameter / (area * liquid.kinematic_viscosity)
                             : std::numeric_limits<double>::infinity()),

@@ -26,8 +26,6 @@ using testing::PlainPipe;
 using testing::ReservoirPipeValve;
 using testing::SupplyAtHead;
 
-double Area(double diameter) { return std::numbers::pi / 4 * diameter * diameter; }
-
 // The laboratory apparatus of Bergant and Simpson: a copper pipe of 37.2 m and 22.1 mm, a wave
 // speed of 1319 m/s, a tank at 32 m of absolute head, water at 0.3 m/s. Here heads are gauge:
 // an atmosphere lower, and the vapour pressure of water at 20 °C an atmosphere below its own.
@@ -139,7 +137,7 @@ class LiquidBalance final : public RunObserver {
     for (size_t p = 0; p < grid.pipes.size(); ++p) {
       const PipeGrid& cut = grid.pipes[p];
       const double storage_per_head = grid.time_step * kGravity *
-                                      Area(engine_.network().pipes[p].diameter) /
+                                      CircleArea(engine_.network().pipes[p].diameter) /
                                       cut.adjusted_wave_speed;
       const int64_t first = cut.first_section, last = first + cut.reaches;
       double heads = (view.head[first] + view.head[last]) / 2;
@@ -247,7 +245,7 @@ TEST(MocCavity, ColumnSeparationAtAValveCollapsesAboveJoukowsky) {
     Transient engine(LabApparatus(1e-6), {0.01, reaches}, Cavities(kLabVapourPressure));
     const double flow = StartFromSteadyFlow(engine);
     const double joukowsky =
-        engine.node_heads()[1] + kLabWaveSpeed * (flow / Area(kLabBore)) / kGravity;
+        engine.node_heads()[1] + kLabWaveSpeed * (flow / CircleArea(kLabBore)) / kGravity;
     engine.Run(0.5);
     const std::span<const Cavity> cavities = engine.cavity_log().cavities();
     const auto at_valve = std::find_if(cavities.begin(), cavities.end(),

@@ -35,8 +35,6 @@ using testing::Line;
 using testing::PlainPipe;
 using testing::SupplyAtHead;
 
-double Area(double diameter) { return std::numbers::pi / 4 * diameter * diameter; }
-
 ValveOpening ShutAt(double at) {
   ValveOpening opening;
   opening.start = at;
@@ -130,7 +128,7 @@ TEST(MocDevices, SurgeTankOscillatesAsARigidColumn) {
                                 ShutAt(kClosing)));
     DeviceNode node(engine);
     StartFromSteadyFlow(engine, &node);
-    const double pipe_area = Area(c.diameter);
+    const double pipe_area = CircleArea(c.diameter);
     const double period =
         2 * std::numbers::pi * std::sqrt(c.length * c.tank_area / (kGravity * pipe_area));
     const double amplitude =
@@ -556,7 +554,7 @@ TEST(MocDevices, PumpTripFollowsTheRigidColumn) {
     engine.Run(kTrip + 12, &trace);
 
     // The rigid column by fourth-order Runge–Kutta on a fine step.
-    const double column = kLength / (kGravity * Area(kDiameter));
+    const double column = kLength / (kGravity * CircleArea(kDiameter));
     const double omega = 1500 * std::numbers::pi / 30;
     auto rates = [&](double speed, double flow, double* d_speed, double* d_flow) {
       double head = view.HeadAt(speed, flow);

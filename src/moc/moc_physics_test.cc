@@ -28,8 +28,6 @@ using testing::Line;
 using testing::PlainPipe;
 using testing::SupplyAtHead;
 
-double Area(double diameter) { return std::numbers::pi / 4 * diameter * diameter; }
-
 // The head at one node over a run.
 class NodeTrace final : public RunObserver {
  public:
@@ -132,7 +130,7 @@ TEST(MocPhysics, InstantClosureOfAFrictionlessLine) {
     Envelope envelope(engine);
     Both both(trace, envelope);
     const double flow = StartFromSteadyFlow(engine, &both);
-    EXPECT_NEAR(flow, kVelocity * Area(diameter), 1e-9 * flow) << c.what;
+    EXPECT_NEAR(flow, kVelocity * CircleArea(diameter), 1e-9 * flow) << c.what;
     engine.Run(kClosing + 3 * 4 * travel, &both);
 
     const double jump = a * kVelocity / kGravity;
@@ -188,12 +186,12 @@ TEST(MocPhysics, StepThroughAJunctionOfBranches) {
     double admittance = 0, first_return = INFINITY;
     for (const Pipe& pipe : c.pipes) {
       const double a = WaveSpeed(liquid, pipe);
-      admittance += Area(pipe.diameter) / a;
+      admittance += CircleArea(pipe.diameter) / a;
       first_return = std::min(first_return, 2 * pipe.length / a);
     }
     const double arrival = c.pipes[0].length / WaveSpeed(liquid, c.pipes[0]);
     const double expected =
-        kStep * 2 * (Area(c.pipes[0].diameter) / WaveSpeed(liquid, c.pipes[0])) / admittance;
+        kStep * 2 * (CircleArea(c.pipes[0].diameter) / WaveSpeed(liquid, c.pipes[0])) / admittance;
     NodeTrace trace(1);
     engine.StartAtRest(kHead, &trace);
     engine.Run(arrival + first_return, &trace);
@@ -221,7 +219,7 @@ TEST(MocPhysics, InstantClosureOfAValveInLine) {
     Transient engine(std::move(network), {0.001, 50});
     NodeTrace in_front(1);
     const double q = StartFromSteadyFlow(engine, &in_front);
-    EXPECT_NEAR(q, kVelocity * Area(0.3), 1e-9 * q);
+    EXPECT_NEAR(q, kVelocity * CircleArea(0.3), 1e-9 * q);
     const int64_t behind = engine.grid().pipes[1].first_section;
     EXPECT_NEAR(engine.heads()[behind], kDownstream, 1e-9);
     const double a = WaveSpeed(liquid, engine.network().pipes[0]);
@@ -229,7 +227,7 @@ TEST(MocPhysics, InstantClosureOfAValveInLine) {
     engine.Run(kClosing + travel, &in_front);
     EXPECT_NEAR(in_front.At(kClosing + travel / 2) - kUpstream, a * kVelocity / kGravity,
                 0.005 * a * kVelocity / kGravity);
-    const double behind_velocity = q / Area(downstream_bore);
+    const double behind_velocity = q / CircleArea(downstream_bore);
     EXPECT_NEAR(kDownstream - engine.heads()[behind], a * behind_velocity / kGravity,
                 0.005 * a * behind_velocity / kGravity)
         << downstream_bore;
@@ -249,7 +247,7 @@ TEST(MocPhysics, ValveCharacteristicsPassWhatTheyDefine) {
     double expected;  // m³/s
   };
   const double bore = 0.2, zeta = 4.0;
-  const double zeta_flow = Area(bore) * std::sqrt(2 * kGravity * 10 / zeta);
+  const double zeta_flow = CircleArea(bore) * std::sqrt(2 * kGravity * 10 / zeta);
   const double bar = 1e5 / (1000 * kGravity);  // m of water
   const Case cases[] = {
       {"open loss, open", Form::kOpenLoss, {}, 1, 10, zeta_flow},
@@ -310,8 +308,8 @@ TEST(MocSteadyStart, RefusesWithTheReason) {
       // of a flow just at that Reynolds number has no balance.
       {"a jump of the law",
        [](Network& n) {
-         const double q = 2320 * n.liquid.kinematic_viscosity * Area(0.1) / 0.1;
-         const double v = q / Area(0.1);
+         const double q = 2320 * n.liquid.kinematic_viscosity * CircleArea(0.1) / 0.1;
+         const double v = q / CircleArea(0.1);
          const double laminar = 64 / 2320.0 * 200 / 0.1 * v * v / (2 * kGravity);
          n.nodes[2].element = SupplyAtHead(n.liquid, 10 - laminar * 1.02);
        },
@@ -419,7 +417,7 @@ TEST(MocPhysics, TablesOfTheLawsPointsGiveTheLawsRun) {
 // Altshul; a fitting's ζ + 150/Re): the head a pipe and its fittings lose at the flow.
 double IndependentLoss(const Liquid& liquid, const Pipe& pipe, double q) {
   auto reynolds = [&](double d) {
-    const double v = std::max(std::fabs(q) / Area(d), 1e-4);
+    const double v = std::max(std::fabs(q) / CircleArea(d), 1e-4);
     return std::max(v * d / liquid.kinematic_viscosity, 1.0);
   };
   const double re = reynolds(pipe.diameter);
@@ -429,10 +427,10 @@ double IndependentLoss(const Liquid& liquid, const Pipe& pipe, double q) {
   } else if (pipe.roughness == 0 || re <= 20 * pipe.diameter / pipe.roughness) {
     lambda = 0.316 / std::pow(re, 0.25);
   }
-  const double v = q / Area(pipe.diameter);
+  const double v = q / CircleArea(pipe.diameter);
   double loss = lambda * pipe.length / pipe.diameter * v * std::fabs(v) / (2 * 9.81);
   for (const Fitting& fitting : pipe.fittings) {
-    const double vf = q / Area(fitting.diameter);
+    const double vf = q / CircleArea(fitting.diameter);
     loss += (fitting.loss_coefficient + 150 / reynolds(fitting.diameter)) * vf * std::fabs(vf) /
             (2 * 9.81);
   }
@@ -492,7 +490,7 @@ TEST(MocPhysics, SteadyFlowOfAThousandPipesBalancesTheirLosses) {
       ASSERT_NEAR(engine.node_heads()[k + 1], head, 0.001 * (inlet - outlet)) << c.what << k;
     }
     if (c.valve) {
-      const double v = q / Area(0.2);
+      const double v = q / CircleArea(0.2);
       total += 20 * v * v;  // the valve's ζ is 2g·20 at 1 m/s
     }
     EXPECT_NEAR(total, inlet - outlet, 0.001 * (inlet - outlet)) << c.what;

@@ -6,7 +6,7 @@
 
 namespace moc {
 
-double Pipe::Area() const { return std::numbers::pi / 4 * diameter * diameter; }
+double Pipe::Area() const { return CircleArea(diameter); }
 
 double WaveSpeed(const Liquid& liquid, const Pipe& pipe) {
   const double in_liquid = liquid.bulk_modulus / liquid.density;

@@ -1,11 +1,15 @@
 // A pipe of the line, its fittings and its wave speed.
 #pragma once
 
+#include <numbers>
 #include <vector>
 
 #include "moc/liquid.h"
 
 namespace moc {
+
+// m², of a circular bore of that diameter (m).
+inline double CircleArea(double diameter) { return std::numbers::pi / 4 * diameter * diameter; }
 
 // A local loss at the pipe's outlet: ζ + 150/Re velocity heads at its own bore.
 struct Fitting {

@@ -7,13 +7,14 @@
 
 #include "moc/junction.h"
 #include "moc/liquid.h"
+#include "moc/pipe.h"
 #include "moc/side_draw.h"
 
 namespace moc {
 
 double ConnectionResistance(double loss_coefficient, double diameter) {
   if (loss_coefficient <= 0) return 0;
-  const double area = std::numbers::pi / 4 * diameter * diameter;
+  const double area = CircleArea(diameter);
   return loss_coefficient / (2 * kGravity * area * area);
 }
 

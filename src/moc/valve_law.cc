@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "moc/liquid.h"
+#include "moc/pipe.h"
 
 namespace moc {
 namespace {
@@ -29,7 +30,7 @@ double ValveOpening::At(double time) const {
 void ValveCharacteristic::Prepare() {
   conductance_ = {};
   if (form == Form::kOpenLoss) return;
-  const double area = std::numbers::pi / 4 * diameter * diameter;
+  const double area = CircleArea(diameter);
   if (table.x.front() > 0) {
     conductance_.x.push_back(0);
     conductance_.y.push_back(0);
@@ -44,7 +45,7 @@ void ValveCharacteristic::Prepare() {
 double ValveCharacteristic::Conductance(double opening) const {
   if (opening <= 0) return 0;
   if (form == Form::kOpenLoss) {
-    return opening * ConductanceOfLoss(open_loss, std::numbers::pi / 4 * diameter * diameter);
+    return opening * ConductanceOfLoss(open_loss, CircleArea(diameter));
   }
   return conductance_.At(opening);
 }
