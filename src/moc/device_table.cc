@@ -239,6 +239,7 @@ struct KindColumns<PumpParameters> {
       {"inertia_kgm2", [](P& p, double v) { p.inertia_kgm2 = v; }},
       {"trip_s", [](P& p, double v) { p.trip_s = v; }},
       {"suction_head_m", [](P& p, double v) { p.suction_head_m = v; }},
+      {"specific_speed", [](P& p, double v) { p.specific_speed = v; }},
   };
   static std::span<const TextColumn<P>> Texts() {
     static constexpr std::array<const char*, 2> kCurve[] = {{"q_m3_s", "h_m"}};
@@ -256,6 +257,13 @@ struct KindColumns<PumpParameters> {
          [](P& p, const TextCell& c) {
            if (c.text() != "yes" && c.text() != "no") c.Fail(Localized("expected yes or no"));
            p.check_valve = c.text() == "yes";
+         }},
+        {"suter_set",
+         [](P& p, const TextCell& c) {
+           if (!FindSuterSet(c.text())) {
+             c.Fail(LocalizedFormat("expected one of %s", SuterSetNames().c_str()));
+           }
+           p.suter_set = c.text();
          }},
     };
     return kTexts;

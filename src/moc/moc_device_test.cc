@@ -507,7 +507,7 @@ TEST(MocDevices, PumpRunsDownByItsTorqueBalance) {
     Transient engine(std::move(network), {0.01, 10});
     PumpTrace trace(view);
     StartFromSteadyFlow(engine, &trace);
-    const double shut_off_torque = ShippedSuterCurves().torque.At(90);
+    const double shut_off_torque = view.characteristic().torque.At(90);
     const double tau =
         inertia * 1500 * std::numbers::pi / 30 / (shut_off_torque * view.rated_torque());
     engine.Run(4 * tau, &trace);
@@ -560,7 +560,7 @@ TEST(MocDevices, PumpTripFollowsTheRigidColumn) {
       double head = view.HeadAt(speed, flow);
       *d_flow = (10 + head - (10 + kLift)) / column;
       if (c.check_valve && flow <= 0 && *d_flow < 0) *d_flow = 0;
-      *d_speed = -view.rated_torque() * ShippedSuterCurves().Torque(speed, flow / 0.1) /
+      *d_speed = -view.rated_torque() * view.characteristic().Torque(speed, flow / 0.1) /
                  (c.inertia * omega);
     };
     double speed = 1, flow = 0.1, t = kTrip, worst = 0;

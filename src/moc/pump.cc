@@ -37,11 +37,16 @@ void CheckPump(const PumpParameters& pump) {
   RequirePositive(kKind, "inertia_kgm2", pump.inertia_kgm2);
   if (pump.trip_s) RequireNotNegative(kKind, "trip_s", *pump.trip_s);
   if (!pump.speed.empty()) CheckTable(pump.speed, console::Translatable("pump speed"));
+  if (pump.specific_speed) RequirePositive(kKind, "specific_speed", *pump.specific_speed);
+  if (!pump.suter_set.empty() && !FindSuterSet(pump.suter_set)) {
+    throw console::Error(console::LocalizedFormat(
+        "%s: suter_set must be one of %s, not %s", console::Localized(kKind),
+        SuterSetNames().c_str(), console::PrintableText(pump.suter_set).c_str()));
+  }
 }
 
-Pump::Pump(const Liquid& liquid, const PumpParameters& pump, const SuterCurves& characteristic)
-    : characteristic_((CheckPump(pump), characteristic)),
-      curve_(pump.curve),
+Pump::Pump(const Liquid& liquid, const PumpParameters& pump)
+    : curve_((CheckPump(pump), pump.curve)),
       rated_flow_(pump.rated_flow_m3s),
       rated_speed_(pump.rated_speed_rpm),
       inertia_(pump.inertia_kgm2),
@@ -64,11 +69,14 @@ Pump::Pump(const Liquid& liquid, const PumpParameters& pump, const SuterCurves& 
   RequirePositive(kKind, "curve head at rated_flow_m3_s", rated_head_);
   rated_torque_ =
       liquid.SpecificWeight() * rated_flow_ * rated_head_ / (pump.rated_efficiency * rated_omega_);
+  specific_speed_ =
+      pump.specific_speed.value_or(SpecificSpeed(rated_speed_, rated_flow_, rated_head_));
+  set_ = pump.suter_set.empty() ? &NearestSuterSet(specific_speed_) : FindSuterSet(pump.suter_set);
+  const SuterCurves& characteristic = set_->curves;
   // Where the curve meets Suter's: at its largest flow and its smallest, at the rated speed.
   const auto edge_gap = [&](double flow) {
     const double v = flow / rated_flow_;
-    return (CurveHead(flow) / rated_head_) / (1 + v * v) -
-           characteristic_.head.At(SuterAngle(1, v));
+    return (CurveHead(flow) / rated_head_) / (1 + v * v) - characteristic.head.At(SuterAngle(1, v));
   };
   curve_top_angle_ = SuterAngle(1, curve_.x.back() / rated_flow_);
   top_gap_ = edge_gap(curve_.x.back());  // differences of WH, at the top and the bottom
@@ -93,7 +101,7 @@ double Pump::BlendedHead(double speed, double flow) const {
   const double bottom_angle = SuterAngle(1, curve_.x.front() / rated_flow_);
   const double below_top = AngleFromTo(theta, curve_top_angle_);
   const double above_bottom = AngleFromTo(bottom_angle, theta);
-  const double wh = characteristic_.head.At(theta) + top_gap_ * std::max(0.0, 1 - below_top / 90) +
+  const double wh = characteristic().head.At(theta) + top_gap_ * std::max(0.0, 1 - below_top / 90) +
                     bottom_gap_ * std::max(0.0, 1 - above_bottom / 90);
   return rated_head_ * scale * wh;
 }
@@ -101,7 +109,7 @@ double Pump::BlendedHead(double speed, double flow) const {
 double Pump::HeadAt(double speed, double flow) const { return BlendedHead(speed, flow); }
 
 double Pump::torque() const {
-  return rated_torque_ * characteristic_.Torque(speed_, flow_ / rated_flow_);
+  return rated_torque_ * characteristic().Torque(speed_, flow_ / rated_flow_);
 }
 
 double Pump::DrivenSpeed(double time) const {
@@ -184,12 +192,12 @@ void Pump::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer)
     q = FlowAtSpeed(speed, ends);
   } else {
     // Unpowered: I·ω_R·(α − α₀)/Δt = −(T₀ + T)/2, solved with the flow by fixed-point steps.
-    const double before = rated_torque_ * characteristic_.Torque(speed_, flow_ / rated_flow_);
+    const double before = rated_torque_ * characteristic().Torque(speed_, flow_ / rated_flow_);
     const double per_torque = step / (inertia_ * rated_omega_);
     speed = speed_ - per_torque * before;
     for (int k = 0; k < kMostIterations; ++k) {
       q = FlowAtSpeed(speed, ends);
-      const double now = rated_torque_ * characteristic_.Torque(speed, q / rated_flow_);
+      const double now = rated_torque_ * characteristic().Torque(speed, q / rated_flow_);
       const double next = speed_ - per_torque * (before + now) / 2;
       const bool settled = std::fabs(next - speed) <= 1e-14;
       speed = next;

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "moc/element.h"
 #include "moc/liquid.h"
 #include "moc/suter_curves.h"
+#include "moc/suter_sets.h"
 #include "moc/table.h"
 
 namespace moc {
@@ -29,6 +31,11 @@ struct PumpParameters {
   bool check_valve = true;        // at the discharge, shutting at once as the flow reverses
   // The suction reservoir's head (m) of a pump at the supply end; none: a pump in line.
   std::optional<double> suction_head_m;
+  // Which shipped set of Suter's curves gives its complete characteristic: the one named here
+  // ("radial"), or else the one nearest its specific speed, which is this one (SpecificSpeed's
+  // units) or else the one of its rated speed, flow and head.
+  std::string suter_set;
+  std::optional<double> specific_speed;
 };
 
 // Throws console::Error naming the parameter and its value.
@@ -36,9 +43,7 @@ void CheckPump(const PumpParameters& pump);
 
 class Pump final : public Element {
  public:
-  // characteristic: Suter's curves for the pump's specific speed.
-  Pump(const Liquid& liquid, const PumpParameters& pump,
-       const SuterCurves& characteristic = ShippedSuterCurves());
+  Pump(const Liquid& liquid, const PumpParameters& pump);
 
   void Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer) override;
   std::optional<double> SteadyHeldHead(double) const override { return suction_head_; }
@@ -53,6 +58,11 @@ class Pump final : public Element {
   double torque() const;                 // N·m, on the impeller from the liquid
   double rated_head() const { return rated_head_; }
   double rated_torque() const { return rated_torque_; }
+  // The specific speed that chose the set (SpecificSpeed's units), and the set: what a run's
+  // record says of the pump's characteristic.
+  double specific_speed() const { return specific_speed_; }
+  const char* suter_set() const { return set_->name; }
+  const SuterCurves& characteristic() const { return set_->curves; }
   // The pump's head (m) at a relative speed and a flow (m³/s).
   double HeadAt(double speed, double flow) const;
 
@@ -66,11 +76,12 @@ class Pump final : public Element {
   // The flow at a relative speed between the ends' characteristics.
   double FlowAtSpeed(double speed, std::span<const PipeEnd> ends) const;
 
-  SuterCurves characteristic_;
   Table curve_;
   double parabola_[3] = {0, 0, 0};  // H = a + b·Q + c·Q² for a curve of three rows
   double rated_flow_, rated_speed_, rated_head_, rated_torque_, inertia_;
   double rated_omega_;  // rad/s
+  double specific_speed_ = 0;
+  const SuterSet* set_ = nullptr;  // one of ShippedSuterSets()
   std::optional<double> trip_;
   Table speed_table_;
   bool check_valve_;

@@ -11,8 +11,6 @@
 
 namespace moc {
 
-extern const char kShippedSuterCurves[];  // suter_data.cc, made from the data file
-
 double SuterAngle(double speed, double flow) {
   const double degrees = std::atan2(speed, flow) * (180 / std::numbers::pi);
   return degrees < 0 ? degrees + 360 : degrees;
@@ -72,12 +70,6 @@ SuterCurves ParseSuterCurves(std::string_view text, const char* source) {
         LocalizedFormat("%s: the angles must run from 0 to 360 degrees, not from %g to %g", source,
                         curves.head.x.front(), curves.head.x.back()));
   }
-  return curves;
-}
-
-const SuterCurves& ShippedSuterCurves() {
-  static const SuterCurves curves =
-      ParseSuterCurves(kShippedSuterCurves, "data/suter_model_radial.csv");
   return curves;
 }
 

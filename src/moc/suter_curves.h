@@ -25,8 +25,4 @@ double SuterAngle(double speed, double flow);
 // comments. The angles rise from 0 to 360. Throws console::Error naming `source` and the line.
 SuterCurves ParseSuterCurves(std::string_view text, const char* source);
 
-// The characteristic shipped with the library (data/suter_model_radial.csv, whose header says
-// what it is and where its values come from).
-const SuterCurves& ShippedSuterCurves();
-
 }  // namespace moc
