@@ -6,26 +6,23 @@
 #include <numbers>
 #include <vector>
 
+#include "moc/liquid.h"
+
 namespace moc {
 
 // suter_data_NAME.cc, each made from data/suter_NAME.csv.
 extern const char kSuterData_radial[];
-
-namespace {
-
-// The dimensionless ω·√Q/(g·H)^¾ (ω in rad/s) in the units of SpecificSpeed.
-const double kRpmUnitsPerDimensionless = 30 / std::numbers::pi * std::pow(9.80665, 0.75);
-
-}  // namespace
 
 double SpecificSpeed(double speed_rpm, double flow_m3s, double head_m) {
   return speed_rpm * std::sqrt(flow_m3s) / std::pow(head_m, 0.75);
 }
 
 std::span<const SuterSet> ShippedSuterSets() {
+  // The dimensionless ω·√Q/(g·H)^¾ (ω in rad/s) in SpecificSpeed's units.
+  const double per_dimensionless = 30 / std::numbers::pi * std::pow(kGravity, 0.75);
   // Each set's specific speed as its file's header gives it.
   static const std::vector<SuterSet> sets = {
-      {"radial", 0.46 * kRpmUnitsPerDimensionless,
+      {"radial", 0.46 * per_dimensionless,
        ParseSuterCurves(kSuterData_radial, "data/suter_radial.csv")},
   };
   return sets;
