@@ -5,6 +5,7 @@
 #include "console/message_catalog.h"
 #include "driver/parameter_table.h"
 #include "filesys/file_source.h"
+#include "tools/json_reader.h"
 #include "tools/json_value.h"
 #include "tools/plot_data.h"
 #include "tools/texts.h"
@@ -18,84 +19,7 @@ using Kind = JsonValue::Kind;
 // A characteristics run records each pipe's grid, some 200 bytes a pipe.
 constexpr filesys::FileFormat kRunRecordFile{texts::kRunRecordKind, 64 << 20};
 
-// The members of an object, each found by its path so that a message names it in full.
-class Reader {
- public:
-  Reader(const std::string& path, const JsonValue& value, std::string where)
-      : path_(path), value_(value), where_(std::move(where)) {}
-
-  [[noreturn]] void Fail(const std::string& key, const std::string& problem) const {
-    throw console::Error(console::LocalizedFormat("%s: member %s: %s", path_.c_str(),
-                                                  Name(key).c_str(), problem.c_str()));
-  }
-
-  const JsonValue* Find(const std::string& key, Kind kind, bool nullable) const {
-    const auto it = value_.members.find(key);
-    if (it == value_.members.end()) Fail(key, Localized("not in the file"));
-    if (nullable && it->second.kind == Kind::kNull) return nullptr;
-    if (it->second.kind != kind) Fail(key, KindExpected(kind));
-    return &it->second;
-  }
-
-  Reader Object(const std::string& key) const {
-    return Reader(path_, *Find(key, Kind::kObject, false), Name(key));
-  }
-  std::optional<Reader> NullableObject(const std::string& key) const {
-    const JsonValue* v = Find(key, Kind::kObject, true);
-    if (!v) return std::nullopt;
-    return Reader(path_, *v, Name(key));
-  }
-  double Number(const std::string& key) const { return Find(key, Kind::kNumber, false)->number; }
-  // A member that records of earlier versions do not hold: nothing when it is absent or null.
-  std::optional<double> LaterNumber(const std::string& key) const {
-    if (!value_.members.contains(key)) return std::nullopt;
-    return NullableNumber(key);
-  }
-  std::optional<double> NullableNumber(const std::string& key) const {
-    const JsonValue* v = Find(key, Kind::kNumber, true);
-    return v ? std::optional<double>(v->number) : std::nullopt;
-  }
-  int Integer(const std::string& key) const {
-    const double n = Number(key);
-    if (n != static_cast<int>(n)) Fail(key, Localized("expected a whole number"));
-    return static_cast<int>(n);
-  }
-  std::string String(const std::string& key) const { return Find(key, Kind::kString, false)->text; }
-  std::vector<int> Integers(const std::string& key) const {
-    std::vector<int> values;
-    for (const JsonValue& item : Find(key, Kind::kArray, false)->items) {
-      if (item.kind != Kind::kNumber || item.number != static_cast<int>(item.number)) {
-        Fail(key, Localized("expected a list of whole numbers"));
-      }
-      values.push_back(static_cast<int>(item.number));
-    }
-    return values;
-  }
-  const JsonValue& value() const { return value_; }
-  std::string Name(const std::string& key) const {
-    return where_.empty() ? key : where_ + "." + key;
-  }
-
- private:
-  static const char* KindExpected(Kind kind) {
-    switch (kind) {
-      case Kind::kObject:
-        return Localized("expected an object");
-      case Kind::kArray:
-        return Localized("expected a list");
-      case Kind::kNumber:
-        return Localized("expected a number");
-      case Kind::kString:
-        return Localized("expected a string");
-      default:
-        return Localized("expected a value");
-    }
-  }
-
-  const std::string& path_;
-  const JsonValue& value_;
-  std::string where_;
-};
+using Reader = JsonReader;
 
 study::PressureExtreme Extreme(const Reader& r) {
   return {static_cast<float>(r.Number("pressure_Pa")), r.Integer("node"), r.Number("chainage_m"),
@@ -178,11 +102,16 @@ const RecordedParameter* RunRecord::Parameter(const std::string& option) const {
   return nullptr;
 }
 
-RunRecord ReadRunRecord(const std::string& path) {
-  const JsonValue document = ParseJson(ReadWholeFile(path, kRunRecordFile), path);
+JsonValue ReadRunRecordDocument(const std::string& path) {
+  JsonValue document = ParseJson(ReadWholeFile(path, kRunRecordFile), path);
   if (document.kind != Kind::kObject) {
     throw console::Error(console::LocalizedFormat("%s: expected a JSON object", path.c_str()));
   }
+  return document;
+}
+
+RunRecord ReadRunRecord(const std::string& path) {
+  const JsonValue document = ReadRunRecordDocument(path);
   const Reader top(path, document, "");
   RunRecord record;
   record.program = top.String("program");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "study/run_figures.h"
+#include "tools/json_value.h"
 
 namespace tools {
 
@@ -37,5 +38,8 @@ struct RunRecord {
 inline constexpr char kRunRecordName[] = "RUN.json";
 
 RunRecord ReadRunRecord(const std::string& path);
+
+// The record as a JSON object, for a reader of members that ReadRunRecord leaves to others.
+JsonValue ReadRunRecordDocument(const std::string& path);
 
 }  // namespace tools
