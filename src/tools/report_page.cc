@@ -15,6 +15,7 @@
 #include "tools/html_text.h"
 #include "tools/plot_data.h"
 #include "tools/reading_number.h"
+#include "tools/report_parts.h"
 #include "tools/texts.h"
 
 namespace tools {
@@ -55,6 +56,10 @@ figure { margin: 1em 0; } figure svg { width: 100%; height: auto; display: block
 }
 </style>
 )";
+
+}  // namespace
+
+namespace report_parts {
 
 std::string Head(const std::string& title, const TitleBlock& block) {
   std::string html = std::string("<!DOCTYPE html>\n<html lang=\"") +
@@ -115,6 +120,19 @@ std::string SettingValue(const std::string& text) {
   const std::optional<double> value = ParseDecimal(text);
   return value ? GivenNumber(*value) : text;
 }
+
+}  // namespace report_parts
+
+namespace {
+
+using report_parts::Cell;
+using report_parts::Head;
+using report_parts::Heading;
+using report_parts::HeadingCell;
+using report_parts::Links;
+using report_parts::Paragraph;
+using report_parts::Pictures;
+using report_parts::SettingValue;
 
 }  // namespace
 

@@ -69,8 +69,8 @@ void ReadFigures(const Reader& figures, const Reader& warnings, study::RunFigure
   }
 }
 
-// A setting as the report shows it: a number as written, a list with its items, an object
-// only as one.
+}  // namespace
+
 std::string SettingText(const JsonValue& value) {
   switch (value.kind) {
     case Kind::kNull:
@@ -92,8 +92,6 @@ std::string SettingText(const JsonValue& value) {
       return value.text;
   }
 }
-
-}  // namespace
 
 const RecordedParameter* RunRecord::Parameter(const std::string& option) const {
   for (const RecordedParameter& p : parameters) {

@@ -39,6 +39,10 @@ inline constexpr char kRunRecordName[] = "RUN.json";
 
 RunRecord ReadRunRecord(const std::string& path);
 
+// A setting as the report shows it: a number as written, a list with its items, an object only
+// as one.
+std::string SettingText(const JsonValue& value);
+
 // The record as a JSON object, for a reader of members that ReadRunRecord leaves to others.
 JsonValue ReadRunRecordDocument(const std::string& path);
 
