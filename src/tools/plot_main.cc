@@ -16,9 +16,12 @@
 #include "filesys/paths.h"
 #include "tools/gnuplot.h"
 #include "tools/information.h"
+#include "tools/network_run.h"
+#include "tools/network_script.h"
 #include "tools/plot_data.h"
 #include "tools/plot_script.h"
 #include "tools/run_folder.h"
+#include "tools/run_record_reader.h"
 #include "tools/texts.h"
 #include "tools/usage_error.h"
 
@@ -45,6 +48,15 @@ constexpr const char* kUsage = console::Translatable(
     "The pictures (PNG 1000x600 unless --format is given) and the gnuplot script (plot.gp or\n"
     "sweep.gp) are written into the run's folder or into --out. gnuplot is needed (Debian:\n"
     "package gnuplot-nox).\n");
+
+constexpr const char* kNetworkUsage = console::Translatable(
+    "\n"
+    "A network run's folder (its RUN.json has the member \"network\") is drawn as map — each\n"
+    "link from the coordinates of its nodes through its vertices, coloured by its highest\n"
+    "pressure on a scale with the rating, the pumps, valves, reservoirs, tanks, devices and the\n"
+    "elements of events marked — and extremes — the highest and the lowest pressure of each\n"
+    "element, the highest first. A network without coordinates has no map: that is said, the\n"
+    "other picture is drawn and the status is 1.\n");
 
 struct Options {
   bool sweep = false;
@@ -75,7 +87,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     };
     if (argument == "--help" || argument == "-h") {
       return tools::ShowHelp(kProgram, std::string(console::Localized(kUsage)) +
-                                           console::Localized(tools::texts::kPlotUsageMore));
+                                           console::Localized(tools::texts::kPlotUsageMore) +
+                                           console::Localized(kNetworkUsage));
     } else if (argument == "--version") {
       return tools::ShowVersion(kProgram);
     } else if (argument == "--pressures") {
@@ -145,7 +158,33 @@ void Report(const std::string& out, const tools::Script& script, const char* scr
               console::PrintableText(JoinPath(out, script_name)).c_str());
 }
 
+// The map and the extremes of a network run; a network without coordinates is said to have no
+// map once the other picture is drawn.
+void DrawNetwork(const Options& options, const tools::NetworkRun& run) {
+  if (options.closing_time) {
+    throw console::Error(console::Localized(
+        "--close does not go with a network run: its events are in its RUN.json"));
+  }
+  const tools::Script script = tools::NetworkScript(run, options.format);
+  const std::string out = PreparedOutFolder(options);
+  {
+    const filesys::FolderLock lock = filesys::ClaimFolder(out, kProgram);
+    tools::DrawPictures(out, script, tools::kRunScriptName);
+  }
+  Report(out, script, tools::kRunScriptName);
+  if (!tools::HasMap(run)) {
+    throw console::Error(console::LocalizedFormat(
+        "%s: the network of %s has no coordinates ([COORDINATES]): no map is drawn",
+        JoinPath(options.folder, tools::kRunRecordName).c_str(),
+        console::PrintableText(run.file).c_str()));
+  }
+}
+
 void DrawRun(const Options& options) {
+  if (const std::optional<tools::NetworkRun> network = tools::ReadNetworkRun(options.folder)) {
+    DrawNetwork(options, *network);
+    return;
+  }
   tools::RunData data = tools::ReadRunFolder(options.folder, false).data;
   if (options.closing_time) data.closing_time = options.closing_time;
   data.pressures = options.pressures;
