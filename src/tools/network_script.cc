@@ -86,7 +86,7 @@ std::string Output(const std::string& picture) {
   return "set output " + GnuplotString(picture) + ".part\n";
 }
 
-std::string Preamble(PictureFormat format, int width, int height) {
+std::string Terminal(PictureFormat format, int width, int height) {
   const std::string size = std::to_string(width) + "," + std::to_string(height);
   char page[64];
   std::snprintf(page, sizeof page, "%.1fcm,%.1fcm", 25.0 * width / kPictureWidth,
@@ -103,16 +103,19 @@ std::string Preamble(PictureFormat format, int width, int height) {
       terminal = std::string("pdfcairo size ") + page + " font 'Sans,11' noenhanced";
       break;
   }
+  return "set terminal " + terminal + "\n";
+}
+
+std::string Preamble() {
   return std::string(
-             "# Written by pipesurge-plot from RUN.json and ENVELOPE.csv of a network "
-             "run, whose numbers it holds below.\n"
+             "# Written by pipesurge-plot from RUN.json and ENVELOPE.csv of a network run, whose "
+             "numbers it holds below.\n"
              "# Edit it and run it again from this folder: gnuplot ") +
          kRunScriptName +
          "\n"
          "if (!exists('part')) part = ''\n"
          "set encoding utf8\n"
-         "set terminal " +
-         terminal + "\n" + "set style textbox opaque noborder\n\n";
+         "set style textbox opaque noborder\n";
 }
 
 struct Label {
@@ -120,11 +123,12 @@ struct Label {
   Point at;
 };
 
-// The map's picture: its size in pixels and the part of it the network is drawn in (the rest
-// holds the title, the key and the colour scale with its rating).
+// The map's picture, in pixels: as wide as the others, the network drawn in a part of it as high
+// as its shape needs within bounds; around it the title, the key below and the colour scale
+// with its rating on the right.
 constexpr int kMapWidth = 1000;
-constexpr int kMapHeight = 800;
-constexpr double kMapLeft = 0.03, kMapRight = 0.70, kMapBottom = 0.18, kMapTop = 0.92;
+constexpr int kMapLeft = 30, kMapRight = 300, kMapTop = 60, kMapBottom = 130;
+constexpr int kMapLeastHeight = 250, kMapMostHeight = 900;
 // A label's text of the map's font in pixels: the width of a character, the line's height.
 constexpr double kCharWidth = 6.5, kLabelHeight = 15;
 
@@ -223,14 +227,15 @@ std::string Palette(double low, double high, std::optional<double> rating) {
   s += ")\n";
   s += "set cblabel " + GnuplotString(Localized("Highest pressure of the link, kPa")) + "\n";
   if (rating) {
-    char text[256];
-    std::snprintf(text, sizeof text, console::LocalizedFormatString(texts::kRatingLine), *rating);
-    s += "set cbtics add (" + GnuplotString(text) + " " + Format(*rating) + ")\n";
+    // Short, beside the scale's numbers, so that the scale's label keeps its room.
+    s += "set cbtics add (" + GnuplotString(LocalizedFormat("rating %s", Kpa(*rating).c_str())) +
+         " " + Format(*rating) + ")\n";
   }
   return s;
 }
 
-void MapPicture(const NetworkRun& run, const std::string& extension, Script& script) {
+void MapPicture(const NetworkRun& run, PictureFormat format, Script& script) {
+  const std::string extension = Extension(format);
   std::string& s = script.text;
   std::string links = "$links << EOD\n";
   std::vector<Point> everything;
@@ -345,6 +350,24 @@ void MapPicture(const NetworkRun& run, const std::string& extension, Script& scr
   for (const Marks* m : marks) {
     if (!m->points.empty()) s += Block(m->block, m->points);
   }
+  double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
+  for (const Point& p : everything) {
+    min_x = std::min(min_x, p.x);
+    max_x = std::max(max_x, p.x);
+    min_y = std::min(min_y, p.y);
+    max_y = std::max(max_y, p.y);
+  }
+  const double pad = std::max({(max_x - min_x) * 0.05, (max_y - min_y) * 0.05, 1e-6});
+  const double width = max_x - min_x + 2 * pad, height = max_y - min_y + 2 * pad;
+  const int map_width = kMapWidth - kMapLeft - kMapRight;
+  const int map_height = std::clamp(static_cast<int>(std::ceil(map_width * height / width)),
+                                    kMapLeastHeight, kMapMostHeight);
+  const int picture_height = map_height + kMapTop + kMapBottom;
+  const double pixels_per_unit = std::min(map_width / width, map_height / height);
+  const auto across = [](int pixels) { return Format(static_cast<double>(pixels) / kMapWidth); };
+  const auto up = [&](int pixels) { return Format(static_cast<double>(pixels) / picture_height); };
+
+  s += Terminal(format, kMapWidth, picture_height);
   script.pictures.push_back("map." + extension);
   std::string title = Localized(kMapTitle);
   if (undrawn > 0) {
@@ -357,25 +380,14 @@ void MapPicture(const NetworkRun& run, const std::string& extension, Script& scr
   // Equal scales on both axes, so that the map is the network's shape; its coordinates are in
   // whatever unit the file gave them, so no tics.
   s += "set size ratio -1\nunset xtics\nunset ytics\nunset grid\n";
-  double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
-  for (const Point& p : everything) {
-    min_x = std::min(min_x, p.x);
-    max_x = std::max(max_x, p.x);
-    min_y = std::min(min_y, p.y);
-    max_y = std::max(max_y, p.y);
-  }
-  const double pad = std::max({(max_x - min_x) * 0.05, (max_y - min_y) * 0.05, 1e-6});
   s += "set xrange [" + Format(min_x - pad) + ":" + Format(max_x + pad) + "]\n";
   s += "set yrange [" + Format(min_y - pad) + ":" + Format(max_y + pad) + "]\n";
-  s += "set lmargin at screen " + Format(kMapLeft) + "\nset rmargin at screen " +
-       Format(kMapRight) + "\nset bmargin at screen " + Format(kMapBottom) +
-       "\nset tmargin at screen " + Format(kMapTop) + "\n";
-  const double pixels_per_unit =
-      std::min((kMapRight - kMapLeft) * kMapWidth / (max_x - min_x + 2 * pad),
-               (kMapTop - kMapBottom) * kMapHeight / (max_y - min_y + 2 * pad));
+  s += "set lmargin at screen " + across(kMapLeft) + "\nset rmargin at screen " +
+       across(kMapWidth - kMapRight) + "\nset bmargin at screen " + up(kMapBottom) +
+       "\nset tmargin at screen " + up(kMapBottom + map_height) + "\n";
   s += Palette(low, high, run.rating);
   // Under the map in columns of three, where it covers nothing.
-  s += "set key at screen " + Format(kMapLeft) + "," + Format(kMapBottom - 0.05) +
+  s += "set key at screen " + across(kMapLeft) + "," + up(kMapBottom - 25) +
        " left top horizontal maxcols 3 maxrows 3 width 2 noopaque nobox\n";
   const std::vector<PlacedLabel> placed = PlaceLabels(labels, ids, pixels_per_unit);
   for (size_t i = 0; i < placed.size(); ++i) {
@@ -383,9 +395,9 @@ void MapPicture(const NetworkRun& run, const std::string& extension, Script& scr
          Format(placed[i].anchor.x) + "," + Format(placed[i].anchor.y) +
          (placed[i].right ? " right" : " left") + " front boxed font ',9'\n";
   }
-  const char* width = run.links.size() <= 100 ? "3" : run.links.size() <= 1000 ? "1.5" : "1";
+  const char* line_width = run.links.size() <= 100 ? "3" : run.links.size() <= 1000 ? "1.5" : "1";
   std::vector<std::string> curves = {Localized("link")};
-  s += "plot $links using 1:2:3 with lines lw " + std::string(width) + " lc palette title " +
+  s += "plot $links using 1:2:3 with lines lw " + std::string(line_width) + " lc palette title " +
        GnuplotString(curves.back());
   for (Marks* m : marks) {
     if (m->points.empty()) continue;
@@ -400,8 +412,10 @@ void MapPicture(const NetworkRun& run, const std::string& extension, Script& scr
 // Every element's highest and lowest pressure, the elements in order of their highest, with
 // the vapour pressure and the rating: which part of the network is at risk, with or without a
 // map.
-void ExtremesPicture(const NetworkRun& run, const std::string& extension, Script& script) {
+void ExtremesPicture(const NetworkRun& run, PictureFormat format, Script& script) {
+  const std::string extension = Extension(format);
   std::string& s = script.text;
+  s += Terminal(format, kPictureWidth, kPictureHeight);
   std::vector<const ElementEnvelope*> order;
   for (const ElementEnvelope& row : run.envelope) order.push_back(&row);
   std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
@@ -492,11 +506,9 @@ bool HasMap(const NetworkRun& run) {
 
 Script NetworkScript(const NetworkRun& run, PictureFormat format) {
   Script script;
-  const bool map = HasMap(run);
-  script.text =
-      Preamble(format, map ? kMapWidth : kPictureWidth, map ? kMapHeight : kPictureHeight);
-  if (map) MapPicture(run, Extension(format), script);
-  ExtremesPicture(run, Extension(format), script);
+  script.text = Preamble();
+  if (HasMap(run)) MapPicture(run, format, script);
+  ExtremesPicture(run, format, script);
   return script;
 }
 

@@ -19,6 +19,9 @@
 #include "filesys/paths.h"
 #include "tools/gnuplot.h"
 #include "tools/html_text.h"
+#include "tools/network_report_page.h"
+#include "tools/network_run.h"
+#include "tools/network_script.h"
 #include "tools/pipeline.h"
 #include "tools/plot_data.h"
 #include "tools/reading_number.h"
@@ -161,9 +164,25 @@ std::vector<std::string> PresentFiles(const std::string& folder) {
   return files;
 }
 
+// The files of a network run a report links to when they are there, in this order.
+constexpr const char* kNetworkRunFiles[] = {"RUN.json", "ENVELOPE.csv", "WATCH.csv", "DEVICES.csv"};
+
+// A network run's page: the network in the title block where a line run has its pipeline.
+std::string NetworkPage(const std::string& folder, const NetworkRun& run, TitleBlock& title) {
+  title = {NetworkText(run), CaseName(folder), RunDate(JoinPath(folder, kRunRecordName)),
+           run.program + " " + run.version, run.engine.empty() ? "—" : run.engine};
+  std::vector<std::string> files;
+  for (const char* name : kNetworkRunFiles) {
+    if (std::filesystem::exists(JoinPath(folder, name))) files.push_back(name);
+  }
+  const bool has_map = HasMap(run);
+  return NetworkReportHtml(title, filesys::ShownFolder(folder), run, has_map,
+                           Svgs(NetworkScript(run, PictureFormat::kSvg), kRunScriptName), files);
+}
+
 // A run folder read and its page made; a folder with none of a run's files is said so at once.
-// `record` receives its run record, for the title of a sweep's page.
-std::string RunPage(const std::string& folder, std::optional<RunRecord>* record = nullptr) {
+// `scenario` receives its title block, for the title of a sweep's page.
+std::string RunPage(const std::string& folder, std::optional<TitleBlock>* scenario = nullptr) {
   bool any = false;
   for (const char* name : kRunFiles) any = any || std::filesystem::exists(JoinPath(folder, name));
   if (!any) {
@@ -171,11 +190,19 @@ std::string RunPage(const std::string& folder, std::optional<RunRecord>* record 
         "%s: no run files (RUN.json, ENVELOPE.csv, REZULT.BAS, AUDAR.BAS or SWEEP.csv)",
         filesys::ShownFolder(folder).c_str()));
   }
-  const RunFolder run = ReadRunFolder(folder, true);
-  if (record) *record = run.record;
-  return RunReportHtml(
-      TitleOf(folder, *run.record, JoinPath(folder, kRunRecordName)), filesys::ShownFolder(folder),
-      run, Svgs(RunScript(run.data, PictureFormat::kSvg), kRunScriptName), PresentFiles(folder));
+  TitleBlock title;
+  std::string html;
+  if (const std::optional<NetworkRun> network = ReadNetworkRun(folder)) {
+    html = NetworkPage(folder, *network, title);
+  } else {
+    const RunFolder run = ReadRunFolder(folder, true);
+    title = TitleOf(folder, *run.record, JoinPath(folder, kRunRecordName));
+    html = RunReportHtml(title, filesys::ShownFolder(folder), run,
+                         Svgs(RunScript(run.data, PictureFormat::kSvg), kRunScriptName),
+                         PresentFiles(folder));
+  }
+  if (scenario) *scenario = title;
+  return html;
 }
 
 struct PendingReport {
@@ -202,7 +229,7 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
   } else {
     SweepPage page;
     page.folder = filesys::ShownFolder(folder);
-    std::optional<RunRecord> first_record;
+    std::optional<TitleBlock> first_scenario;
     const SweepTable sweep = ReadSweep(sweep_file);
     const std::vector<SweepRow>& rows = sweep.rows;
     page.table = textio::ReadCsv(filesys::ReadRegularFile(sweep_file, kSweepTable).value_or(""),
@@ -232,15 +259,14 @@ std::vector<std::string> WriteReport(const std::string& folder, const char* prog
                                                       console::PrintableText(scenario).c_str()));
       }
       locks.push_back(filesys::ClaimFolder(scenario, program, filesys::FolderLink::kRefuse));
-      reports.push_back({scenario, RunPage(scenario, first_record ? nullptr : &first_record)});
+      reports.push_back({scenario, RunPage(scenario, first_scenario ? nullptr : &first_scenario)});
     }
     page.title.case_name = CaseName(folder);
     page.title.date = RunDate(sweep_file);
-    if (first_record) {
-      const TitleBlock scenario = TitleOf(folder, *first_record, sweep_file);
-      page.title.pipeline = scenario.pipeline;
-      page.title.program = scenario.program;
-      page.title.engine = scenario.engine;
+    if (first_scenario) {
+      page.title.pipeline = first_scenario->pipeline;
+      page.title.program = first_scenario->program;
+      page.title.engine = first_scenario->engine;
     } else {
       page.title.pipeline = page.title.program = page.title.engine = "—";
     }

@@ -105,6 +105,41 @@ inline constexpr const char* kScenarioWarnings = Translatable("Scenario %s: %s")
 inline constexpr const char* kYes = Translatable("yes");
 inline constexpr const char* kNo = Translatable("no");
 
+// A network run's report.
+inline constexpr const char* kNetworkHeading = Translatable("Network");
+inline constexpr const char* kNetworkFileLabel = Translatable("Input file");
+// Its elements: junctions, reservoirs, tanks, pipes, pumps, valves.
+inline constexpr const char* kNetworkElements =
+    Translatable("junctions %d, reservoirs %d, tanks %d, pipes %d, pumps %d, valves %d");
+inline constexpr const char* kRatingLabel = Translatable("Pressure rating");
+inline constexpr const char* kNoRating = Translatable("none given");
+inline constexpr const char* kNoMap =
+    Translatable("The network's file has no coordinates ([COORDINATES]): there is no map of it.");
+inline constexpr const char* kEventsHeading = Translatable("Events");
+inline constexpr const char* kNoEvents = Translatable("No events.");
+inline constexpr ColumnHeading kEventColumns[] = {{Translatable("Element"), ""},
+                                                  {Translatable("Kind"), ""},
+                                                  {Translatable("Action"), ""},
+                                                  {Translatable("Start"), "s"},
+                                                  {Translatable("Duration"), "s"}};
+inline constexpr const char* kDevicesHeading = Translatable("Devices");
+inline constexpr const char* kNoDevices = Translatable("No devices.");
+inline constexpr ColumnHeading kDeviceColumns[] = {
+    {Translatable("Name"), ""}, {Translatable("Kind"), ""}, {Translatable("At"), ""}};
+inline constexpr const char* kExtremesHeading = Translatable("Extremes by element");
+inline constexpr ColumnHeading kExtremeColumns[] = {
+    {Translatable("Element"), ""},    {Translatable("P max"), "kPa"},
+    {Translatable("t (P max)"), "s"}, {Translatable("P min"), "kPa"},
+    {Translatable("t (P min)"), "s"}, {Translatable("Head max"), "m"},
+    {Translatable("Head min"), "m"}};
+// The table's parts: the few junctions and pipes of the highest and of the lowest pressure.
+inline constexpr const char* kHighestJunctions = Translatable("Junctions of the highest pressure");
+inline constexpr const char* kHighestPipes = Translatable("Pipes of the highest pressure");
+inline constexpr const char* kLowestJunctions = Translatable("Junctions of the lowest pressure");
+inline constexpr const char* kLowestPipes = Translatable("Pipes of the lowest pressure");
+inline constexpr const char* kExtremesNote =
+    Translatable("The %zu of each; every element is in ENVELOPE.csv and in the pictures.");
+
 // pipesurge-batch --report.
 inline constexpr const char* kReportHelp = Translatable(
     "  --report            after the run or the sweep, write the report REPORT.html (as\n"
