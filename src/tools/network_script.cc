@@ -115,6 +115,7 @@ std::string Preamble() {
          "\n"
          "if (!exists('part')) part = ''\n"
          "set encoding utf8\n"
+         // Names on an opaque ground, so that the links under them do not cross them out.
          "set style textbox opaque noborder\n";
 }
 
@@ -469,7 +470,7 @@ void ExtremesPicture(const NetworkRun& run, PictureFormat format, Script& script
   for (size_t i = 0; i < labels.size(); ++i) {
     s += "set label " + std::to_string(i + 1) + " " + GnuplotString(labels[i].text) + " at " +
          Format(labels[i].at.x) + "," + Format(labels[i].at.y) +
-         " offset char 0.8,0.5 front boxed font ',9'\n";
+         " offset char 0.8,0.5 front font ',9'\n";
   }
   char vapour[256];
   std::snprintf(vapour, sizeof vapour, console::LocalizedFormatString(texts::kVapourLine),
