@@ -29,8 +29,6 @@ const std::set<std::string> kNodeKinds = {"junction", "reservoir", "tank"};
 const std::set<std::string> kLinkKinds = {"pipe", "pump", "valve"};
 // A list in a warning is told by its first items; RUN.json holds them all.
 constexpr size_t kWarningItemsTold = 10;
-// The envelope of a network of 100 000 elements is some 10 MB.
-constexpr filesys::FileFormat kNetworkEnvelopeTable{"файл огибающей", 256 << 20};
 
 // A warning's value as a line: an object's members by name, a list by its first items.
 std::string WarningText(const JsonValue& value) {
@@ -146,7 +144,7 @@ void ReadNetwork(const JsonReader& network, NetworkRun& run) {
 
 void ReadEnvelope(const std::string& path, NetworkRun& run) {
   const std::vector<textio::CsvRecord> records =
-      textio::ReadCsv(ReadWholeFile(path, kNetworkEnvelopeTable), ',', path);
+      textio::ReadCsv(ReadWholeFile(path, kEnvelopeTable), ',', path);
   std::string header;
   for (const char* column : kEnvelopeColumns) {
     if (!header.empty()) header += ',';

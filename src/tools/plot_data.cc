@@ -31,12 +31,10 @@ constexpr char kFirstResultColumn[] = "p1_max_kPa";
 constexpr char kP3MaxColumn[] = "p3_max_kPa";
 constexpr const char* kNoDataLine = console::Translatable("not a single line of data");
 
-// Sizes far above what the programs write: 4000 samples of AUDAR.BAS are some 330 KB; the
-// envelope of a characteristics grid has a row of about 110 bytes per section, and a line of
-// 100 000 pipes at least 200 000 sections. The names go into the shared core's messages about
-// the file (too large, not a regular file), which are Russian in every language.
+// A size far above what the programs write: 4000 samples of AUDAR.BAS are some 330 KB. The name
+// goes into the shared core's messages about the file (too large, not a regular file), which
+// are Russian in every language.
 constexpr filesys::FileFormat kResultTable{"файл результатов", 4 << 20};
-constexpr filesys::FileFormat kEnvelopeTable{"файл огибающей", 256 << 20};
 
 [[noreturn]] void FailAtLine(const std::string& path, int line, const std::string& problem) {
   throw console::Error(LocalizedFormat("%s: line %d: %s", path.c_str(), line, problem.c_str()));

@@ -17,6 +17,10 @@ namespace tools {
 
 // SWEEP.csv as the tools read it: a sweep of 10 000 scenarios is a few MB.
 inline constexpr filesys::FileFormat kSweepTable{texts::kSweepKind, 64 << 20};
+// ENVELOPE.csv, a line's or a network's: the envelope of a characteristics grid has a row of
+// about 110 bytes per section, and a line of 100 000 pipes at least 200 000 sections. The name
+// goes into the shared core's messages about the file, which are Russian in every language.
+inline constexpr filesys::FileFormat kEnvelopeTable{"файл огибающей", 256 << 20};
 
 // The file's bytes; a missing file is an error naming it.
 std::string ReadWholeFile(const std::string& path, const filesys::FileFormat& format);
