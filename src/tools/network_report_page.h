@@ -1,7 +1,7 @@
 // REPORT.html of a network run: its warnings first, the network and its rating, the events and
-// the devices, the settings, the map and the extremes as pictures, the few junctions and pipes
-// of the highest and of the lowest pressure with their times, and links to the files; the same
-// page, style and print as a line run's.
+// the devices, the settings, the map, the extremes and the watched pressures as pictures, the
+// few junctions and pipes of the highest and of the lowest pressure with their times, and links
+// to the files; the same page, style and print as a line run's.
 #pragma once
 
 #include <string>

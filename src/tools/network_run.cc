@@ -1,6 +1,7 @@
 // Reading a network run's folder.
 #include "tools/network_run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -25,6 +26,8 @@ constexpr const char* kEnvelopeColumns[] = {"element",          "kind",
                                             "head_min_m",       "head_min_t_s",
                                             "pressure_max_kPa", "pressure_max_t_s",
                                             "pressure_min_kPa", "pressure_min_t_s"};
+// Some 60 s of a few watched elements at every step of a fine grid.
+constexpr filesys::FileFormat kWatchTable{"файл рядов наблюдения", 256 << 20};
 const std::set<std::string> kNodeKinds = {"junction", "reservoir", "tank"};
 const std::set<std::string> kLinkKinds = {"pipe", "pump", "valve"};
 // A list in a warning is told by its first items; RUN.json holds them all.
@@ -222,6 +225,47 @@ void ReadEnvelope(const std::string& path, NetworkRun& run) {
   }
 }
 
+// Each column named for an element the run watched, each cell a number.
+WatchTable ReadWatch(const std::string& path, const NetworkRun& run) {
+  const std::vector<textio::CsvRecord> records =
+      textio::ReadCsv(ReadWholeFile(path, kWatchTable), ',', path);
+  if (records.empty() || records[0].cells.empty() || records[0].cells[0] != "t_s") {
+    FailAtLine(path, 1, Localized("expected a header starting with t_s"));
+  }
+  WatchTable table;
+  table.columns.assign(records[0].cells.begin() + 1, records[0].cells.end());
+  for (const std::string& column : table.columns) {
+    const std::string element = column.substr(0, column.rfind('.'));
+    if (std::find(run.watch.begin(), run.watch.end(), element) == run.watch.end()) {
+      FailAtLine(path, 1,
+                 LocalizedFormat("column %s: «%s» is not watched in RUN.json: files of different "
+                                 "runs?",
+                                 console::PrintableText(column).c_str(),
+                                 console::PrintableText(element).c_str()));
+    }
+  }
+  for (size_t r = 1; r < records.size(); ++r) {
+    const textio::CsvRecord& record = records[r];
+    if (textio::IsBlank(record) && r + 1 == records.size()) break;
+    if (record.cells.size() != table.columns.size() + 1) {
+      FailAtLine(path, record.line,
+                 LocalizedFormat("expected %zu cells, read %zu", table.columns.size() + 1,
+                                 record.cells.size()));
+    }
+    NumberRow row;
+    for (const std::string& cell : record.cells) {
+      const std::optional<double> value = ParseDecimal(cell);
+      if (!value) {
+        FailAtLine(path, record.line,
+                   LocalizedFormat("not a number «%s»", console::PrintableText(cell).c_str()));
+      }
+      row.push_back({*value, cell});
+    }
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
 template <typename T>
 const T* Find(const std::map<std::string, size_t>& index, const std::vector<T>& items,
               const std::string& id) {
@@ -268,6 +312,8 @@ std::optional<NetworkRun> ReadNetworkRun(const std::string& folder) {
   }
   ReadNetwork(top.Object(kNetworkMember), run);
   ReadEnvelope(filesys::JoinPath(folder, "ENVELOPE.csv"), run);
+  const std::string watch = filesys::JoinPath(folder, "WATCH.csv");
+  if (std::filesystem::exists(watch)) run.watch_table = ReadWatch(watch, run);
   return run;
 }
 

@@ -47,6 +47,13 @@ struct ElementEnvelope {
   Number pressure_max, pressure_max_time, pressure_min, pressure_min_time;  // kPa, s
 };
 
+// WATCH.csv: the time, then per watched element its columns, each named ID.quantity_unit
+// (J12.pressure_kPa); a row per sample.
+struct WatchTable {
+  std::vector<std::string> columns;  // after t_s
+  std::vector<NumberRow> rows;       // t, then a value per column
+};
+
 struct NetworkRun {
   // RUN.json beside the network member: who ran it, its settings as written and its warnings,
   // each the member's name and its text.
@@ -61,6 +68,7 @@ struct NetworkRun {
   std::vector<NetworkDevice> devices;
   std::vector<std::string> watch;
   std::vector<ElementEnvelope> envelope;  // in the file's order
+  std::optional<WatchTable> watch_table;  // when the run had --watch
 
   // By id, or none.
   const NetworkNode* Node(const std::string& id) const;
@@ -70,9 +78,10 @@ struct NetworkRun {
   std::map<std::string, size_t> node_index, link_index, envelope_index;
 };
 
-// The folder's run when it is a network's, none when it is not (no RUN.json, or one without the
-// member "network"). A file that is not what the batch program writes, or files that do not
-// belong together, throw console::Error naming the file, the member or line, and what is wrong.
+// The folder's run when it is a network's (WATCH.csv read when it is there), none when it is not
+// (no RUN.json, or one without the member "network"). A file that is not what the batch program
+// writes, or files that do not belong together, throw console::Error naming the file, the member or
+// line, and what is wrong.
 std::optional<NetworkRun> ReadNetworkRun(const std::string& folder);
 
 }  // namespace tools

@@ -456,7 +456,7 @@ void ExtremesPicture(const NetworkRun& run, PictureFormat format, Script& script
     }
     s += ")\n";
   } else {
-    s += "set xtics\n";
+    s += "set xtics norotate center autofreq\n";
     // The highest first; the lowest wherever it falls.
     size_t lowest = 0;
     for (size_t i = 1; i < order.size(); ++i) {
@@ -498,6 +498,74 @@ void ExtremesPicture(const NetworkRun& run, PictureFormat format, Script& script
   script.curves.push_back({curves});
 }
 
+// A curve of WATCH.csv keeps this many points at most: of each stretch of samples, the lowest and
+// the highest in their order, so that no peak is lost.
+constexpr size_t kWatchPoints = 4000;
+
+// The pressures at the watched elements against time: the columns of WATCH.csv that are
+// pressures, a curve each, with the vapour pressure and the rating.
+void WatchPicture(const NetworkRun& run, PictureFormat format, Script& script) {
+  const WatchTable& table = *run.watch_table;
+  constexpr std::string_view kPressure = ".pressure_kPa";
+  std::vector<size_t> columns;
+  for (size_t c = 0; c < table.columns.size(); ++c) {
+    if (table.columns[c].ends_with(kPressure)) columns.push_back(c);
+  }
+  if (columns.empty() || table.rows.empty()) return;
+  std::string& s = script.text;
+  s += Terminal(format, kPictureWidth, kPictureHeight);
+  s += "\n# The pressures at the watched elements.\n";
+  const size_t stretch = std::max<size_t>(1, 2 * table.rows.size() / kWatchPoints);
+  std::vector<std::string> curves;
+  std::string plots;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const size_t c = columns[k] + 1;  // after the time
+    const std::string block = "watch" + std::to_string(k + 1);
+    s += "$" + block + " << EOD\n";
+    for (size_t from = 0; from < table.rows.size(); from += stretch) {
+      const size_t to = std::min(table.rows.size(), from + stretch);
+      size_t low = from, high = from;
+      for (size_t r = from; r < to; ++r) {
+        if (table.rows[r][c].value < table.rows[low][c].value) low = r;
+        if (table.rows[r][c].value > table.rows[high][c].value) high = r;
+      }
+      for (size_t r : {std::min(low, high), std::max(low, high)}) {
+        s += table.rows[r][0].text + " " + table.rows[r][c].text + "\n";
+        if (low == high) break;
+      }
+    }
+    s += "EOD\n";
+    const std::string& column = table.columns[columns[k]];
+    curves.push_back(column.substr(0, column.size() - kPressure.size()));
+    plots += (k ? ", \\\n     $" : "$") + block + " using 1:2 with lines lw 2 title " +
+             GnuplotString(curves.back());
+  }
+  script.pictures.push_back("watch." + std::string(Extension(format)));
+  script.titles.push_back(Localized("Pressure at the watched elements"));
+  s += Output(script.pictures.back());
+  s += "set title " + GnuplotString(script.titles.back()) + "\n";
+  s += "set size noratio\nset autoscale xy\nset grid back lt 1 lc rgb '#b8b8b8' lw 1\n"
+       "set key below\nset xtics norotate center autofreq\nset ytics\n";
+  s += "set xlabel " + GnuplotString(Localized("Time, s")) + "\n";
+  s += "set ylabel " + GnuplotString(Localized(texts::kPressureAxis)) + "\n";
+  char vapour[256];
+  std::snprintf(vapour, sizeof vapour, console::LocalizedFormatString(texts::kVapourLine),
+                pipesurge::kLeastNodePressure / 1000.0);
+  curves.push_back(vapour);
+  plots += ", \\\n     " + Format(pipesurge::kLeastNodePressure / 1000.0) +
+           " with lines dashtype 2 lw 1.5 lc rgb '#7a3fa0' title " + GnuplotString(vapour);
+  if (run.rating) {
+    char rating[256];
+    std::snprintf(rating, sizeof rating, console::LocalizedFormatString(texts::kRatingLine),
+                  *run.rating);
+    curves.push_back(rating);
+    plots += ", \\\n     " + Format(*run.rating) +
+             " with lines dashtype 4 lw 1.5 lc rgb '#d06000' title " + GnuplotString(rating);
+  }
+  s += "plot " + plots + "\nset output\n";
+  script.curves.push_back({curves});
+}
+
 }  // namespace
 
 bool HasMap(const NetworkRun& run) {
@@ -510,6 +578,7 @@ Script NetworkScript(const NetworkRun& run, PictureFormat format) {
   script.text = Preamble();
   if (HasMap(run)) MapPicture(run, format, script);
   ExtremesPicture(run, format, script);
+  if (run.watch_table) WatchPicture(run, format, script);
   return script;
 }
 

@@ -201,5 +201,27 @@ TEST(NetworkScriptTest, WithoutCoordinatesOnlyTheExtremesAreDrawn) {
   EXPECT_THAT(script.text, HasSubstr("-95.7 with lines"));
 }
 
+TEST(NetworkScriptTest, TheWatchedPressuresKeepTheirPeaksWhenThinned) {
+  NetworkRun run = SmallNetwork();
+  run.watch = {"J4", "P2"};
+  WatchTable& table = run.watch_table.emplace();
+  table.columns = {"J4.head_m", "J4.pressure_kPa", "P2.flow_m3_s"};
+  constexpr int kSamples = 100000;
+  for (int k = 0; k < kSamples; ++k) {
+    const double pressure = k == 54321 ? 2600 : 500 + k % 7, dip = k == 77777 ? -95.7 : 0;
+    table.rows.push_back({N(k * 1e-4), N(pressure / 9.81), N(pressure + dip), N(0.02)});
+  }
+  const Script script = NetworkScript(run, PictureFormat::kPng);
+  ASSERT_EQ(script.pictures.back(), "watch.png");
+  // One curve, of the one pressure among the columns, named by its element.
+  EXPECT_EQ(script.curves.back()[0][0], "J4");
+  EXPECT_EQ(BlockOf(script.text, "watch2"), "");
+  const std::string curve = BlockOf(script.text, "watch1");
+  EXPECT_LE(std::count(curve.begin(), curve.end(), '\n'), 4000);
+  EXPECT_THAT(curve, HasSubstr("\n5.4321 2600\n"));
+  EXPECT_THAT(curve, HasSubstr("\n7.7777 " + N(500 + 77777 % 7 - 95.7).text + "\n"));
+  EXPECT_THAT(curve, testing::StartsWith("0 500\n"));
+}
+
 }  // namespace
 }  // namespace tools

@@ -55,8 +55,9 @@ constexpr const char* kNetworkUsage = console::Translatable(
     "link from the coordinates of its nodes through its vertices, coloured by its highest\n"
     "pressure on a scale with the rating, the pumps, valves, reservoirs, tanks, devices and the\n"
     "elements of events marked — and extremes — the highest and the lowest pressure of each\n"
-    "element, the highest first. A network without coordinates has no map: that is said, the\n"
-    "other picture is drawn and the status is 1.\n");
+    "element, the highest first — and, with WATCH.csv, watch — the pressures at the watched\n"
+    "elements against time. A network without coordinates has no map: that is said, the other\n"
+    "pictures are drawn and the status is 1.\n");
 
 struct Options {
   bool sweep = false;

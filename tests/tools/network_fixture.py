@@ -1,7 +1,7 @@
 """Folders of network runs as pipesurge-batch --network leaves them (RUN.json with its member
 "network", ENVELOPE.csv by element), written by the tests of the pictures and the report: a
 small looped network with a pump, a valve, a tank, a device and an event, and a grid of about
-1 000 pipes."""
+1 000 pipes; WATCH.csv of a node and a link of the small one."""
 
 import csv
 import json
@@ -12,7 +12,7 @@ ENVELOPE_HEADER = ["element", "kind", "head_max_m", "head_max_t_s", "head_min_m"
 
 
 def write_run(folder, nodes, links, pressures, rating=2500, events=(), devices=(), warnings=None,
-              file="net.inp"):
+              file="net.inp", watch=()):
     """nodes: (id, kind, x, y); links: (id, kind, from, to, vertices); pressures: id ->
     (highest kPa, its time, lowest kPa, its time)."""
     os.makedirs(folder, exist_ok=True)
@@ -29,7 +29,7 @@ def write_run(folder, nodes, links, pressures, rating=2500, events=(), devices=(
         },
         "events": [dict(e) for e in events],
         "devices": [dict(d) for d in devices],
-        "watch": [],
+        "watch": list(watch),
     }
     record = {
         "program": "pipesurge-batch", "version": "0.1.0", "segment_folder": "",
@@ -47,6 +47,16 @@ def write_run(folder, nodes, links, pressures, rating=2500, events=(), devices=(
             high, high_t, low, low_t = pressures[element]
             table.writerow([element, kind, round(high / 9.81, 3), high_t, round(low / 9.81, 3),
                             low_t, high, high_t, low, low_t])
+    if watch:
+        # A node's head and pressure, a link's flow, every 10 ms for 20 s; J4's pressure peaks
+        # at 5.1 s.
+        with open(os.path.join(folder, "WATCH.csv"), "w", newline="", encoding="utf-8") as f:
+            table = csv.writer(f, lineterminator="\n")
+            table.writerow(["t_s", "J4.head_m", "J4.pressure_kPa", "P2.flow_m3_s"])
+            for step in range(2001):
+                t = step / 100
+                pressure = 2600 if step == 510 else 500 + 10 * (step % 7)
+                table.writerow([t, round(pressure / 9.81, 3), pressure, 0.02])
     return record
 
 
@@ -71,10 +81,10 @@ SMALL_WARNINGS = {"count": 1, "rating": {"rating_Pa": 2500000, "elements_above":
                                          "margin_Pa": -150500}}
 
 
-def small_network(folder, coordinates=True, rating=2500):
+def small_network(folder, coordinates=True, rating=2500, watch=("J4", "P2")):
     nodes = SMALL_NODES if coordinates else [(i, k, None, None) for i, k, _, _ in SMALL_NODES]
     return write_run(folder, nodes, SMALL_LINKS, SMALL_PRESSURES, rating, SMALL_EVENTS,
-                     SMALL_DEVICES, SMALL_WARNINGS)
+                     SMALL_DEVICES, SMALL_WARNINGS, watch=watch)
 
 
 def grid_network(folder, side=23):

@@ -86,7 +86,7 @@ class NetworkMapTest(unittest.TestCase):
         folder = self.folder("small", network_fixture.small_network)
         drawn = run(PLOT, "--format", "svg", folder)
         self.assertEqual(drawn.returncode, 0, drawn.stderr)
-        for picture in ("map.svg", "extremes.svg", "plot.gp"):
+        for picture in ("map.svg", "extremes.svg", "watch.svg", "plot.gp"):
             self.assertTrue(os.path.exists(os.path.join(folder, picture)), picture)
         script = pathlib.Path(folder, "plot.gp").read_text(encoding="utf-8")
         # The link over the rating carries its highest pressure at each of its points.
@@ -107,7 +107,10 @@ class NetworkMapTest(unittest.TestCase):
         for label in ("rating 2500.0", "vessel1", "V1: close from 0 s over 5 s",
                       "P2: highest 2650.5 kPa", "P4: lowest -95.7 kPa", "J1", "PU1"):
             self.assertIn(label, on_map)
-        self.assertIn("extremes.svg", dom)
+        self.assertIn('<figure id="extremes.svg">', dom)
+        # The watched junction's pressure against time, its peak kept.
+        self.assertIn("J4", texts(figure(dom, "watch.svg")))
+        self.assertIn("\n5.1 2600\n", script)
         # The warning of the record names the elements above the rating, before anything else.
         warnings = re.findall(r'<p class="warning">(.*?)</p>', dom)
         self.assertEqual(len(warnings), 1, warnings)
@@ -160,6 +163,7 @@ class NetworkMapTest(unittest.TestCase):
         self.assertIn('<p id="no-map">', text)
         self.assertNotIn('<figure id="map.svg">', text)
         self.assertIn('<figure id="extremes.svg">', text)
+        self.assertIn('href="WATCH.csv"', text)
 
     def test_files_of_two_runs_are_refused_and_nothing_is_drawn(self):
         def drop_row(folder, element):
@@ -173,8 +177,15 @@ class NetworkMapTest(unittest.TestCase):
             text = pathlib.Path(path).read_text()
             pathlib.Path(path).write_text(text.replace(f"\n{element},", "\nX9,"))
 
+        def unwatch(folder, element):
+            path = os.path.join(folder, "RUN.json")
+            text = pathlib.Path(path).read_text()
+            pathlib.Path(path).write_text(text.replace(f'"{element}"\n', '"J1"\n'))
+
         cases = [(drop_row, "P3", "ENVELOPE.csv: no row for the pipe «P3» of RUN.json: files "
                                   "of different runs?"),
+                 (unwatch, "P2", "WATCH.csv: line 1: column P2.flow_m3_s: «P2» is not watched "
+                                 "in RUN.json: files of different runs?"),
                  (rename_row, "J2", "ENVELOPE.csv: line 3: junction «X9» is not one of the "
                                     "network in RUN.json: files of different runs?")]
         for change, element, message in cases:
@@ -185,7 +196,8 @@ class NetworkMapTest(unittest.TestCase):
                     result = run(program, folder)
                     self.assertEqual(result.returncode, 1, result.stderr)
                     self.assertIn(message, result.stderr)
-                self.assertEqual(sorted(os.listdir(folder)), ["ENVELOPE.csv", "RUN.json"])
+                self.assertEqual(sorted(os.listdir(folder)),
+                                 ["ENVELOPE.csv", "RUN.json", "WATCH.csv"])
 
     def test_a_sweep_of_network_runs_reports_as_a_sweep(self):
         folder = os.path.join(self.scratch, "sweep")
