@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 
 namespace tools {
 namespace {
@@ -69,11 +68,13 @@ std::string BlockOf(const std::string& script, const std::string& name) {
   return script.substr(from, script.find("EOD\n", from) - from);
 }
 
+// The texts of the script's labels (none of the tests' holds a quote).
 std::vector<std::string> LabelsOf(const std::string& script) {
   std::vector<std::string> labels;
-  const std::regex label("set label \\d+ '([^']*)'");
-  for (std::sregex_iterator it(script.begin(), script.end(), label), end; it != end; ++it) {
-    labels.push_back((*it)[1]);
+  for (size_t at = script.find("set label "); at != std::string::npos;
+       at = script.find("set label ", at + 1)) {
+    const size_t start = script.find('\'', at) + 1;
+    labels.push_back(script.substr(start, script.find('\'', start) - start));
   }
   return labels;
 }
