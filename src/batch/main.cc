@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/network_run.h"
 #include "batch/options.h"
 #include "batch/output_folder.h"
 #include "batch/progress_bar.h"
@@ -83,7 +84,11 @@ int Run(const batch::Options& options, const std::vector<std::string>& arguments
         std::string(progress == batch::ProgressStyle::kLine ? batch::BlankProgressLine() : "") +
         batch::kProgramName + ": ";
     console::EnableArithmeticTraps(fault_start.c_str());
-    batch::RunOnce(options, batch::CollectAnswers(options), progress);
+    if (options.network.file) {
+      batch::RunNetworkOnce(options, progress);
+    } else {
+      batch::RunOnce(options, batch::CollectAnswers(options), progress);
+    }
   }
   // A sweep cut short by a signal is not reported; one with failed scenarios is, their rows
   // marked.
@@ -101,6 +106,9 @@ int main(int argc, char** argv) {
     options =
         batch::ParseOptions(std::vector<std::string_view>(arguments.begin(), arguments.end()));
     if (options.action == batch::Options::Action::kRun) batch::RequireSegmentFolder(options);
+    if (options.action == batch::Options::Action::kRun && options.network.file) {
+      batch::CheckNetworkInput(options);
+    }
   } catch (const batch::UsageError& error) {
     std::fprintf(stderr, "%s: %s (%s)\n", batch::kProgramName, error.what(), error.hint().c_str());
     return 2;

@@ -301,7 +301,7 @@ void CheckSettings(Options& options) {
   const bool engine_named = SettingChosen(options, Setting::kEngine);
   for (int k = 0; k < kSettingCount; ++k) {
     const Setting s = static_cast<Setting>(k);
-    if (MocOnly(s) && !engine_named && SettingChosen(options, s)) {
+    if (MocOnly(s) && !engine_named && !options.network.file && SettingChosen(options, s)) {
       throw UsageError(console::LocalizedFormat("--%s belongs to --engine moc", RowOf(s).option));
     }
   }
@@ -318,6 +318,52 @@ void CheckSettings(Options& options) {
         ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kSupplyTable)],
                       console::Translatable("the inlet pressure file"), -kLargest, kLargest,
                       kPascalsPerKilopascal);
+  }
+}
+
+// A network run: its own options only with --network, and none of the segment line's.
+void CheckNetworkRun(Options& options) {
+  NetworkRunOptions& network = options.network;
+  if (!network.file) {
+    if (!network.events.empty() || network.watch_text || network.demands || network.wave_speeds) {
+      throw UsageError(
+          console::Localized("--event, --watch, --demands and --wave-speeds belong "
+                             "to --network FILE.inp"));
+    }
+    return;
+  }
+  if (SettingChosen(options, Setting::kEngine) &&
+      options.settings.Word(Setting::kEngine) != "moc") {
+    throw UsageError(console::Localized(
+        "--network runs on the characteristics engine: --engine lumped does not go with it"));
+  }
+  if (options.settings.Given(Setting::kStart) && !options.settings.SteadyStart()) {
+    throw UsageError(
+        console::Localized("--network starts from the network's steady state: "
+                           "--start rest does not go with it"));
+  }
+  options.settings.given[static_cast<int>(Setting::kEngine)] = "moc";
+  options.settings.given[static_cast<int>(Setting::kStart)] = "steady";
+  for (const Setting s : {Setting::kStroke, Setting::kFinalOpening, Setting::kClosureShape,
+                          Setting::kValveTable, Setting::kSupplyTable}) {
+    if (SettingChosen(options, s)) {
+      throw UsageError(console::LocalizedFormat(
+          "--%s belongs to the segment line: a network starts from its steady state and its "
+          "valves close by --event",
+          RowOf(s).option));
+    }
+  }
+  for (int k = 0; k < driver::kParameterCount; ++k) {
+    const auto p = static_cast<driver::Parameter>(k);
+    if (p != driver::Parameter::kElasticModulus && ParameterChosen(options, p)) {
+      throw UsageError(console::LocalizedFormat(
+          "--%s belongs to the segment line: a network's liquid and heads are its file's",
+          kParameters[k].option));
+    }
+  }
+  if (!options.dir.empty() || options.csv) {
+    throw UsageError(console::LocalizedFormat("%s belongs to the segment line, not to --network",
+                                              options.csv ? "--csv" : "--dir"));
   }
 }
 
@@ -356,6 +402,13 @@ void CheckComplete(const Options& options) {
     throw UsageError(console::Localized(study::texts::kQuietWithSummary));
   }
   if (options.answers_file) return;
+  if (options.network.file) {
+    if (!ParameterChosen(options, driver::Parameter::kElasticModulus)) {
+      throw UsageError(console::Localized("not given: --modulus"),
+                       console::Localized("a network run takes the wave speed √(K/ρ) from it"));
+    }
+    return;
+  }
   std::string missing;
   const bool supply_table = options.settings.Given(Setting::kSupplyTable);
   for (int k = 0; k < driver::kParameterCount; ++k) {
@@ -473,6 +526,8 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
     } else if (name == "-j" || name == "--jobs") {
       SetOnce(jobs, reader.Value(), name);
       options.jobs = ParseJobs(*jobs);
+    } else if (IsNetworkOption(name)) {
+      ReadNetworkOption(name, reader.Value(), options.network);
     } else if (name.starts_with("--") && FindParameter(name.substr(2)) >= 0) {
       const int k = FindParameter(name.substr(2));
       const std::string_view value = reader.Value();
@@ -511,6 +566,7 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
     return options;
   }
   if (dir) options.dir = *dir;
+  CheckNetworkRun(options);
   CheckComplete(options);
   CheckScheduler(options, slurm_given, jobs.has_value());
   CheckSettings(options);

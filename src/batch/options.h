@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/network_options.h"
 #include "batch/study_settings.h"
 #include "driver/parameter_dialog.h"
 #include "driver/parameter_table.h"
@@ -69,6 +70,7 @@ struct Options {
   Scheduler scheduler = Scheduler::kLocal;
   SlurmRequest slurm;
   std::string gather_folder;  // Action::kGather: the folder of a sweep submitted to Slurm
+  NetworkRunOptions network;  // --network and what goes with it
 
   const std::string& out_folder() const { return out ? *out : dir; }
 };

@@ -19,19 +19,20 @@ namespace {
 
 using textio::JsonWriter;
 
-// What the run used: the end time and the step as the model stored them, the other numbers as
-// given or by default, a table's file, the start.
-void WriteSettings(JsonWriter& json, const StudySettings& settings, const pipesurge::Model& m) {
+}  // namespace
+
+void WriteSettings(JsonWriter& json, const StudySettings& settings, float start, float end,
+                   float step) {
   json.BeginObject("settings");
-  json.Float("start_time_s", m.RunSetting[1]);
+  json.Float("start_time_s", start);
   for (int k = 0; k < kSettingCount; ++k) {
     const Setting setting = static_cast<Setting>(k);
     const SettingRow& row = kSettings[k];
     const std::optional<std::string>& given = settings.given[k];
     if (setting == Setting::kEnd) {
-      json.Float(row.csv_column, m.RunSetting[2]);
+      json.Float(row.csv_column, end);
     } else if (setting == Setting::kStep) {
-      json.Float(row.csv_column, m.RunSetting[3]);
+      json.Float(row.csv_column, step);
     } else if (row.kind == SettingKind::kFile) {
       if (given) {
         json.String(row.csv_column, *given);
@@ -46,6 +47,8 @@ void WriteSettings(JsonWriter& json, const StudySettings& settings, const pipesu
   }
   json.EndObject();
 }
+
+namespace {
 
 void WriteParameters(JsonWriter& json, const Answers& answers, const pipesurge::Model& m) {
   json.BeginObject("parameters");
@@ -256,7 +259,8 @@ std::string RunRecordJson(const Options& options, const Answers& answers,
   json.String("version", version);
   json.String("segment_folder", options.dir.empty() ? "." : options.dir);
   WriteParameters(json, answers, model);
-  WriteSettings(json, options.settings, model);
+  WriteSettings(json, options.settings, model.RunSetting[1], model.RunSetting[2],
+                model.RunSetting[3]);
   WriteFigures(json, figures);
   WriteWarnings(json, figures);
   WriteSampledPlaces(json, envelope);

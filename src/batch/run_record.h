@@ -12,6 +12,7 @@
 #include "model/model.h"
 #include "study/line_envelope.h"
 #include "study/run_figures.h"
+#include "textio/json.h"
 
 namespace batch {
 
@@ -23,6 +24,11 @@ namespace batch {
 // and each pipe's reaches and wave speed with its adjustment; "cavities" the vapour cavities of a
 // moc run with --cavitation dvcm (null otherwise): their count, the largest and the 100 collapses
 // with the highest pressure after them, in the order of time.
+// The "settings" object: what the run used, the end time and the step as the engine kept them,
+// the other numbers as given or by default, a table's file, the words.
+void WriteSettings(textio::JsonWriter& json, const StudySettings& settings, float start, float end,
+                   float step);
+
 std::string RunRecordJson(const Options& options, const Answers& answers,
                           const pipesurge::Model& model, const study::RunFigures& figures,
                           const study::LineEnvelope& envelope, const MocRun* moc,

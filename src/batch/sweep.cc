@@ -69,6 +69,9 @@ std::vector<std::string> SweepRunArguments(const Options& options) {
   }
   if (options.csv) arguments.push_back("--csv");
   if (options.rating) arguments.insert(arguments.end(), {"--rating", *options.rating});
+  for (std::string& argument : NetworkRunArguments(options.network)) {
+    arguments.push_back(std::move(argument));
+  }
   return arguments;
 }
 

@@ -118,6 +118,7 @@ class Reader {
     CheckSections(sections);
     ForEach(sections, "OPTIONS", &Reader::ReadOption);
     factors_ = FactorsOf(flow_unit_, pressure_unit_.value_or(DefaultPressureUnit(flow_unit_)));
+    model_.options.flow_to_si = factors_.flow;
     head_per_pressure_ =
         factors_.pressure / (model_.options.specific_gravity * kWaterDensity * kGravity);
     ForEach(sections, "TITLE", &Reader::ReadTitle);

@@ -95,6 +95,7 @@ struct Options {
   HeadLossFormula head_loss = HeadLossFormula::kHazenWilliams;
   double kinematic_viscosity = 1.0e-6;  // m²/s (the file's relative viscosity × 1 cSt)
   double specific_gravity = 1;
+  double flow_to_si = 1;  // m³/s per the file's flow unit, for flows given beside the file
   double demand_multiplier = 1;
   double emitter_exponent = 0.5;
   std::string default_pattern = "1";

@@ -1,0 +1,122 @@
+// A network's junctions and the nodes of its pumps and valves in the engine.
+#include "network/node_elements.h"
+
+#include <cmath>
+
+#include "console/message_catalog.h"
+
+namespace network {
+namespace {
+
+// A reservoir's side as a characteristic: the head held whatever the flow, but for a slope far
+// below any pipe's B (s/m²) that keeps the machine's equations those of two characteristics.
+constexpr double kHeldSlope = 1e-9;
+// The least pressure head (m) at which an orifice's slope is taken: √ has none at 0.
+constexpr double kLeastOrificeHead = 1e-6;
+
+moc::Draw OrificeDraw(double coefficient, double head) {
+  if (!(head > 0) || coefficient <= 0) return {};
+  const double root = std::sqrt(head);
+  return {coefficient * root, coefficient / (2 * std::sqrt(std::fmax(head, kLeastOrificeHead)))};
+}
+
+}  // namespace
+
+double JunctionDraws::DemandAt(double time) const {
+  double now = demand;
+  for (const Change& change : demand_changes) {
+    if (time >= change.time) now = change.demand;
+  }
+  return now;
+}
+
+moc::Draw JunctionDraws::At(double time, double head) const {
+  const double pressure_head = head - elevation;
+  const double wanted = DemandAt(time);
+  moc::Draw draw;
+  if (orifice_head && wanted > 0) {
+    draw = OrificeDraw(wanted / std::sqrt(*orifice_head), pressure_head);
+  } else {
+    draw.flow = wanted;
+  }
+  if (emitter_coefficient > 0 && pressure_head > 0) {
+    draw.flow += emitter_coefficient * std::pow(pressure_head, emitter_exponent);
+    draw.slope += emitter_exponent * emitter_coefficient *
+                  std::pow(std::fmax(pressure_head, kLeastOrificeHead), emitter_exponent - 1);
+  }
+  if (burst_time && time >= *burst_time) {
+    const moc::Draw burst = OrificeDraw(burst_coefficient, pressure_head);
+    draw.flow += burst.flow;
+    draw.slope += burst.slope;
+  }
+  return draw;
+}
+
+void DrawingJunction::Solve(double time, std::span<const moc::PipeEnd> ends,
+                            moc::NodeAnswer& answer) {
+  moc::BalanceWithDraw(
+      ends, [&](double head) { return draws_.At(time, head); }, answer);
+}
+
+std::optional<double> DrawingJunction::SolveAtCavity(double time,
+                                                     std::span<const moc::PipeEnd> ends,
+                                                     double head, std::span<double> flows) const {
+  moc::EndFlowsAtHead(ends, head, flows);
+  return draws_.At(time, head).flow;
+}
+
+const char* DrawingJunction::Name() const { return console::Translatable("network junction"); }
+
+LinkNode::LinkNode(std::unique_ptr<moc::Element> machine, LinkSide upstream, LinkSide downstream,
+                   bool floor)
+    : machine_(std::move(machine)),
+      sides_{std::move(upstream), std::move(downstream)},
+      floor_(floor) {
+  for (int side = 0; side < 2; ++side) {
+    if (sides_[side].held_head) head_[side] = *sides_[side].held_head;
+  }
+}
+
+void LinkNode::StartAt(double upstream_head, double downstream_head, double flow) {
+  head_[0] = upstream_head;
+  head_[1] = downstream_head;
+  flow_ = flow;
+}
+
+void LinkNode::Solve(double time, std::span<const moc::PipeEnd> ends, moc::NodeAnswer& answer) {
+  moc::PipeEnd joined[2];
+  for (int side = 0; side < 2; ++side) {
+    const LinkSide& s = sides_[side];
+    if (s.held_head) {
+      joined[side] = {*s.held_head, kHeldSlope, 0};
+      continue;
+    }
+    // Σ (known_k − H)/b_k − draw = (known − H)/b with 1/b = Σ 1/b_k.
+    double conductance = 0, weighted = 0;
+    for (const int k : s.ends) {
+      conductance += 1 / ends[k].b;
+      weighted += ends[k].known / ends[k].b;
+    }
+    const double b = 1 / conductance;
+    joined[side] = {b * (weighted - s.draws.At(time, head_[side]).flow), b, 0};
+  }
+  double machine_flows[2];
+  moc::NodeAnswer through{0, std::span<double>(machine_flows, 2)};
+  machine_->Solve(time, joined, through);
+  flow_ = machine_flows[0];
+  for (int side = 0; side < 2; ++side) {
+    head_[side] = joined[side].known - joined[side].b * machine_flows[side];
+    for (const int k : sides_[side].ends) {
+      answer.flows[k] = (ends[k].known - head_[side]) / ends[k].b;
+    }
+  }
+  answer.head = head_[0];
+}
+
+std::optional<double> LinkNode::SolveAtCavity(double, std::span<const moc::PipeEnd> ends,
+                                              double head, std::span<double> flows) const {
+  if (!floor_) return std::nullopt;
+  return moc::EndFlowsAtHead(ends, head, flows);
+}
+
+}  // namespace network

@@ -1,0 +1,88 @@
+// The characteristics engine's network built from a network file and its steady state: pipes
+// with their lengths and bores and a friction that loses at the steady flow what the file's
+// formula and minor loss lose, junctions that draw their demands, reservoirs that hold their
+// heads, tanks whose level follows the flow, pumps, valves and check valves each at a node of
+// the engine between the two sides the file joins, and the events of a study on named elements.
+// The engine starts from the steady heads and flows.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "moc/network.h"
+#include "moc/surge_tank.h"
+#include "moc/transient.h"
+#include "network/network_model.h"
+#include "network/node_elements.h"
+#include "network/steady_state.h"
+
+namespace network {
+
+// What a study does to a named element during the run.
+struct TransientEvent {
+  enum class Kind { kValve, kPump, kDemand, kBurst };
+  Kind kind = Kind::kValve;
+  std::string element;
+  double start_s = 0;
+  double duration_s = 0;  // a valve's closing
+  double value = 0;       // a demand's new flow (m³/s) or a burst's area (m²)
+};
+
+// The study's part of the build.
+struct TransientOptions {
+  double bulk_modulus = 2.1e9;  // Pa: the wave speed √(K/ρ) of a pipe given none
+  bool pressure_dependent_demands = false;
+  std::vector<TransientEvent> events;
+  std::map<std::string, double> wave_speeds;  // m/s by pipe id
+  double pump_speed_rpm = 1480;
+  bool vapour_cavities = false;  // the run's cavitation: else the floor
+};
+
+// The discharge coefficient of a burst's opening, a sharp-edged orifice's.
+inline constexpr double kBurstDischargeCoefficient = 0.6;
+
+// Where a result of one of the file's nodes is found in the engine's run.
+struct NodeInEngine {
+  enum class Where { kNode, kPipeEnd, kHeld };
+  Where where = Where::kHeld;
+  int node = -1;        // kNode: the engine's node
+  int pipe = -1;        // kPipeEnd: the engine's pipe whose end section has the node's head
+  bool outlet = false;  // … at its outlet, else its inlet
+  double head = 0;      // m: the steady head, which a kHeld node keeps
+};
+
+struct TransientNetwork {
+  moc::Network network;
+  std::vector<NodeInEngine> nodes;  // per file node
+  std::vector<int> link_pipe;       // per file link: its engine pipe, −1 for none (a closed pipe)
+  std::vector<int> link_node;       // per file link: the engine node of its pump, valve or check
+  // Per engine node, the pump's, valve's or check valve's node there, else null; and the tank.
+  std::vector<const LinkNode*> link_nodes;
+  std::vector<const moc::SurgeTank*> tanks;
+  std::vector<int> tank_of_node;  // per engine node, the file node of its tank or −1
+  // Pipes whose friction does not lose within 1 % what the file's formula loses at their
+  // steady flow (the engine's laws reach no such factor there): id and the relative difference.
+  std::vector<std::pair<std::string, double>> friction_misfits;
+  // The steady start, per engine pipe and node.
+  std::vector<double> pipe_flow, pipe_inlet_head, pipe_outlet_head, node_head;
+};
+
+// Throws console::Error naming the element and the value: an element that the transient cannot
+// take (a pump without a head curve, a tank or two pumps and valves joined without a pipe, a
+// pump between reservoirs), an event on an element the file does not hold or of another kind,
+// a wave speed of a pipe the file does not hold or not below √(K/ρ).
+TransientNetwork BuildTransientNetwork(const NetworkModel& model, const SteadyState& steady,
+                                       const TransientOptions& options);
+
+// The engine's start at the steady state: each pipe's sections on the straight line between its
+// ends' heads (its friction's gradient at the steady flow), the flow the same all along.
+moc::LineState SteadyStartState(const TransientNetwork& built, const moc::Transient& engine);
+
+// The head of a file node in a step's view.
+double NodeHead(const NodeInEngine& node, const moc::Transient& engine, const moc::StepView& view);
+
+}  // namespace network
