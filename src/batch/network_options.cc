@@ -33,10 +33,10 @@ double EventNumber(std::string_view event, std::string_view field, std::string_v
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
   if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
       !std::isfinite(number) || number < 0 || (positive && number == 0)) {
-    throw UsageError(LocalizedFormat(positive ? "--event %s: %s %s: expected a number above 0"
-                                              : "--event %s: %s %s: expected a number of 0 or more",
-                                     Quoted(event).c_str(), std::string(field).c_str(),
-                                     Quoted(value).c_str()));
+    throw UsageError(LocalizedFormat(
+        positive ? console::Translatable("--event %s: %s %s: expected a number above 0")
+                 : console::Translatable("--event %s: %s %s: expected a number of 0 or more"),
+        Quoted(event).c_str(), std::string(field).c_str(), Quoted(value).c_str()));
   }
   return number;
 }

@@ -120,11 +120,11 @@ std::map<std::string, double> ReadWaveSpeeds(const std::string& path) {
 const char* NodeKindName(network::NodeKind kind) {
   switch (kind) {
     case network::NodeKind::kJunction:
-      return "junction";
+      return console::Translatable("junction");
     case network::NodeKind::kReservoir:
-      return "reservoir";
+      return console::Translatable("reservoir");
     case network::NodeKind::kTank:
-      return "tank";
+      return console::Translatable("tank");
   }
   return "";
 }
@@ -132,11 +132,11 @@ const char* NodeKindName(network::NodeKind kind) {
 const char* LinkKindName(network::LinkKind kind) {
   switch (kind) {
     case network::LinkKind::kPipe:
-      return "pipe";
+      return console::Translatable("pipe");
     case network::LinkKind::kPump:
-      return "pump";
+      return console::Translatable("pump");
     case network::LinkKind::kValve:
-      return "valve";
+      return console::Translatable("valve");
   }
   return "";
 }

@@ -106,9 +106,9 @@ const TransientEvent* FindEvent(const TransientOptions& options, TransientEvent:
 const char* EventName(TransientEvent::Kind kind) {
   switch (kind) {
     case TransientEvent::Kind::kValve:
-      return "valve";
+      return console::Translatable("valve");
     case TransientEvent::Kind::kPump:
-      return "pump";
+      return console::Translatable("pump");
     case TransientEvent::Kind::kDemand:
       return "demand";
     case TransientEvent::Kind::kBurst:
@@ -138,10 +138,11 @@ void CheckEvents(const NetworkModel& model, const TransientOptions& options) {
       }
     }
     if (!found || !right_kind) {
+      const char* refusal =
+          found ? console::Translatable("event %zu (%s): %s is no %s of the network file")
+                : console::Translatable("event %zu (%s): the network file has no element %s");
       throw console::Error(
-          LocalizedFormat(found ? "event %zu (%s): %s is no %s of the network file"
-                                : "event %zu (%s): the network file has no element %s",
-                          e + 1, EventName(event.kind), event.element.c_str(),
+          LocalizedFormat(refusal, e + 1, EventName(event.kind), event.element.c_str(),
                           console::Localized(node_event ? console::Translatable("junction")
                                                         : EventName(event.kind))));
     }
