@@ -1,0 +1,256 @@
+// The transient on a network built from its file and steady state: the waves at a junction of
+// three pipes against the textbook coefficients, a looped network that stays at its steady
+// state, the Joukowsky jump of a valve's closure, a pump's trip behind its check valve, and the
+// networks and events the build refuses.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "console/error.h"
+#include "moc/transient.h"
+#include "network/inp_reader.h"
+#include "network/steady_state.h"
+#include "network/transient_network.h"
+
+namespace network {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Run {
+  NetworkModel model;
+  SteadyState steady;
+  TransientNetwork built;
+  std::optional<moc::Transient> engine;
+
+  int Node(const std::string& id) const {
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+      if (model.nodes[i].id == id) return static_cast<int>(i);
+    }
+    throw std::runtime_error("no node " + id);
+  }
+  int Link(const std::string& id) const {
+    for (size_t k = 0; k < model.links.size(); ++k) {
+      if (model.links[k].id == id) return static_cast<int>(k);
+    }
+    throw std::runtime_error("no link " + id);
+  }
+  double Head(const std::string& id) const {
+    const std::span<const double> heads = engine->heads();
+    const moc::StepView view{engine->time(), heads, engine->flows(), engine->node_heads()};
+    return NodeHead(built.nodes[Node(id)], *engine, view);
+  }
+  const moc::PipeGrid& Grid(const std::string& pipe) const {
+    return engine->grid().pipes[static_cast<size_t>(built.link_pipe[Link(pipe)])];
+  }
+  double Area(const std::string& pipe) const {
+    return engine->network().pipes[static_cast<size_t>(built.link_pipe[Link(pipe)])].Area();
+  }
+};
+
+std::unique_ptr<Run> Start(const std::string& text, TransientOptions options = {}) {
+  auto run = std::make_unique<Run>();
+  run->model = ReadNetworkFile(text, "net.inp");
+  run->steady = SolveSteadyState(run->model);
+  run->built = BuildTransientNetwork(run->model, run->steady, options);
+  run->engine.emplace(std::move(run->built.network));
+  run->engine->Start(SteadyStartState(run->built, *run->engine));
+  return run;
+}
+
+void RunTo(Run& run, double time) {
+  while (run.engine->time() < time - 1e-9) run.engine->Step();
+}
+
+// A step of demand at the dead end JA sends a wave along P1 into the junction J, where P2 and
+// P3 carry it on to reservoirs far enough away that nothing comes back while it is measured.
+TEST(NetworkTransientTest, JunctionOfThreePipesTransmitsAndReflectsAsTheTextbookSays) {
+  struct Case {
+    int d1, d2, d3;     // mm
+    double a1, a2, a3;  // m/s
+  } cases[] = {
+      {300, 300, 300, 1200, 1200, 1200},
+      {300, 200, 150, 1200, 1200, 1200},
+      {200, 400, 300, 1000, 1250, 900},
+      {400, 150, 150, 1100, 600, 1300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.d1 << " " << c.d2 << " " << c.d3);
+    std::ostringstream file;
+    file << "[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\n[JUNCTIONS]\nJA 0 0\nJ 0 0\n"
+         << "[RESERVOIRS]\nR2 50\nR3 50\n[PIPES]\nP1 JA J 1200 " << c.d1 << " 0\n"
+         << "P2 J R2 6000 " << c.d2 << " 0\nP3 J R3 6000 " << c.d3 << " 0\n[END]\n";
+    TransientOptions options;
+    options.bulk_modulus = 2.2e9;
+    options.wave_speeds = {{"P1", c.a1}, {"P2", c.a2}, {"P3", c.a3}};
+    // A small step, so that friction takes no visible part of it.
+    options.events = {{TransientEvent::Kind::kDemand, "JA", 0, 0, 1e-4}};
+    auto run = Start(file.str(), options);
+    const double t1 = 1200 / run->Grid("P1").adjusted_wave_speed;
+    double admittance = 0;  // Σ A/a
+    for (const char* pipe : {"P1", "P2", "P3"}) {
+      admittance += run->Area(pipe) / run->Grid(pipe).adjusted_wave_speed;
+    }
+    const double transmission =
+        2 * run->Area("P1") / run->Grid("P1").adjusted_wave_speed / admittance;
+    RunTo(*run, 1.5 * t1);
+    const double incident = run->Head("JA") - 50;
+    const double transmitted = run->Head("J") - 50;
+    RunTo(*run, 2.5 * t1);
+    // At the dead end the reflected wave doubles, on top of the incident one.
+    const double reflected = (run->Head("JA") - 50 - incident) / 2;
+    EXPECT_LT(incident, 0);
+    EXPECT_NEAR(transmitted / incident, transmission, 0.005 * transmission);
+    EXPECT_NEAR(reflected / incident, transmission - 1, 0.005 * transmission);
+  }
+}
+
+// Pipes of every head-loss formula in loops, a pump from a reservoir, a throttle valve, an
+// emitter and a check-valve pipe: the engine starts from the steady state and stays there.
+TEST(NetworkTransientTest, LoopedNetworkStaysAtItsSteadyState) {
+  const std::string loops =
+      "[OPTIONS]\nUNITS LPS\nHEADLOSS H-W\n"
+      "[JUNCTIONS]\nJ0 5 0\nJ1 10 6\nJ2 12 9\nJ3 8 4\nJ4 9 5\nJ5 7 3\nJ6 6 0\n"
+      "[RESERVOIRS]\nR1 20\nR2 25\n"
+      "[PIPES]\nP1 J0 J1 400 300 120\nP2 J1 J2 800 250 110\nP3 J2 J3 600 200 100\n"
+      "P4 J1 J4 700 200 130\nP5 J4 J3 500 150 100 2\nP6 J5 J6 300 150 120\n"
+      "P7 J6 R2 200 150 120 0 CV\nP8 J2 J4 450 150 90\n"
+      "[PUMPS]\nPU1 R1 J0 HEAD C1\n[VALVES]\nV1 J3 J5 150 TCV 3\n"
+      "[EMITTERS]\nJ4 0.5\n[CURVES]\nC1 30 55\n[END]\n";
+  for (const bool pressure_dependent : {false, true}) {
+    SCOPED_TRACE(pressure_dependent);
+    TransientOptions options;
+    options.pressure_dependent_demands = pressure_dependent;
+    auto run = Start(loops, options);
+    EXPECT_TRUE(run->built.friction_misfits.empty());
+    std::vector<double> start(run->engine->flows().begin(), run->engine->flows().end());
+    double largest = 0;
+    for (double q : start) largest = std::max(largest, std::fabs(q));
+    ASSERT_GT(largest, 0.01);
+    RunTo(*run, 3);
+    double moved = 0;
+    for (size_t s = 0; s < start.size(); ++s) {
+      moved = std::max(moved, std::fabs(run->engine->flows()[s] - start[s]));
+    }
+    EXPECT_LT(moved, 1e-6 * largest);
+    for (const char* node : {"J1", "J3", "J5"}) {
+      EXPECT_NEAR(run->Head(node), run->steady.heads[run->Node(node)], 1e-6) << node;
+    }
+  }
+}
+
+// A valve shut at once in a line between two reservoirs: the head before it jumps by a·v₀/g.
+TEST(NetworkTransientTest, ValveShutAtOnceRaisesTheJoukowskyHead) {
+  const std::string line =
+      "[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\n[JUNCTIONS]\nJ1 0 0\nJ2 0 0\n"
+      "[RESERVOIRS]\nR1 60\nR2 40\n[PIPES]\nP1 R1 J1 2000 300 0.05\nP2 J2 R2 2000 300 0.05\n"
+      "[VALVES]\nV1 J1 J2 300 TCV 5\n[END]\n";
+  TransientOptions options;
+  options.events = {{TransientEvent::Kind::kValve, "V1", 0.2, 0, 0}};
+  auto run = Start(line, options);
+  const double before = run->Head("J1");
+  const double velocity = run->steady.flows[run->Link("P1")] / run->Area("P1");
+  const double a = run->Grid("P1").adjusted_wave_speed;
+  // The first step after the closure, before the friction of the pipe behind the front adds
+  // to it.
+  RunTo(*run, 0.2 + 1e-6);
+  EXPECT_NEAR(run->Head("J1") - before, a * velocity / moc::kGravity,
+              0.01 * a * velocity / moc::kGravity);
+  // Behind the valve the head falls as P2's flow stops, to the floor here.
+  EXPECT_LT(run->Head("J2"), run->steady.heads[run->Node("J2")] - 10);
+}
+
+// A pump trip from a reservoir: its check valve shuts, and nothing flows back through it.
+TEST(NetworkTransientTest, TrippedPumpStopsBehindItsCheckValve) {
+  const std::string pumped =
+      "[OPTIONS]\nUNITS LPS\nHEADLOSS H-W\n[JUNCTIONS]\nJ1 0 0\nJ2 5 10\n"
+      "[RESERVOIRS]\nR1 10\nR2 30\n[PIPES]\nP1 J1 J2 1500 250 120\nP2 J2 R2 300 250 120\n"
+      "[PUMPS]\nPU1 R1 J1 HEAD C1\n[CURVES]\nC1 50 40\n[END]\n";
+  TransientOptions options;
+  options.events = {{TransientEvent::Kind::kPump, "PU1", 0.5, 0, 0}};
+  auto run = Start(pumped, options);
+  const LinkNode* pump =
+      run->built.link_nodes[static_cast<size_t>(run->built.link_node[run->Link("PU1")])];
+  ASSERT_NE(pump, nullptr);
+  EXPECT_GT(pump->flow(), 0.03);
+  double least = HUGE_VAL;
+  while (run->engine->time() < 20) {
+    run->engine->Step();
+    least = std::min(least, pump->flow());
+  }
+  EXPECT_GE(least, 0);
+  EXPECT_LT(pump->flow(), 1e-9);
+}
+
+TEST(NetworkTransientTest, RefusesWhatTheTransientCannotTake) {
+  const std::string head =
+      "[OPTIONS]\nUNITS LPS\n[JUNCTIONS]\nJ1 0 1\nJ2 0 1\nJ3 0 1\n[RESERVOIRS]\nR1 30\nR2 20\n"
+      "[TANKS]\nT1 0 10 0 20 5\n[CURVES]\nC1 10 20\n";
+  const std::string plain =
+      "[PIPES]\nP1 R1 J1 100 200 100\nP2 J1 J2 100 200 100\nP3 J2 J3 100 200 100\n"
+      "P4 J3 T1 100 200 100\n[VALVES]\nV1 J3 R2 200 TCV 2\n";
+  struct Case {
+    std::string links;
+    std::vector<TransientEvent> events;
+    std::map<std::string, double> wave_speeds;
+    const char* expected;
+  };
+  using Kind = TransientEvent::Kind;
+  const Case cases[] = {
+      {"[PUMPS]\nPU1 R1 J1 POWER 5\n[PIPES]\nP1 J1 J2 100 200 100\nP2 J2 J3 100 200 100\n"
+       "P3 J3 R2 100 200 100\nP4 J3 T1 100 200 100\n",
+       {},
+       {},
+       "pump PU1: a pump of constant power"},
+      {"[PUMPS]\nPU1 R1 J1 HEAD C1\nPU2 J1 J2 HEAD C1\n[PIPES]\nP2 J2 J3 100 200 100\n"
+       "P3 J3 R2 100 200 100\nP4 J3 T1 100 200 100\n",
+       {},
+       {},
+       "PU2: joins node J1, where PU1 is joined already"},
+      {"[PUMPS]\nPU1 R1 R2 HEAD C1\n[PIPES]\nP1 R1 J1 100 200 100\nP2 J1 J2 100 200 100\n"
+       "P3 J2 J3 100 200 100\nP4 J3 T1 100 200 100\n",
+       {},
+       {},
+       "PU1: between two reservoirs"},
+      {"[VALVES]\nV1 J3 T1 200 TCV 2\n[PIPES]\nP1 R1 J1 100 200 100\nP2 J1 J2 100 200 100\n"
+       "P3 J2 J3 100 200 100\nP5 J3 R2 100 200 100\n",
+       {},
+       {},
+       "V1: joins tank T1 without a pipe"},
+      {plain,
+       {{Kind::kValve, "V9", 0, 1, 0}},
+       {},
+       "event 1 (valve): the network file has no element V9"},
+      {plain,
+       {{Kind::kDemand, "J1", 0, 0, 0}, {Kind::kValve, "P1", 0, 1, 0}},
+       {},
+       "event 2 (valve): P1 is no valve"},
+      {plain, {{Kind::kBurst, "R1", 0, 0, 0.01}}, {}, "event 1 (burst): R1 is no junction"},
+      {plain, {{Kind::kPump, "V1", 1, 0, 0}}, {}, "event 1 (pump): V1 is no pump"},
+      {plain, {}, {{"P1", 5000}}, "pipe P1: wave speed 5000 m/s: expected above 0 and below"},
+      {plain, {}, {{"P7", 900}}, "the network file has no pipe P7"},
+  };
+  for (const Case& c : cases) {
+    {
+      SCOPED_TRACE(c.expected);
+      const NetworkModel model = ReadNetworkFile(head + c.links + "[END]\n", "net.inp");
+      const SteadyState steady = SolveSteadyState(model);
+      TransientOptions options;
+      options.events = c.events;
+      options.wave_speeds = c.wave_speeds;
+      try {
+        BuildTransientNetwork(model, steady, options);
+        ADD_FAILURE() << "not refused";
+      } catch (const console::Error& refusal) {
+        EXPECT_THAT(refusal.what(), HasSubstr(c.expected));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace network
