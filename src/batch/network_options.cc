@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 #include "batch/usage_error.h"
 #include "console/message_catalog.h"
@@ -154,6 +156,48 @@ std::optional<EventField> EventFieldNamed(std::string_view name) {
   const std::string_view field = name.substr(dot + 1);
   if (field != "start_s" && field != "duration_s") return std::nullopt;
   return EventField{number - 1, field == "duration_s"};
+}
+
+const char* EventFieldName(int event, bool duration) {
+  // Names live as long as the program: SweepName hands them out as constants.
+  static std::vector<std::unique_ptr<std::string>> names;
+  const size_t at = 2 * static_cast<size_t>(event) + (duration ? 1 : 0);
+  while (names.size() <= at) {
+    const size_t k = names.size();
+    names.push_back(std::make_unique<std::string>("event" + std::to_string(k / 2 + 1) +
+                                                  (k % 2 == 1 ? ".duration_s" : ".start_s")));
+  }
+  return names[at]->c_str();
+}
+
+std::optional<std::string> EventTimeProblem(std::string_view value) {
+  double number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+      !std::isfinite(number) || number < 0) {
+    return console::Localized("expected a time of 0 s or more");
+  }
+  return std::nullopt;
+}
+
+void RequireEventField(const NetworkRunOptions& options, EventField field) {
+  const char* name = EventFieldName(field.event, field.duration);
+  if (static_cast<size_t>(field.event) >= options.events.size()) {
+    throw UsageError(LocalizedFormat("%s: there is no event %d: %zu given with --event", name,
+                                     field.event + 1, options.events.size()));
+  }
+  if (field.duration &&
+      options.events[static_cast<size_t>(field.event)].event.kind != Kind::kValve) {
+    throw UsageError(LocalizedFormat("%s: only a valve's closing has a duration", name));
+  }
+}
+
+void ApplyEventFields(NetworkRunOptions& options) {
+  for (const auto& [field, value] : options.event_fields) {
+    RequireEventField(options, field);
+    network::TransientEvent& event = options.events[static_cast<size_t>(field.event)].event;
+    (field.duration ? event.duration_s : event.start_s) = std::strtod(value.c_str(), nullptr);
+  }
 }
 
 std::vector<std::string> NetworkRunArguments(const NetworkRunOptions& options) {

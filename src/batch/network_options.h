@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "network/transient_network.h"
@@ -19,6 +20,12 @@ struct EventOption {
   network::TransientEvent event;
 };
 
+// The event field a sweep names, "event2.start_s" (event 2's start) or "event1.duration_s", as
+// its event's index from 0 and whether it is the duration; nothing for another name.
+struct EventField {
+  int event = 0;
+  bool duration = false;
+};
 struct NetworkRunOptions {
   std::optional<std::string> file;  // --network FILE.inp
   std::vector<EventOption> events;  // --event, in the order given: event1, event2 …
@@ -26,6 +33,8 @@ struct NetworkRunOptions {
   std::optional<std::string> watch_text;
   std::optional<std::string> demands;      // --demands fixed|pressure
   std::optional<std::string> wave_speeds;  // --wave-speeds FILE.csv
+  // A sweep's scenario: "--event1.start_s 2" over the event's own value.
+  std::vector<std::pair<EventField, std::string>> event_fields;
 
   bool PressureDependent() const { return demands && *demands == "pressure"; }
 };
@@ -43,13 +52,15 @@ inline bool IsNetworkOption(std::string_view name) {
          name == "--wave-speeds";
 }
 
-// The event field a sweep names, "event2.start_s" (event 2's start) or "event1.duration_s", as
-// its event's index from 0 and whether it is the duration; nothing for another name.
-struct EventField {
-  int event = 0;
-  bool duration = false;
-};
 std::optional<EventField> EventFieldNamed(std::string_view name);
+// "event2.start_s": the name of the field, kept for the program's run.
+const char* EventFieldName(int event, bool duration);
+// What is wrong with an event's time as a value given or swept, or nothing.
+std::optional<std::string> EventTimeProblem(std::string_view value);
+// Throws UsageError for a field of an event not given, or a duration of an event that has none.
+void RequireEventField(const NetworkRunOptions& options, EventField field);
+// Puts the scenario's event fields into its events.
+void ApplyEventFields(NetworkRunOptions& options);
 
 // The arguments that give a sweep's scenario the same network run.
 std::vector<std::string> NetworkRunArguments(const NetworkRunOptions& options);

@@ -93,6 +93,9 @@ int FindSetting(std::string_view name) {
 // A parameter's index, kParameterCount + a sweepable setting's, or -1.
 int FindSwept(std::string_view name) {
   if (const int k = FindParameter(name); k >= 0) return k;
+  if (const auto field = EventFieldNamed(name)) {
+    return kEventFieldBase + 2 * field->event + (field->duration ? 1 : 0);
+  }
   if (const int k = FindSetting(name); k >= 0 && Sweepable(kSettings[k])) {
     return driver::kParameterCount + k;
   }
@@ -325,7 +328,11 @@ void CheckSettings(Options& options) {
 void CheckNetworkRun(Options& options) {
   NetworkRunOptions& network = options.network;
   if (!network.file) {
-    if (!network.events.empty() || network.watch_text || network.demands || network.wave_speeds) {
+    bool event_swept = !network.event_fields.empty();
+    for (const SweepAxis& axis : options.sweep)
+      event_swept = event_swept || IsEventField(axis.parameter);
+    if (!network.events.empty() || network.watch_text || network.demands || network.wave_speeds ||
+        event_swept) {
       throw UsageError(
           console::Localized("--event, --watch, --demands and --wave-speeds belong "
                              "to --network FILE.inp"));
@@ -343,6 +350,12 @@ void CheckNetworkRun(Options& options) {
                            "--start rest does not go with it"));
   }
   options.settings.given[static_cast<int>(Setting::kEngine)] = "moc";
+  ApplyEventFields(network);
+  for (const SweepAxis& axis : options.sweep) {
+    if (!IsEventField(axis.parameter)) continue;
+    RequireEventField(network, {(axis.parameter - kEventFieldBase) / 2,
+                                (axis.parameter - kEventFieldBase) % 2 == 1});
+  }
   options.settings.given[static_cast<int>(Setting::kStart)] = "steady";
   for (const Setting s : {Setting::kStroke, Setting::kFinalOpening, Setting::kClosureShape,
                           Setting::kValveTable, Setting::kSupplyTable}) {
@@ -371,8 +384,10 @@ void CheckComplete(const Options& options) {
   for (const SweepAxis& axis : options.sweep) {
     const char* name = SweepName(axis.parameter);
     const int setting = SettingIndex(axis.parameter);
-    if (setting < 0 ? options.parameters[axis.parameter].has_value()
-                    : options.settings.given[setting].has_value()) {
+    const bool given = IsEventField(axis.parameter) ? false
+                       : setting < 0                ? options.parameters[axis.parameter].has_value()
+                                                    : options.settings.given[setting].has_value();
+    if (given) {
       throw UsageError(console::LocalizedFormat("%s is given both as --%s and in --sweep",
                                                 Quoted(name).c_str(), name));
     }
@@ -528,6 +543,12 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       options.jobs = ParseJobs(*jobs);
     } else if (IsNetworkOption(name)) {
       ReadNetworkOption(name, reader.Value(), options.network);
+    } else if (name.starts_with("--") && EventFieldNamed(name.substr(2))) {
+      const std::string_view value = reader.Value();
+      if (const auto problem = EventTimeProblem(value)) {
+        throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + *problem);
+      }
+      options.network.event_fields.emplace_back(*EventFieldNamed(name.substr(2)), value);
     } else if (name.starts_with("--") && FindParameter(name.substr(2)) >= 0) {
       const int k = FindParameter(name.substr(2));
       const std::string_view value = reader.Value();
@@ -576,6 +597,7 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
 
 std::optional<std::string> CommandLineValueProblem(int index, std::string_view value) {
   if (const int s = SettingIndex(index); s >= 0) return SettingValueProblem(kSettings[s], value);
+  if (IsEventField(index)) return EventTimeProblem(value);
   if (auto problem = NumberTextProblem(value)) return problem;
   if (const auto problem = driver::AnswerProblem(static_cast<driver::Parameter>(index), value)) {
     return *problem + console::Localized(", no run is possible");
@@ -608,6 +630,9 @@ std::optional<double> RatingPascals(const Options& options) {
 }
 
 const char* SweepName(int index) {
+  if (IsEventField(index)) {
+    return EventFieldName((index - kEventFieldBase) / 2, (index - kEventFieldBase) % 2 == 1);
+  }
   const int setting = SettingIndex(index);
   return setting < 0 ? kParameters[index].option : kSettings[setting].option;
 }

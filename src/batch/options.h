@@ -27,9 +27,13 @@ struct SweepAxis {
 
 // What a sweep index names: the option without "--".
 const char* SweepName(int index);
-// The setting a sweep index names, or -1 for a parameter.
+// A sweep index past the settings' names a network run's event field (EventFieldIndex).
+inline constexpr int kEventFieldBase = driver::kParameterCount + kSettingCount;
+inline bool IsEventField(int index) { return index >= kEventFieldBase; }
+// The setting a sweep index names, or -1 for a parameter or an event's field.
 inline int SettingIndex(int index) {
-  return index >= driver::kParameterCount ? index - driver::kParameterCount : -1;
+  return index >= driver::kParameterCount && !IsEventField(index) ? index - driver::kParameterCount
+                                                                  : -1;
 }
 
 // Where a sweep's scenarios run: child processes of this program, or the tasks of an array job

@@ -152,7 +152,7 @@ Answers CollectAnswers(const Options& options) {
       answers[k] = found[k];
     } else if (StandsInForAnswer(options, k)) {
       answers[k] = std::string(1, '0');  // never read: the supply table replaces it
-    } else if (!swept) {
+    } else if (!swept && !options.network.file) {
       // Without an answers file every parameter is an option or swept (ParseOptions).
       throw console::Error(console::LocalizedFormat(
           "%s: the answers file holds only %zu of %d answers, no answer to question %d (%s)",

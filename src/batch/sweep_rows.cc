@@ -56,7 +56,7 @@ SweepRows::SweepRows(const Options& options)
 std::string SweepRows::RowWithoutResults(size_t k, const std::string& status) const {
   Answers scenario_answers = answers_;
   for (const auto& [parameter, value] : scenarios_[k].values) {
-    if (SettingIndex(parameter) < 0) scenario_answers[parameter] = value;
+    if (parameter < driver::kParameterCount) scenario_answers[parameter] = value;
   }
   return SweepRow(scenarios_[k].folder, status, scenario_answers, nullptr,
                   ScenarioSettings(options_, scenarios_[k]));
