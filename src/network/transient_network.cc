@@ -322,12 +322,17 @@ class Builder {
         made.elevation = node.elevation;
         made.element = std::make_unique<DrawingJunction>(DrawsOf(i));
         break;
-      case NodeKind::kReservoir:
-        // The node at the reservoir's surface: its head is held at no pressure.
-        made.elevation = steady_.heads[i];
-        made.element = std::make_unique<moc::Supply>(out_.network.liquid, steady_.heads[i],
-                                                     moc::PressureHistory{});
+      case NodeKind::kReservoir: {
+        // The file gives a reservoir's surface only: its pipes leave it at the lowest of the
+        // nodes they reach, or at the surface, and the pressure there holds the surface's head.
+        const double head = steady_.heads[i];
+        made.elevation = std::min(head, LowestNeighbour(i, head));
+        moc::PressureHistory pressure;
+        pressure.start_pressure = pressure.final_pressure =
+            out_.network.liquid.SpecificWeight() * (head - made.elevation);
+        made.element = std::make_unique<moc::Supply>(out_.network.liquid, made.elevation, pressure);
         break;
+      }
       case NodeKind::kTank: {
         made.elevation = node.elevation;
         moc::SurgeTankParameters tank;
@@ -346,6 +351,22 @@ class Builder {
       }
     }
     return made;
+  }
+
+  // m: the lowest elevation of the junctions and tanks that the node's pipes reach, or `none`.
+  double LowestNeighbour(size_t i, double none) const {
+    double lowest = none;
+    for (size_t k = 0; k < model_.links.size(); ++k) {
+      const Link& link = model_.links[k];
+      if (link.kind != LinkKind::kPipe) continue;
+      const int other = link.from_node == static_cast<int>(i) ? link.to_node
+                        : link.to_node == static_cast<int>(i) ? link.from_node
+                                                              : -1;
+      if (other >= 0 && model_.nodes[other].kind != NodeKind::kReservoir) {
+        lowest = std::min(lowest, model_.nodes[other].elevation);
+      }
+    }
+    return lowest;
   }
 
   // The engine's node of a file node's pipe end (of a pipe that is not the machine's own).
