@@ -1,12 +1,17 @@
 // The network's steady state: reading and solving a grid of 1 000 junctions and about 2 000
-// pipes fed from two reservoirs, the size the network runs are meant for.
+// pipes fed from two reservoirs, the size the network runs are meant for; and the transient of
+// a grid of 1 000 pipes over 60 s from its steady state, with a valve's closure, in
+// section-updates per second (moc_bench measures a single line's).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 
+#include "moc/transient.h"
 #include "network/inp_reader.h"
 #include "network/steady_state.h"
+#include "network/transient_network.h"
 
 namespace {
 
@@ -59,6 +64,46 @@ void BM_SteadyGrid(benchmark::State& state) {
   state.counters["newton_steps"] = iterations;
 }
 BENCHMARK(BM_SteadyGrid)->Unit(benchmark::kMillisecond);
+
+// A grid of 20 × 26 junctions, 1 000 pipes with the two feeds, a valve shut over 5 s before the
+// second reservoir. Most of its sections are pipe ends, which a node's element solves.
+std::string ValvedGridFile() {
+  std::string text = GridFile(20, 26);
+  const std::string corner = "J1925";
+  const size_t feed = text.find("S2 R2 " + corner);
+  text.replace(feed, 6 + corner.size(), "S2 VOUT " + corner);
+  text += "[JUNCTIONS]\nVOUT 0 0\n[VALVES]\nV1 R2 VOUT 600 TCV 1\n";
+  return text;
+}
+
+void BM_TransientGrid(benchmark::State& state) {
+  const network::NetworkModel model = network::ReadNetworkFile(ValvedGridFile(), "grid.inp");
+  const network::SteadyState steady = network::SolveSteadyState(model);
+  network::TransientOptions options;
+  options.events = {{network::TransientEvent::Kind::kValve, "V1", 1, 5, 0}};
+  constexpr double kEnd = 60;
+  int64_t sections = 0, steps = 0;
+  size_t pipes = 0;
+  for (auto _ : state) {
+    network::TransientNetwork built = network::BuildTransientNetwork(model, steady, options);
+    moc::GridSettings grid;
+    grid.reaches = static_cast<int>(state.range(0));
+    moc::Transient engine(std::move(built.network), grid);
+    engine.Start(network::SteadyStartState(built, engine));
+    engine.Run(kEnd);
+    sections = engine.grid().section_count;
+    steps = static_cast<int64_t>(std::llround(engine.time() / engine.grid().time_step));
+    pipes = engine.network().pipes.size();
+    benchmark::DoNotOptimize(engine.heads().data());
+  }
+  state.counters["pipes"] = static_cast<double>(pipes);
+  state.counters["sections"] = static_cast<double>(sections);
+  state.counters["steps"] = static_cast<double>(steps);
+  state.counters["section_updates_per_s"] = benchmark::Counter(
+      static_cast<double>(sections * steps), benchmark::Counter::kIsIterationInvariantRate);
+}
+// The argument: the reaches of the shortest pipe.
+BENCHMARK(BM_TransientGrid)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

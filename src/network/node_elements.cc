@@ -30,6 +30,10 @@ double JunctionDraws::DemandAt(double time) const {
   return now;
 }
 
+bool JunctionDraws::DependsOnHead(double time) const {
+  return orifice_head || emitter_coefficient > 0 || (burst_time && time >= *burst_time);
+}
+
 moc::Draw JunctionDraws::At(double time, double head) const {
   const double pressure_head = head - elevation;
   const double wanted = DemandAt(time);
@@ -54,6 +58,23 @@ moc::Draw JunctionDraws::At(double time, double head) const {
 
 void DrawingJunction::Solve(double time, std::span<const moc::PipeEnd> ends,
                             moc::NodeAnswer& answer) {
+  if (!draws_.DependsOnHead(time)) {
+    // A fixed outflow from ends without fittings: the mass balance is linear in the head.
+    double conductance = 0, weighted = 0;
+    bool linear = true;
+    for (const moc::PipeEnd& end : ends) {
+      linear = linear && end.loss == 0;
+      conductance += 1 / end.b;
+      weighted += end.known / end.b;
+    }
+    if (linear) {
+      answer.head = (weighted - draws_.DemandAt(time)) / conductance;
+      for (size_t k = 0; k < ends.size(); ++k) {
+        answer.flows[k] = (ends[k].known - answer.head) / ends[k].b;
+      }
+      return;
+    }
+  }
   moc::BalanceWithDraw(
       ends, [&](double head) { return draws_.At(time, head); }, answer);
 }

@@ -33,6 +33,8 @@ struct JunctionDraws {
   double burst_coefficient = 0;        // m^2.5/s: q = coefficient·√(pressure head)
 
   double DemandAt(double time) const;
+  // Whether the draw changes with the head at `time`: an orifice, an emitter, an open burst.
+  bool DependsOnHead(double time) const;
   moc::Draw At(double time, double head) const;
 };
 
