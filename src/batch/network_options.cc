@@ -200,6 +200,23 @@ void ApplyEventFields(NetworkRunOptions& options) {
   }
 }
 
+std::string NetworkHelp() {
+  return console::Localized(
+      "Networks (the characteristics engine, from the network's steady state):\n"
+      "  --network FILE.inp  a water network's input file instead of the segment files; of the\n"
+      "                      parameters only --modulus (the liquid is the file's)\n"
+      "  --event KIND:ID:ACTION:...  valve:ID:close:START_S:DURATION_S, pump:ID:trip:T_S,\n"
+      "                      demand:ID:set:T_S:FLOW (the file's flow unit),\n"
+      "                      burst:ID:open:T_S:AREA_M2; several are event1, event2 ... in a\n"
+      "                      sweep: --sweep event1.start_s=0,1 --sweep event1.duration_s=2,5\n"
+      "  --watch ID,ID...    the time series of those nodes and links in WATCH.csv\n"
+      "  --demands fixed|pressure  the junctions' demands fixed (by default) or through an\n"
+      "                      orifice that passes them at the steady pressure\n"
+      "  --wave-speeds FILE.csv  pipe,wave_speed_m_s: pipes' own wave speeds below sqrt(K/rho)\n"
+      "                      ENVELOPE.csv has a row per element, RUN.json a member \"network\"\n"
+      "\n");
+}
+
 std::vector<std::string> NetworkRunArguments(const NetworkRunOptions& options) {
   std::vector<std::string> arguments;
   if (!options.file) return arguments;

@@ -62,6 +62,9 @@ void RequireEventField(const NetworkRunOptions& options, EventField field);
 // Puts the scenario's event fields into its events.
 void ApplyEventFields(NetworkRunOptions& options);
 
+// The help's lines of a network run's options.
+std::string NetworkHelp();
+
 // The arguments that give a sweep's scenario the same network run.
 std::vector<std::string> NetworkRunArguments(const NetworkRunOptions& options);
 

@@ -22,8 +22,7 @@ void WriteElement(JsonWriter& json, std::string_view key, const ElementExtremes&
   json.EndObject();
 }
 
-void WriteParameters(JsonWriter& json, const PreparedNetwork& prepared,
-                     const moc::Transient& engine, const Options& options) {
+void WriteParameters(JsonWriter& json, const moc::Transient& engine, const Options& options) {
   json.BeginObject("parameters");
   const moc::Liquid& liquid = engine.network().liquid;
   // The modulus is the study's; the liquid's density and viscosity are the file's.
@@ -47,7 +46,6 @@ void WriteParameters(JsonWriter& json, const PreparedNetwork& prepared,
                             : "network");
     json.EndObject();
   }
-  (void)prepared;
   json.EndObject();
 }
 
@@ -129,11 +127,10 @@ void WriteGrid(JsonWriter& json, const PreparedNetwork& prepared, const moc::Tra
 void WriteMap(JsonWriter& json, const network::NetworkModel& model) {
   json.BeginObject("map");
   json.BeginArray("nodes");
-  static constexpr const char* kNodeKinds[] = {"junction", "reservoir", "tank"};
   for (size_t i = 0; i < model.nodes.size(); ++i) {
     json.BeginObject();
     json.String("id", model.nodes[i].id);
-    json.String("kind", kNodeKinds[static_cast<int>(model.nodes[i].kind)]);
+    json.String("kind", NodeKindName(model.nodes[i].kind));
     const bool placed = i < model.has_coordinates.size() && model.has_coordinates[i];
     if (placed) {
       json.Double("x", model.coordinates[i].x);
@@ -146,12 +143,11 @@ void WriteMap(JsonWriter& json, const network::NetworkModel& model) {
   }
   json.EndArray();
   json.BeginArray("links");
-  static constexpr const char* kLinkKinds[] = {"pipe", "pump", "valve"};
   for (size_t k = 0; k < model.links.size(); ++k) {
     const network::Link& link = model.links[k];
     json.BeginObject();
     json.String("id", link.id);
-    json.String("kind", kLinkKinds[static_cast<int>(link.kind)]);
+    json.String("kind", LinkKindName(link.kind));
     json.String("from", model.nodes[static_cast<size_t>(link.from_node)].id);
     json.String("to", model.nodes[static_cast<size_t>(link.to_node)].id);
     json.BeginArray("vertices");
@@ -199,6 +195,7 @@ void WriteNetwork(JsonWriter& json, const Options& options, const PreparedNetwor
   const network::NetworkModel& model = prepared.model;
   json.BeginObject("network");
   json.String("file", *options.network.file);
+  // By kind, in the order of the enumerations.
   long long counts[3] = {0, 0, 0}, links[3] = {0, 0, 0};
   for (const network::Node& node : model.nodes) ++counts[static_cast<int>(node.kind)];
   for (const network::Link& link : model.links) ++links[static_cast<int>(link.kind)];
@@ -232,7 +229,7 @@ std::string NetworkRunRecordJson(const Options& options, const PreparedNetwork& 
   json.BeginObject();
   json.String("program", kProgramName);
   json.String("version", version);
-  WriteParameters(json, prepared, engine, options);
+  WriteParameters(json, engine, options);
   WriteSettings(json, options.settings, 0, static_cast<float>(results.end_time),
                 static_cast<float>(engine.grid().time_step));
   json.BeginObject("figures");

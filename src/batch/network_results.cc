@@ -66,6 +66,30 @@ std::string CavityPlace(const PreparedNetwork& prepared, const moc::Transient& e
 
 }  // namespace
 
+const char* NodeKindName(network::NodeKind kind) {
+  switch (kind) {
+    case network::NodeKind::kJunction:
+      return console::Translatable("junction");
+    case network::NodeKind::kReservoir:
+      return console::Translatable("reservoir");
+    case network::NodeKind::kTank:
+      return console::Translatable("tank");
+  }
+  return "";
+}
+
+const char* LinkKindName(network::LinkKind kind) {
+  switch (kind) {
+    case network::LinkKind::kPipe:
+      return console::Translatable("pipe");
+    case network::LinkKind::kPump:
+      return console::Translatable("pump");
+    case network::LinkKind::kValve:
+      return console::Translatable("valve");
+  }
+  return "";
+}
+
 NetworkFigures ComputeNetworkFigures(const PreparedNetwork& prepared, const moc::Transient& engine,
                                      const NetworkResults& results) {
   NetworkFigures figures;

@@ -14,6 +14,10 @@
 
 namespace batch {
 
+// The kinds of ENVELOPE.csv and RUN.json, marked console::Translatable for the summary.
+const char* NodeKindName(network::NodeKind kind);
+const char* LinkKindName(network::LinkKind kind);
+
 // An element's highest and lowest head and pressure with the times first reached.
 struct ElementExtremes {
   std::string id;

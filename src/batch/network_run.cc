@@ -117,30 +117,6 @@ std::map<std::string, double> ReadWaveSpeeds(const std::string& path) {
   return speeds;
 }
 
-const char* NodeKindName(network::NodeKind kind) {
-  switch (kind) {
-    case network::NodeKind::kJunction:
-      return console::Translatable("junction");
-    case network::NodeKind::kReservoir:
-      return console::Translatable("reservoir");
-    case network::NodeKind::kTank:
-      return console::Translatable("tank");
-  }
-  return "";
-}
-
-const char* LinkKindName(network::LinkKind kind) {
-  switch (kind) {
-    case network::LinkKind::kPipe:
-      return console::Translatable("pipe");
-    case network::LinkKind::kPump:
-      return console::Translatable("pump");
-    case network::LinkKind::kValve:
-      return console::Translatable("valve");
-  }
-  return "";
-}
-
 struct HeadExtremes {
   double highest = -HUGE_VAL, time_highest = 0, lowest = HUGE_VAL, time_lowest = 0;
   void Follow(double head, double time) {

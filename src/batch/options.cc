@@ -671,7 +671,9 @@ std::string HelpText() {
       "                      largest allowed. A table file: a line is a time and a value\n"
       "                      separated by a blank, linear between lines, after the last as in\n"
       "                      the last.\n"
-      "\n"
+      "\n");
+  text += NetworkHelp();
+  text += Localized(
       "Results (into the --out folder, by default the segment files' folder):\n"
       "  REZULT.BAS, AUDAR.BAS  byte for byte the ones pipesurge writes\n"
       "  ENVELOPE.csv           for each node the highest and the lowest pressure with their\n"
