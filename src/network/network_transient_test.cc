@@ -1,12 +1,14 @@
 // The transient on a network built from its file and steady state: the waves at a junction of
-// three pipes against the textbook coefficients, a looped network that stays at its steady
-// state, the Joukowsky jump of a valve's closure, a pump's trip behind its check valve, and the
-// networks and events the build refuses.
+// three pipes against the textbook coefficients, loops that start at the hand solution of their
+// loop equations, a looped network with machines that stays at its steady state, the Joukowsky jump
+// of a valve's closure, a pump's trip behind its check valve, and the networks and events the build
+// refuses.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -109,7 +111,50 @@ TEST(NetworkTransientTest, JunctionOfThreePipesTransmitsAndReflectsAsTheTextbook
   }
 }
 
-// Pipes of every head-loss formula in loops, a pump from a reservoir, a throttle valve, an
+// Two loops of Hazen–Williams pipes fed from a reservoir, solved here by Hardy Cross's
+// corrections of the loop equations (each loop's losses sum to nothing, continuity held by the
+// starting flows): the steady state and the engine's start carry those flows.
+TEST(NetworkTransientTest, LoopsStartAtTheHandSolutionOfTheirLoopEquations) {
+  const std::string loops =
+      "[OPTIONS]\nUNITS LPS\nHEADLOSS H-W\n[RESERVOIRS]\nR1 100\n"
+      "[JUNCTIONS]\nJ1 10 0\nJ2 12 30\nJ3 8 20\nJ4 9 25\n"
+      "[PIPES]\nP1 R1 J1 500 350 120\nP2 J1 J2 800 250 110\nP3 J2 J3 600 200 100\n"
+      "P4 J1 J4 700 250 130\nP5 J2 J4 500 150 100\nP6 J3 J4 650 150 120\n[END]\n";
+  auto run = Start(loops);
+  auto loss = [&](const char* id, double q) {
+    const Link& p = run->model.links[run->Link(id)];
+    return std::copysign(10.67 * p.length * std::pow(std::fabs(q), 1.852) /
+                             (std::pow(p.roughness, 1.852) * std::pow(p.diameter, 4.8704)),
+                         q);
+  };
+  // Flows that meet the demands, then each loop's correction until the loops close.
+  std::map<std::string, double> q = {{"P1", 0.075}, {"P2", 0.05}, {"P3", 0.02},
+                                     {"P4", 0.025}, {"P5", 0},    {"P6", 0}};
+  const std::vector<std::vector<std::pair<const char*, int>>> circuits = {
+      {{"P2", 1}, {"P5", 1}, {"P4", -1}}, {{"P3", 1}, {"P6", 1}, {"P5", -1}}};
+  for (int k = 0; k < 200; ++k) {
+    for (const auto& circuit : circuits) {
+      double sum = 0, slope = 0;
+      for (const auto& [id, sign] : circuit) {
+        sum += sign * loss(id, q[id]);
+        slope += 1.852 * std::fabs(loss(id, q[id])) / std::max(std::fabs(q[id]), 1e-12);
+      }
+      for (const auto& [id, sign] : circuit) q[id] -= sign * sum / slope;
+    }
+  }
+  for (const auto& [id, flow] : q) {
+    const int k = run->Link(id);
+    EXPECT_NEAR(run->steady.flows[k], flow, 1e-6 * std::fabs(flow)) << id;
+    EXPECT_NEAR(run->built.pipe_flow[static_cast<size_t>(run->built.link_pipe[k])], flow,
+                1e-6 * std::fabs(flow))
+        << id;
+    const moc::PipeGrid& cut = run->Grid(id);
+    EXPECT_NEAR(run->engine->flows()[cut.first_section + cut.reaches], flow, 1e-6 * std::fabs(flow))
+        << id;
+  }
+}
+
+// Pipes in loops, a pump from a reservoir, a throttle valve, an
 // emitter and a check-valve pipe: the engine starts from the steady state and stays there.
 TEST(NetworkTransientTest, LoopedNetworkStaysAtItsSteadyState) {
   const std::string loops =
