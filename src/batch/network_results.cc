@@ -166,20 +166,6 @@ std::string NetworkEnvelopeCsv(const std::vector<ElementExtremes>& rows) {
   return csv;
 }
 
-RunSummary NetworkSummary(const NetworkFigures& figures) {
-  RunSummary summary;
-  const std::vector<ElementExtremes>& rows = figures.results->rows;
-  if (!rows.empty()) {
-    summary.node_max = static_cast<float>(rows[figures.highest].pressure_max);
-    summary.node_min = static_cast<float>(rows[figures.lowest].pressure_min);
-  }
-  summary.warnings = static_cast<int>(figures.warnings.size());
-  summary.floor_nodes = static_cast<int>(figures.at_floor.size());
-  summary.rating_nodes_above = static_cast<int>(figures.above_rating.size());
-  summary.rating_margin = figures.rating_margin;
-  return summary;
-}
-
 std::string NetworkSummaryText(const NetworkFigures& figures) {
   std::string text;
   const std::vector<ElementExtremes>& rows = figures.results->rows;

@@ -1,5 +1,5 @@
 // What a network run's files and summary say of it: each element's extremes (ENVELOPE.csv), the
-// run's figures and its warnings by element id, its line of SWEEP.csv.
+// run's figures and its warnings by element id.
 #pragma once
 
 #include <optional>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "batch/network_run.h"
-#include "batch/tables.h"
 #include "moc/cavities.h"
 #include "moc/transient.h"
 
@@ -49,11 +48,6 @@ NetworkFigures ComputeNetworkFigures(const PreparedNetwork& prepared, const moc:
 
 // ENVELOPE.csv of a network run, with its header.
 std::string NetworkEnvelopeCsv(const std::vector<ElementExtremes>& rows);
-
-// SWEEP.csv's figures: the highest and lowest pressure of any element as node_max and node_min,
-// the warnings' counts; the three sampled points and the first segment's flow, which a network
-// has not, as 0.
-RunSummary NetworkSummary(const NetworkFigures& figures);
 
 // The summary printed after the run: the highest and lowest pressure by element, the warnings.
 std::string NetworkSummaryText(const NetworkFigures& figures);

@@ -15,6 +15,7 @@
 #include "batch/moc_run.h"
 #include "batch/network_record.h"
 #include "batch/network_results.h"
+#include "batch/network_sweep_table.h"
 #include "batch/single_run.h"
 #include "batch/tables.h"
 #include "batch/usage_error.h"
@@ -58,8 +59,8 @@ std::string ReadInput(const std::string& path, const filesys::FileFormat& format
   return std::move(*text);
 }
 
-// The modulus answer in Pa: the option, else the answers file's seventh line.
-double BulkModulus(const Options& options) {
+// The modulus answer: the option, else the answers file's seventh line.
+std::string ModulusAnswer(const Options& options) {
   constexpr int k = static_cast<int>(driver::Parameter::kElasticModulus);
   std::string text;
   if (options.parameters[k]) {
@@ -73,7 +74,13 @@ double BulkModulus(const Options& options) {
     }
     text = answers[k];
   }
-  const driver::ParameterRow& row = driver::kParameters[k];
+  return text;
+}
+
+// The modulus answer in Pa.
+double BulkModulus(const std::string& text) {
+  const driver::ParameterRow& row =
+      driver::kParameters[static_cast<int>(driver::Parameter::kElasticModulus)];
   const double modulus =
       static_cast<double>(textio::ParseAnswer(text)) * row.to_si_multiplier / row.to_si_divisor;
   if (!(modulus > 0) || !std::isfinite(modulus)) {
@@ -313,7 +320,8 @@ PreparedNetwork PrepareNetwork(const Options& options) {
   prepared.model = network::ReadNetworkFile(text, *given.file);
   prepared.steady = network::SolveSteadyState(prepared.model);
   network::TransientOptions transient;
-  transient.bulk_modulus = BulkModulus(options);
+  prepared.modulus_answer = ModulusAnswer(options);
+  transient.bulk_modulus = BulkModulus(prepared.modulus_answer);
   transient.pressure_dependent_demands = given.PressureDependent();
   transient.vapour_cavities =
       MocPhysics(options.settings).cavitation == moc::CavitationModel::kVapourCavities;
@@ -422,15 +430,12 @@ void RunNetworkOnce(const Options& options, ProgressStyle progress_style) {
 
   std::string shown;
   if (options.summary) {
-    Answers answers;
-    constexpr int k = static_cast<int>(driver::Parameter::kElasticModulus);
-    if (options.parameters[k]) answers[k] = *options.parameters[k];
-    const RunSummary summary = NetworkSummary(figures);
     std::string folder = out;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (const size_t slash = folder.rfind('/'); slash != std::string::npos)
       folder.erase(0, slash + 1);
-    shown = SweepRow(folder.empty() ? "." : folder, "ok", answers, &summary, settings);
+    shown = NetworkSweepRow(folder.empty() ? "." : folder, "ok", prepared.modulus_answer, settings,
+                            options.network.event_fields, &figures);
   } else if (!options.quiet) {
     shown = NetworkSummaryText(figures);
   }

@@ -18,6 +18,7 @@ struct PreparedNetwork {
   network::TransientNetwork built;
   std::vector<int> watched_nodes;  // per watched id: the file node, or −1 for a link
   std::vector<int> watched_links;  // … the file link, or −1 for a node
+  std::string modulus_answer;      // as given or read from the answers file, once
 };
 
 // Reads the network file, solves its steady state and builds the engine's network with the

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "batch/network_sweep_table.h"
 #include "batch/progress_bar.h"
 #include "batch/single_run.h"
 #include "batch/tables.h"
@@ -54,12 +55,18 @@ SweepRows::SweepRows(const Options& options)
 }
 
 std::string SweepRows::RowWithoutResults(size_t k, const std::string& status) const {
+  const Scenario& scenario = scenarios_[k];
   Answers scenario_answers = answers_;
-  for (const auto& [parameter, value] : scenarios_[k].values) {
+  for (const auto& [parameter, value] : scenario.values) {
     if (parameter < driver::kParameterCount) scenario_answers[parameter] = value;
   }
-  return SweepRow(scenarios_[k].folder, status, scenario_answers, nullptr,
-                  ScenarioSettings(options_, scenarios_[k]));
+  const StudySettings settings = ScenarioSettings(options_, scenario);
+  if (options_.network.file) {
+    constexpr int kModulus = static_cast<int>(driver::Parameter::kElasticModulus);
+    return NetworkSweepRow(scenario.folder, status, scenario_answers[kModulus], settings,
+                           ScenarioEventFields(scenario), nullptr);
+  }
+  return SweepRow(scenario.folder, status, scenario_answers, nullptr, settings);
 }
 
 void SweepRows::Finished(size_t k, const RunOutcome& outcome, ProgressDisplay* display) {
@@ -100,7 +107,10 @@ int SweepRows::Commit(int stopped_by) {
   const std::string table_name = filesys::JoinPath(out, kSweepTableName);
   filesys::FileCommit commit(out);
   filesys::ReplacementFile& table = commit.Add(kSweepTableName);
-  table.Write(SweepHeader(ScenarioSettings(options_, scenarios_.front())));
+  const Scenario& first = scenarios_.front();
+  table.Write(options_.network.file ? NetworkSweepHeader(ScenarioSettings(options_, first),
+                                                         ScenarioEventFields(first))
+                                    : SweepHeader(ScenarioSettings(options_, first)));
   for (const std::optional<std::string>& row : rows_) table.Write(*row);
   commit.Apply();
   if (stopped_by != 0) {
