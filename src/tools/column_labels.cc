@@ -1,6 +1,11 @@
 // The names and units of the columns.
 #include "tools/column_labels.h"
 
+#include <charconv>
+#include <optional>
+#include <system_error>
+#include <utility>
+
 #include "console/message_catalog.h"
 #include "driver/parameter_table.h"
 
@@ -17,6 +22,8 @@ struct KnownColumn {
 
 constexpr const char* kSeconds = Translatable("s");
 constexpr const char* kKpa = Translatable("kPa");
+constexpr const char* kEventStart = Translatable("start of event %d");
+constexpr const char* kEventDuration = Translatable("duration of event %d");
 
 // The study settings as RUN.json and SWEEP.csv record them, then the results of SWEEP.csv.
 constexpr KnownColumn kKnownColumns[] = {
@@ -51,7 +58,30 @@ constexpr KnownColumn kKnownColumns[] = {
     {"valve_open_at_end", Translatable("valve open at the end"), ""},
     {"rating_nodes_above", Translatable("nodes above the rating"), ""},
     {"rating_margin_kPa", Translatable("margin to the rating"), kKpa},
+    {"pressure_max_kPa", Translatable("highest pressure"), kKpa},
+    {"pressure_max_element", Translatable("element of the highest pressure"), ""},
+    {"pressure_max_t_s", Translatable("time of the highest pressure"), kSeconds},
+    {"pressure_min_kPa", Translatable("lowest pressure"), kKpa},
+    {"pressure_min_element", Translatable("element of the lowest pressure"), ""},
+    {"pressure_min_t_s", Translatable("time of the lowest pressure"), kSeconds},
+    {"floor_elements", Translatable("elements at the vapour pressure"), ""},
+    {"rating_elements_above", Translatable("elements above the rating"), ""},
 };
+
+// A network sweep's event field, "event2.start_s": the event's number, and whether it is the
+// duration; nothing for another name.
+std::optional<std::pair<int, bool>> EventField(std::string_view column) {
+  constexpr std::string_view kEvent = "event";
+  if (!column.starts_with(kEvent)) return std::nullopt;
+  column.remove_prefix(kEvent.size());
+  int number = 0;
+  const auto [end, error] = std::from_chars(column.data(), column.data() + column.size(), number);
+  if (error != std::errc() || end == column.data() || number < 1) return std::nullopt;
+  const std::string_view field(end, static_cast<size_t>(column.data() + column.size() - end));
+  if (field == ".start_s") return std::pair{number, false};
+  if (field == ".duration_s") return std::pair{number, true};
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -66,6 +96,10 @@ ColumnLabel LabelOf(std::string_view column) {
       return {console::Localized(known.name), *known.unit ? console::Localized(known.unit) : "",
               known.unit};
     }
+  }
+  if (const auto field = EventField(column)) {
+    return {console::LocalizedFormat(field->second ? kEventDuration : kEventStart, field->first),
+            console::Localized(kSeconds), kSeconds};
   }
   return {std::string(column), "", ""};
 }

@@ -29,6 +29,8 @@ constexpr char kEnvelopeHeader[] =
 constexpr int kFirstParameterColumn = 2;  // after folder and status
 constexpr char kFirstResultColumn[] = "p1_max_kPa";
 constexpr char kP3MaxColumn[] = "p3_max_kPa";
+constexpr char kNetworkPeakColumn[] = "pressure_max_kPa";
+constexpr int kModulus = static_cast<int>(driver::Parameter::kElasticModulus);
 constexpr const char* kNoDataLine = console::Translatable("not a single line of data");
 
 // A size far above what the programs write: 4000 samples of AUDAR.BAS are some 330 KB. The name
@@ -248,27 +250,33 @@ double ReadClosingTime(const std::string& path) {
 SweepTable ReadSweep(const std::string& path) {
   std::vector<CsvRecord> records = ReadRecords(path, kSweepTable);
   const std::vector<std::string>& header = records[0].cells;
+  SweepTable table;
+  table.network = std::find(header.begin(), header.end(), kNetworkPeakColumn) != header.end();
   std::vector<std::string> leading = {"folder", "status"};
   for (const driver::ParameterRow& parameter : driver::kParameters) {
-    leading.push_back(parameter.csv_column);
+    // A network's liquid is its file's: of the parameters its runs read the modulus alone.
+    if (!table.network || &parameter == &driver::kParameters[kModulus]) {
+      leading.push_back(parameter.csv_column);
+    }
   }
   const auto settings_start = header.begin() + std::min(header.size(), leading.size());
   // The settings' columns end where the results begin: at p1_max_kPa, or at p3_max_kPa in a
-  // table cut down to the one result drawn.
-  const auto results_start = std::find_if(settings_start, header.end(), [](const std::string& c) {
-    return c == kFirstResultColumn || c == kP3MaxColumn;
+  // table cut down to the one result drawn; a network's at its highest pressure.
+  const char* const peak_column = table.network ? kNetworkPeakColumn : kP3MaxColumn;
+  const auto results_start = std::find_if(settings_start, header.end(), [&](const std::string& c) {
+    return table.network ? c == peak_column : c == kFirstResultColumn || c == peak_column;
   });
-  const auto p3_max = std::find(results_start, header.end(), kP3MaxColumn);
+  const auto peak = std::find(results_start, header.end(), peak_column);
   if (!std::equal(leading.begin(), leading.end(), header.begin(), settings_start) ||
-      p3_max == header.end()) {
+      peak == header.end()) {
     FailAtLine(path, 1,
                LocalizedFormat("expected the header %s,… with %s among the results, read %s",
-                               JoinCells(leading).c_str(), kP3MaxColumn,
+                               JoinCells(leading).c_str(), peak_column,
                                console::PrintableText(JoinCells(header)).c_str()));
   }
-  SweepTable table;
   table.input_columns.assign(header.begin() + kFirstParameterColumn, results_start);
-  const int p3_max_column = static_cast<int>(p3_max - header.begin());
+  const int peak_index = static_cast<int>(peak - header.begin());
+  const size_t parameter_columns = leading.size() - kFirstParameterColumn;
   records.erase(records.begin());
   for (const CsvRecord& record : records) {
     ExpectCells(path, record, header.size());
@@ -285,14 +293,14 @@ SweepTable ReadSweep(const std::string& path) {
         row.inputs.push_back({});
         continue;
       }
-      if (c < driver::kParameters.size()) {
+      if (c < parameter_columns) {
         row.inputs.push_back(
             {text, CellNumber(path, record, column, header[column].c_str()).value});
       } else {
         row.inputs.push_back({text, ParseDecimal(text)});
       }
     }
-    if (row.status == "ok") row.p3_max = CellNumber(path, record, p3_max_column, kP3MaxColumn);
+    if (row.status == "ok") row.peak = CellNumber(path, record, peak_index, peak_column);
     table.rows.push_back(std::move(row));
   }
   if (table.rows.empty()) FailAtLine(path, 2, Localized(kNoDataLine));

@@ -66,20 +66,25 @@ struct SweepRow {
   std::string status;  // "ok" or why the scenario failed
   // One per column of SweepTable::input_columns.
   std::vector<SweepInput> inputs;
-  bool inputs_known = true;      // false only for a failed scenario with an empty input
-  std::optional<Number> p3_max;  // the highest valve-inlet pressure, kPa, of a scenario run ok
+  bool inputs_known = true;  // false only for a failed scenario with an empty input
+  // Of a scenario run ok, in kPa: the highest valve-inlet pressure of a line's, the highest
+  // pressure of any element of a network's.
+  std::optional<Number> peak;
 };
 
 struct SweepTable {
-  // What the scenarios ran: each parameter's column (driver::kParameters), then those of the
-  // study settings the sweep gave, as SWEEP.csv names them.
+  bool network = false;  // a sweep of network runs
+  // What the scenarios ran: each parameter's column (driver::kParameters; a network's the
+  // modulus alone), then those of the study settings the sweep gave and a network's swept event
+  // fields, as SWEEP.csv names them.
   std::vector<std::string> input_columns;
   std::vector<SweepRow> rows;
 };
 
 // The header names folder, status and each parameter's column (driver::kParameters) in this
 // order, then the settings' columns up to the first result (p1_max_kPa); p3_max_kPa among the
-// results.
+// results. A network sweep's, told by its column pressure_max_kPa: folder, status, the
+// modulus's column, then the settings' and the event fields' columns up to pressure_max_kPa.
 SweepTable ReadSweep(const std::string& path);
 
 }  // namespace tools

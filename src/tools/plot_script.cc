@@ -467,7 +467,7 @@ Script SweepScript(const SweepTable& table, const std::string& sweep_file, Pictu
   using Key = std::vector<SweepInput>;
   std::map<Key, std::map<Key, std::vector<const SweepRow*>, InputsBefore>, InputsBefore> panels;
   for (const SweepRow* row : known) {
-    if (!row->p3_max) {
+    if (!row->peak) {
       left_out.push_back(row->folder);
       continue;
     }
@@ -500,14 +500,16 @@ Script SweepScript(const SweepTable& table, const std::string& sweep_file, Pictu
         return *a->inputs[x].value < *b->inputs[x].value;
       });
       std::vector<std::vector<std::string>> points;
-      for (const SweepRow* row : members)
-        points.push_back({row->inputs[x].text, row->p3_max->text});
+      for (const SweepRow* row : members) points.push_back({row->inputs[x].text, row->peak->text});
       const std::string block =
           "curve" + std::to_string(panel_index) + "_" + std::to_string(++curve_index);
       s += Block(block, points);
       std::string title = InputsTitle(table.input_columns, curve_columns, curve);
-      std::string described = LocalizedFormat("highest pressure P3 against %s",
-                                              LabelOf(table.input_columns[x]).name.c_str());
+      std::string described = table.network
+                                  ? LocalizedFormat("highest pressure in the network against %s",
+                                                    LabelOf(table.input_columns[x]).name.c_str())
+                                  : LocalizedFormat("highest pressure P3 against %s",
+                                                    LabelOf(table.input_columns[x]).name.c_str());
       if (!title.empty()) described += " (" + title + ")";
       titles.push_back(described);
       plots.push_back("$" + block + " using 1:2 with linespoints lw 2 pt 7 ps 1 lc rgb '" +
@@ -527,7 +529,10 @@ Script SweepScript(const SweepTable& table, const std::string& sweep_file, Pictu
   }
   script.pictures.push_back(std::string("sweep.") + Extension(format));
   const std::string picture_title =
-      Localized("Highest pressure in front of the valve (inlet of the last segment) in the run");
+      table.network
+          ? Localized("Highest pressure of any element of the network in the run")
+          : Localized(
+                "Highest pressure in front of the valve (inlet of the last segment) in the run");
   script.titles.push_back(picture_title);
   script.curves.push_back(std::move(curve_titles));
   s += Output(script.pictures.back());
@@ -543,7 +548,7 @@ Script SweepScript(const SweepTable& table, const std::string& sweep_file, Pictu
   std::vector<double> ys;
   for (const SweepRow* row : known) {
     xs.push_back(*row->inputs[x].value);
-    if (row->p3_max) ys.push_back(row->p3_max->value);
+    if (row->peak) ys.push_back(row->peak->value);
   }
   // The same ranges in every panel, so that panels compare at a glance.
   s += Range("x", xs, 0.05);

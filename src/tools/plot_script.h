@@ -55,12 +55,12 @@ struct RunData {
 // flows, pressures and profile pictures of one run.
 Script RunScript(const RunData& data, PictureFormat format);
 
-// The highest valve-inlet pressure against the first axis of the sweep (a parameter or a
-// setting; the axes in the order the rows of SWEEP.csv run through them, the first outermost),
-// one curve per value of the second, one panel per combination of the others, all panels on the
-// same ranges. Scenarios that failed are left out; `left_out` receives their
-// folders. Throws console::Error (naming the file) when nothing varies, the first varied column
-// is not a number, or no scenario ran.
+// The highest valve-inlet pressure (a network's: of any element) against the first axis of the
+// sweep (a parameter, a setting or a network's event field; the axes in the order the rows of
+// SWEEP.csv run through them, the first outermost), one curve per value of the second, one panel
+// per combination of the others, all panels on the same ranges. Scenarios that failed are left out;
+// `left_out` receives their folders. Throws console::Error (naming the file) when nothing varies,
+// the first varied column is not a number, or no scenario ran.
 Script SweepScript(const SweepTable& table, const std::string& sweep_file, PictureFormat format,
                    std::vector<std::string>& left_out);
 

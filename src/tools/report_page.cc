@@ -258,14 +258,18 @@ std::string WarningSentences(const std::vector<std::string>& header,
     if (value.empty() || value == "0" || column == "rating_margin_kPa") continue;
     if (column == "floor_nodes") {
       sentences.push_back(LocalizedFormat(texts::kScenarioFloor, value.c_str()));
+    } else if (column == "floor_elements") {
+      sentences.push_back(LocalizedFormat(texts::kScenarioFloorElements, value.c_str()));
     } else if (column == "node1_below_floor") {
       sentences.push_back(Localized(texts::kScenarioNode1));
     } else if (column == "valve_open_at_end") {
       sentences.push_back(Localized(texts::kScenarioValveOpen));
-    } else if (column == "rating_nodes_above") {
+    } else if (column == "rating_nodes_above" || column == "rating_elements_above") {
       const std::optional<double> margin = ParseDecimal(cell("rating_margin_kPa"));
-      sentences.push_back(LocalizedFormat(texts::kScenarioRating, value.c_str(),
-                                          margin ? Rounded(-*margin, 1).c_str() : "?"));
+      const char* sentence =
+          column == "rating_nodes_above" ? texts::kScenarioRating : texts::kScenarioRatingElements;
+      sentences.push_back(
+          LocalizedFormat(sentence, value.c_str(), margin ? Rounded(-*margin, 1).c_str() : "?"));
     } else {
       sentences.push_back(
           LocalizedFormat(texts::kScenarioOther, LabelOf(column).name.c_str(), value.c_str()));
@@ -287,7 +291,10 @@ std::string SweepReportHtml(const SweepPage& page) {
   for (size_t c = 0; c < header.size(); ++c) {
     if (header[c] == "warnings") warnings_column = static_cast<int>(c);
     if (header[c] == "status") status_column = static_cast<int>(c);
-    if (header[c] == "p1_max_kPa") first_result = std::min(first_result, c);
+    // A line's results begin at P1, a network's at its highest pressure.
+    if (header[c] == "p1_max_kPa" || header[c] == "pressure_max_kPa") {
+      first_result = std::min(first_result, c);
+    }
   }
   // A scenario warns when it failed or its run counted a warning.
   auto warned = [&](const std::vector<std::string>& cells) {

@@ -93,12 +93,16 @@ inline constexpr char kLumpedEngine[] = "lumped";
 inline constexpr const char* kScenarioFailed = Translatable("The run failed: %s.");
 inline constexpr const char* kScenarioFloor =
     Translatable("The pressure fell to the vapour pressure at %s nodes.");
+inline constexpr const char* kScenarioFloorElements =
+    Translatable("The pressure fell to the vapour pressure at %s elements of the network.");
 inline constexpr const char* kScenarioNode1 =
     Translatable("The pressure at node 1 fell below the vapour pressure.");
 inline constexpr const char* kScenarioValveOpen =
     Translatable("The valve does not begin to close within the run.");
 inline constexpr const char* kScenarioRating =
     Translatable("The highest pressure exceeds the rating at %s nodes, by %s kPa.");
+inline constexpr const char* kScenarioRatingElements = Translatable(
+    "The highest pressure exceeds the rating at %s elements of the network, by %s kPa.");
 inline constexpr const char* kScenarioOther = Translatable("%s: %s.");
 inline constexpr const char* kScenarioWarnings = Translatable("Scenario %s: %s");
 // A recorded setting that is yes or no.
