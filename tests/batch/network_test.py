@@ -218,7 +218,7 @@ class NetworkTest(unittest.TestCase):
         events = record(os.path.join(self.path("sweep"), rows[1]["folder"]))["network"]["events"]
         self.assertEqual((events[0]["start_s"], events[0]["duration_s"]), (0.5, 1))
         # An instant closure loads the network more than one over a second.
-        self.assertGreater(float(rows[0]["node_max_kPa"]), float(rows[1]["node_max_kPa"]))
+        self.assertGreater(float(rows[0]["pressure_max_kPa"]), float(rows[1]["pressure_max_kPa"]))
 
     def test_refusals_name_the_event_and_its_field(self):
         text, _ = grid_network(3, 3)
