@@ -227,6 +227,41 @@ TEST_F(PlotDataTest, TheSweepPictureNamesEveryCurveOfEveryPanel) {
                  "highest pressure P3 against valve stroke (end time of the run = 45 s)"}}));
 }
 
+// A sweep of network runs: the modulus of the parameters, then the settings and the swept event
+// fields as its axes, its highest pressure of any element drawn; a table with the line's
+// parameters in the modulus's place is no network sweep's.
+TEST_F(PlotDataTest, ANetworkSweepIsReadByItsOwnColumnsAndDrawnByItsHighestPressure) {
+  const std::string header =
+      "folder,status,modulus_MPa,end_s,event1.start_s,event1.duration_s,pressure_max_kPa,"
+      "pressure_max_element,pressure_max_t_s,pressure_min_kPa,pressure_min_element,"
+      "pressure_min_t_s,warnings,floor_elements,rating_elements_above,rating_margin_kPa\n";
+  const SweepTable table = ReadSweep(
+      File("SWEEP.csv", header + "a,ok,2100,4,0.5,0,7721,J3,1.58,-95.7,J1,2.38,2,11,11,\n"
+                                 "b,ok,2100,4,0.5,2,7447.7,J3,3.31,-95.7,J2,3.93,2,9,11,\n"
+                                 "c,\"the run was ended by signal 9 (Killed)\",,4,1,0,,,,,,,,,,\n"
+                                 "d,ok,2100,4,1,2,7448.5,\"J,3\",3.79,-95.7,VOUT,2.96,2,3,11,\n"));
+  EXPECT_TRUE(table.network);
+  EXPECT_EQ(table.input_columns, (std::vector<std::string>{"modulus_MPa", "end_s", "event1.start_s",
+                                                           "event1.duration_s"}));
+  std::vector<std::string> left_out;
+  const Script script = SweepScript(table, "SWEEP.csv", PictureFormat::kPng, left_out);
+  EXPECT_EQ(left_out, std::vector<std::string>{"c"});
+  for (const char* text :
+       {"set xlabel 'start of event 1, s'", "$curve1_1 << EOD\n0.5 7721\nEOD",
+        "$curve1_2 << EOD\n0.5 7447.7\n1 7448.5\nEOD", "title 'duration of event 1 = 2 s'",
+        "set title 'Highest pressure of any element of the network in the run'"}) {
+    EXPECT_THAT(script.text, HasSubstr(text));
+  }
+  try {
+    ReadSweep(File("SWEEP.csv", "folder,status,p100_kPa,end_s,pressure_max_kPa\na,ok,1,2,3\n"));
+    ADD_FAILURE() << "read";
+  } catch (const console::Error& error) {
+    EXPECT_THAT(error.what(),
+                HasSubstr("expected the header folder,status,modulus_MPa,… with pressure_max_kPa "
+                          "among the results"));
+  }
+}
+
 TEST_F(PlotDataTest, ASweepThatCannotBeDrawnSaysWhy) {
   const struct {
     std::string settings, first, second, message;
