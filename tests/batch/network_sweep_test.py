@@ -2,8 +2,9 @@
 """A sweep of network runs end to end: a valve closure's start and duration swept 2×2 on a small
 branched network — SWEEP.csv with a column per swept event field and the network's results (each
 the scenario's own ENVELOPE.csv), none of the segment line's; the same sweep written for Slurm by
---dry-run, its tasks run by hand and gathered into the same table; the sweep's report (the table,
-the picture, the warnings, each scenario's page) and pipesurge-plot --sweep.
+--dry-run, its tasks run by hand and gathered (a task not yet run: its row without results in
+the same columns) into the same table; the sweep's report (the table, the picture, the warnings,
+each scenario's page) and pipesurge-plot --sweep.
 
 Usage: network_sweep_test.py PIPESURGE_BATCH PIPESURGE_PLOT PIPESURGE_REPORT"""
 
@@ -156,10 +157,21 @@ class NetworkSweepTest(unittest.TestCase):
             [["--event1.start_s", s, "--event1.duration_s", d, "--out",
               f"by hand/event1.start_s={s},event1.duration_s={d}", "--summary"]
              for s in STARTS for d in DURATIONS])
-        # Each array task run as Slurm would run it, then gathered.
-        for k in range(len(scenarios)):
+        # Each array task run as Slurm would run it, then gathered: the last one not yet run
+        # has its row without results in the same columns, then its own once it ran.
+        def run_task(k):
             task = run("bash", script_path, cwd=self.scratch, env={"SLURM_ARRAY_TASK_ID": str(k)})
             self.assertEqual(task.returncode, 0, task.stderr)
+
+        for k in range(len(scenarios) - 1):
+            run_task(k)
+        gathered = run(BATCH, "--gather", "by hand", cwd=self.scratch)
+        self.assertEqual(gathered.returncode, 1, gathered.stderr)
+        *_, last = read_table(self.scratch, "by hand", "SWEEP.csv")
+        self.assertEqual(last, [f"event1.start_s={STARTS[-1]},event1.duration_s={DURATIONS[-1]}",
+                                "не выполнен", "2100", "4", "steady", "moc", STARTS[-1],
+                                DURATIONS[-1]] + [""] * 10)
+        run_task(len(scenarios) - 1)
         gathered = run(BATCH, "--gather", "by hand", cwd=self.scratch)
         self.assertEqual(gathered.returncode, 0, gathered.stderr)
         with open(os.path.join(self.local, "SWEEP.csv"), "rb") as f:
