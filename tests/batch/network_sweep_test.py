@@ -14,6 +14,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -100,7 +101,7 @@ class NetworkSweepTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run(["rm", "-rf", cls.scratch], check=True)
+        shutil.rmtree(cls.scratch)
 
     def test_the_table_holds_the_swept_fields_and_each_scenarios_extremes(self):
         table = read_table(self.local, "SWEEP.csv")
