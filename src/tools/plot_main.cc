@@ -1,6 +1,6 @@
 // pipesurge-plot: pictures of a run folder (flows and pressures against time, the pressure along
-// the pipeline at the end) or of a sweep folder (the highest valve-inlet pressure against the
-// swept parameter), drawn by gnuplot from a script left beside them.
+// the pipeline at the end) or of a sweep folder (the highest valve-inlet pressure, a network's
+// of any element, against the swept parameter), drawn by gnuplot from a script left beside them.
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -59,6 +59,12 @@ constexpr const char* kNetworkUsage = console::Translatable(
     "elements against time. A network without coordinates has no map: that is said, the other\n"
     "pictures are drawn and the status is 1.\n");
 
+constexpr const char* kNetworkSweepUsage = console::Translatable(
+    "\n"
+    "A sweep of network runs (its SWEEP.csv has the column pressure_max_kPa) is drawn as\n"
+    "sweep — the highest pressure of any element against the swept values, an event's start\n"
+    "or duration (event1.start_s) among them.\n");
+
 struct Options {
   bool sweep = false;
   bool pressures = false;
@@ -89,7 +95,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     if (argument == "--help" || argument == "-h") {
       return tools::ShowHelp(kProgram, std::string(console::Localized(kUsage)) +
                                            console::Localized(tools::texts::kPlotUsageMore) +
-                                           console::Localized(kNetworkUsage));
+                                           console::Localized(kNetworkUsage) +
+                                           console::Localized(kNetworkSweepUsage));
     } else if (argument == "--version") {
       return tools::ShowVersion(kProgram);
     } else if (argument == "--pressures") {
