@@ -1,10 +1,14 @@
 // Reading the pipeline table.
 #include "tools/pipeline_csv_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "console/cp866.h"
 #include "console/error.h"
@@ -177,42 +181,43 @@ class Row final : public driver::SegmentValueSource {
   char separator_;
 };
 
-void ExpectNoMoreColumns(const Row& row) {
-  for (size_t column = kCsvColumnCount; column < row.size(); ++column) {
-    row.ExpectEmpty(static_cast<int>(column),
-                    LocalizedFormat("an extra column: the table has %d columns", kCsvColumnCount));
+// The cells right of the columns the header names are empty.
+void ExpectNoMoreColumns(const Row& row, size_t first_free) {
+  for (size_t column = first_free; column < row.size(); ++column) {
+    row.ExpectEmpty(
+        static_cast<int>(column),
+        LocalizedFormat("an extra column: the table has %d columns", static_cast<int>(first_free)));
   }
 }
 
-void ReadRow(Row& row, Pipeline& pipeline, int n) {
+// The title, its number and the segment's tables into segment `slot`; every cell left of
+// `first_free` that the counts leave out is empty.
+void ReadRow(Row& row, Model& m, int slot, size_t first_free, std::string& title,
+             int16_t& title_number) {
   using enum SegmentValue;
-  Model& m = *pipeline.model;
-  if (row.Number(kSegmentColumn) != n) {
-    row.Fail(kSegmentColumn,
-             LocalizedFormat("expected the segment number %d (the rows follow the segments 1 … %d)",
-                             n, kSegments));
-  }
-  pipeline.titles[n] = row.Title(kTitleColumn);
-  pipeline.title_numbers[n] = driver::ReadTitleNumber(row);
-  driver::ReadSegmentTables(m, n, row);
-  for (int k = m.PieceCount[n] + 1; k <= kMaxPartsPerSegment; ++k) {
+  title = row.Title(kTitleColumn);
+  title_number = driver::ReadTitleNumber(row);
+  driver::ReadSegmentTables(m, slot, row);
+  for (int k = m.PieceCount[slot] + 1; k <= kMaxPartsPerSegment; ++k) {
     for (SegmentValue value : {kPieceLength, kPieceDiameter, kPieceRoughness}) {
       row.ExpectEmpty(CsvColumn({value, k}),
                       LocalizedFormat("piece %d is filled in, but the piece count is %d", k,
-                                      static_cast<int>(m.PieceCount[n])));
+                                      static_cast<int>(m.PieceCount[slot])));
     }
   }
-  for (int j = m.FittingCount[n] + 1; j <= kMaxPartsPerSegment; ++j) {
+  for (int j = m.FittingCount[slot] + 1; j <= kMaxPartsPerSegment; ++j) {
     for (SegmentValue value : {kFittingLossCoefficient, kFittingDiameter}) {
       row.ExpectEmpty(CsvColumn({value, j}),
                       LocalizedFormat("fitting %d is filled in, but the fitting count is %d", j,
-                                      static_cast<int>(m.FittingCount[n])));
+                                      static_cast<int>(m.FittingCount[slot])));
     }
   }
-  ExpectNoMoreColumns(row);
+  ExpectNoMoreColumns(row, first_free);
 }
 
-void CheckHeader(const Row& header) {
+// The segments' columns in their order, then each optional column at most once; returns the
+// column of each optional one asked for, -1 where the header has none.
+std::vector<int> CheckHeader(const Row& header, std::span<const std::string_view> optional) {
   const std::vector<std::string>& columns = CsvColumns();
   for (int column = 0; column < kCsvColumnCount; ++column) {
     if (header.Text(column) != columns[column]) {
@@ -220,39 +225,132 @@ void CheckHeader(const Row& header) {
                   LocalizedFormat("expected the column header «%s»", columns[column].c_str()));
     }
   }
-  ExpectNoMoreColumns(header);
+  std::vector<int> found(optional.size(), -1);
+  size_t column = kCsvColumnCount;
+  for (; column < header.size() && !header.Text(static_cast<int>(column)).empty(); ++column) {
+    const std::string_view name = header.Text(static_cast<int>(column));
+    size_t k = 0;
+    while (k < optional.size() && optional[k] != name) ++k;
+    if (k == optional.size()) {
+      if (optional.empty()) break;
+      std::string names;
+      for (const std::string_view known : optional) {
+        if (!names.empty()) names += ", ";
+        names += known;
+      }
+      header.Fail(static_cast<int>(column),
+                  LocalizedFormat("an unknown column: after the segments' columns the table may "
+                                  "have %s, each once",
+                                  names.c_str()));
+    }
+    if (found[k] >= 0) {
+      header.Fail(static_cast<int>(column),
+                  LocalizedFormat("the column «%s» a second time", std::string(name).c_str()));
+    }
+    found[k] = static_cast<int>(column);
+  }
+  ExpectNoMoreColumns(header, column);
+  return found;
 }
 
-}  // namespace
+// A row with its optional cells, as ReadPipelineTable hands it on.
+class TableRow final : public PipelineTableRow {
+ public:
+  TableRow(const Row& row, int number, const std::vector<int>& optional_columns)
+      : row_(row), number_(number), optional_columns_(optional_columns) {}
+  int number() const override { return number_; }
+  std::optional<double> Optional(size_t k) const override {
+    const int column = optional_columns_[k];
+    if (column < 0) return std::nullopt;
+    std::string_view cell = row_.Text(column);
+    if (cell.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+    return static_cast<double>(row_.Number(column));
+  }
+  [[noreturn]] void RefuseOptional(size_t k, const std::string& problem) const override {
+    row_.Fail(optional_columns_[k], problem);
+  }
 
-Pipeline PipelineFromCsv(std::string_view text, const std::string& file_name) {
+ private:
+  const Row& row_;
+  int number_;
+  const std::vector<int>& optional_columns_;
+};
+
+// The rows of a table in order, each one's tables into segment `slot` (0: the row's number),
+// handed on with its title.
+using TakeRow = std::function<void(const TableRow&, std::string& title, int16_t title_number)>;
+
+bool ReadRows(std::string_view text, const std::string& file_name, const PipelineTableShape& shape,
+              Model& tables, int slot, const TakeRow& take) {
   const char separator = textio::SpreadsheetSeparator(text);
   const std::vector<CsvRecord> records = textio::ReadCsv(text, separator, file_name);
-  Pipeline pipeline;
-  int segment = 0;
+  std::vector<int> optional_columns;
+  size_t first_free = kCsvColumnCount;
+  int number = 0;
   bool header_seen = false;
+  std::string title;
+  int16_t title_number = 0;
   for (const CsvRecord& record : records) {
     if (textio::IsBlank(record)) continue;
     Row row(record, file_name, separator);
     if (!header_seen) {
-      CheckHeader(row);
+      optional_columns = CheckHeader(row, shape.optional);
+      for (const int column : optional_columns) {
+        first_free = std::max(first_free, static_cast<size_t>(column + 1));
+      }
       header_seen = true;
       continue;
     }
-    if (++segment > kSegments) {
-      row.Fail(kSegmentColumn,
-               LocalizedFormat("an extra row: the pipeline has %d segments", kSegments));
+    if (++number > shape.most_rows) {
+      row.Fail(
+          kSegmentColumn,
+          shape.most_rows == kSegments
+              ? LocalizedFormat("an extra row: the pipeline has %d segments", kSegments)
+              : LocalizedFormat("an extra row: a table holds at most %d rows", shape.most_rows));
     }
-    ReadRow(row, pipeline, segment);
+    if (row.Number(kSegmentColumn) != number) {
+      row.Fail(kSegmentColumn,
+               shape.most_rows == kSegments
+                   ? LocalizedFormat(
+                         "expected the segment number %d (the rows follow the segments 1 … %d)",
+                         number, kSegments)
+                   : LocalizedFormat(
+                         "expected the segment number %d (the rows follow the segments 1, 2, 3 …)",
+                         number));
+    }
+    ReadRow(row, tables, slot == 0 ? number : slot, first_free, title, title_number);
+    take(TableRow(row, number, optional_columns), title, title_number);
   }
   if (!header_seen) {
     throw console::Error(
         LocalizedFormat("%s: the table is empty, not even a header row", file_name.c_str()));
   }
-  if (segment < kSegments) {
+  return std::any_of(optional_columns.begin(), optional_columns.end(),
+                     [](int column) { return column >= 0; });
+}
+
+}  // namespace
+
+bool ReadPipelineTable(std::string_view text, const std::string& file_name,
+                       const PipelineTableShape& shape, Model& tables, int slot,
+                       const std::function<void(const PipelineTableRow&)>& take) {
+  return ReadRows(text, file_name, shape, tables, slot,
+                  [&](const TableRow& row, std::string&, int16_t) { take(row); });
+}
+
+Pipeline PipelineFromCsv(std::string_view text, const std::string& file_name) {
+  Pipeline pipeline;
+  int segments = 0;
+  ReadRows(text, file_name, {{}, kSegments}, *pipeline.model, 0,
+           [&](const TableRow& row, std::string& title, int16_t title_number) {
+             segments = row.number();
+             pipeline.titles[segments] = std::move(title);
+             pipeline.title_numbers[segments] = title_number;
+           });
+  if (segments < kSegments) {
     throw console::Error(
         LocalizedFormat("%s: the table has %d segments, %d are needed (trub1.bas … trub%d.bas)",
-                        file_name.c_str(), segment, kSegments, kSegments));
+                        file_name.c_str(), segments, kSegments, kSegments));
   }
   return pipeline;
 }
