@@ -61,6 +61,10 @@ void WriteReportAfterCommit(const batch::Options& options) {
   }
 }
 
+void PrintUsageError(const batch::UsageError& error) {
+  std::fprintf(stderr, "%s: %s (%s)\n", batch::kProgramName, error.what(), error.hint().c_str());
+}
+
 // `arguments`: the command line, which a sweep on Slurm records for --gather.
 int Run(const batch::Options& options, const std::vector<std::string>& arguments) {
   // Before anything is read or computed: the output folder is this run's alone, and a commit
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
       batch::CheckNetworkInput(options);
     }
   } catch (const batch::UsageError& error) {
-    std::fprintf(stderr, "%s: %s (%s)\n", batch::kProgramName, error.what(), error.hint().c_str());
+    PrintUsageError(error);
     return 2;
   }
   switch (options.action) {
@@ -135,5 +139,13 @@ int main(int argc, char** argv) {
       break;
   }
   console::InstallFatalSignalHandler();
-  return console::ReportFailures(batch::kProgramName, [&] { return Run(options, arguments); });
+  return console::ReportFailures(batch::kProgramName, [&] {
+    try {
+      return Run(options, arguments);
+    } catch (const batch::UsageError& error) {
+      // What only the line shows, found before anything is computed: a grid that cannot be made.
+      PrintUsageError(error);
+      return 2;
+    }
+  });
 }

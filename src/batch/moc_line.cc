@@ -42,36 +42,45 @@ moc::ValveOpening Opening(const pipesurge::Model& m, const Options& options) {
 
 }  // namespace
 
-MocLine MakeMocLine(const pipesurge::Model& m, const Options& options) {
-  const int n = m.SegmentCount;
-  if (m.FittingCount[n] < 1) {
+MocLine MakeMocLine(const StudyLine& segments, const pipesurge::Model& m, const Options& options) {
+  const int n = segments.count();
+  const LineSegment& last = segments.segments.back();
+  if (last.fitting_count < 1) {
     throw console::Error(console::LocalizedFormat(
         "segment %d has no fitting: the engine moc takes its last fitting for the valve", n));
   }
   MocLine line;
   moc::Network& network = line.network;
   network.liquid = {m.Density, m.ElasticModulus, m.KinematicViscosity};
+  network.pipes.reserve(static_cast<size_t>(n));
+  network.nodes.reserve(static_cast<size_t>(n) + 1);
   network.nodes.emplace_back();
-  network.nodes.back().elevation = m.InletElevation[1];
+  network.nodes.back().elevation = segments.segments.front().inlet_elevation;
   line.segment_outlet_node.push_back(0);
   for (int i = 1; i <= n; ++i) {
+    const LineSegment& segment = segments.segments[static_cast<size_t>(i) - 1];
     double length = 0;
-    for (int k = 1; k <= m.PieceCount[i]; ++k) length += m.PieceLength[i][k];
+    for (int k = 1; k <= segment.piece_count; ++k) length += segment.pieces[k - 1].length;
     double along = 0;
-    for (int k = 1; k <= m.PieceCount[i]; ++k) {
+    for (int k = 1; k <= segment.piece_count; ++k) {
+      const LinePiece& piece = segment.pieces[k - 1];
       moc::Pipe pipe;
       pipe.from_node = static_cast<int>(network.nodes.size()) - 1;
       pipe.to_node = pipe.from_node + 1;
-      pipe.length = m.PieceLength[i][k];
-      pipe.diameter = m.PieceDiameter[i][k];
-      pipe.roughness = m.PieceRoughness[i][k];
+      pipe.length = piece.length;
+      pipe.diameter = piece.diameter;
+      pipe.roughness = piece.roughness;
+      pipe.wall_thickness = segment.wall.thickness;
+      pipe.pipe_modulus = segment.wall.modulus;
+      pipe.support_factor = segment.wall.support_factor;
       along += pipe.length;
-      const bool last_piece = k == m.PieceCount[i];
+      const bool last_piece = k == segment.piece_count;
       if (last_piece) {
         // The valve is the last segment's last fitting, an element of its own.
-        const int fittings = i == n ? m.FittingCount[i] - 1 : m.FittingCount[i];
+        const int fittings = i == n ? segment.fitting_count - 1 : segment.fitting_count;
         for (int f = 1; f <= fittings; ++f) {
-          pipe.fittings.push_back({m.FittingLossCoefficient[i][f], m.FittingDiameter[i][f]});
+          pipe.fittings.push_back(
+              {segment.fittings[f - 1].loss_coefficient, segment.fittings[f - 1].diameter});
         }
       }
       network.pipes.push_back(std::move(pipe));
@@ -79,9 +88,10 @@ MocLine MakeMocLine(const pipesurge::Model& m, const Options& options) {
       moc::Node node;
       // Inside a segment the elevation goes linearly with the length from inlet to outlet.
       node.elevation =
-          last_piece ? m.OutletElevation[i]
-                     : m.InletElevation[i] +
-                           (double{m.OutletElevation[i]} - m.InletElevation[i]) * (along / length);
+          last_piece
+              ? segment.outlet_elevation
+              : segment.inlet_elevation +
+                    (double{segment.outlet_elevation} - segment.inlet_elevation) * (along / length);
       network.nodes.push_back(std::move(node));
     }
     line.segment_outlet_node.push_back(static_cast<int>(network.nodes.size()) - 1);
@@ -92,8 +102,8 @@ MocLine MakeMocLine(const pipesurge::Model& m, const Options& options) {
     network.nodes[k].element = std::make_unique<moc::Junction>();
   }
   moc::ValveCharacteristic characteristic;
-  characteristic.diameter = m.FittingDiameter[n][m.FittingCount[n]];
-  characteristic.open_loss = m.FittingLossCoefficient[n][m.FittingCount[n]];
+  characteristic.diameter = last.fittings[last.fitting_count - 1].diameter;
+  characteristic.open_loss = last.fittings[last.fitting_count - 1].loss_coefficient;
   const double outlet_head =
       network.nodes.back().elevation + m.P200 / network.liquid.SpecificWeight();
   network.nodes.back().element =

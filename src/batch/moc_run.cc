@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "batch/usage_error.h"
 #include "console/error.h"
 #include "console/fault_trap.h"
 #include "console/message_catalog.h"
@@ -16,21 +17,28 @@
 namespace batch {
 namespace {
 
+constexpr const char* kGridRefusalHint = console::Translatable(
+    "a larger --wave-speed-tolerance, or the short pipe joined with its neighbour");
+
 // Follows the engine's run for the study: the envelope at every section (from the first step,
 // as the lumped engine's), the segments' state in the model, its samples, and the run's
 // observer with the model as the lumped engine leaves it.
 class StudyFollower final : public moc::RunObserver {
  public:
   StudyFollower(const moc::Transient& engine, const MocLine& line, pipesurge::Model& model,
-                double sample_interval, solver::RunObserver* progress, study::LineEnvelope& out)
+                std::vector<int> final_state_rows, double sample_interval,
+                solver::RunObserver* progress, study::LineEnvelope& out)
       : engine_(engine),
         line_(line),
         m_(model),
+        final_state_rows_(std::move(final_state_rows)),
         sample_interval_(sample_interval),
         progress_(progress),
         out_(out),
         specific_weight_(engine.network().liquid.SpecificWeight()),
-        closure_start_(study::ClosureStart(model)) {
+        closure_start_(study::ClosureStart(model)),
+        rows_(static_cast<int>(line.segment_outlet_node.size()) - 1),
+        middle_row_(std::max(static_cast<int>(std::nearbyint(rows_ / 2.0)), 1)) {
     const moc::Grid& grid = engine.grid();
     for (size_t i = 1; i < line.segment_outlet_node.size(); ++i) {
       const int last_pipe = line.segment_outlet_node[i] - 1;
@@ -41,7 +49,7 @@ class StudyFollower final : public moc::RunObserver {
 
   void AtStart(const moc::StepView& start) override {
     Follow(start);
-    Sample(start.time);
+    Sample(start);
   }
 
   void AfterStep(const moc::StepView& step) override {
@@ -82,60 +90,75 @@ class StudyFollower final : public moc::RunObserver {
                               z[static_cast<size_t>(out_.valve_point - 1)]))};
     }
     out_.last_step_end = t;
-    if (step.time + 1e-9 * sample_interval_ >= next_sample_) Sample(step.time);
+    if (step.time + 1e-9 * sample_interval_ >= next_sample_) Sample(step);
     if (progress_ != nullptr) progress_->AfterStep(m_, t);
   }
 
  private:
-  // The segments as the lumped engine keeps them: node i the outlet of segment i after its
-  // fittings, P200 behind the valve, the supply's pressure at the inlet.
+  // A row's state as the lumped engine keeps a segment's: its flow at the outlet of its last
+  // piece, the pressure at its outlet node behind the fittings (P200 behind the valve) and at
+  // its inlet the previous row's outlet pressure, the supply's for the first.
+  float NodePressure(const moc::StepView& view, int node) const {
+    const size_t k = static_cast<size_t>(node);
+    return static_cast<float>(specific_weight_ *
+                              (view.node_head[k] - engine_.network().nodes[k].elevation));
+  }
+  float RowFlow(const moc::StepView& view, int row) const {
+    return static_cast<float>(
+        view.flow[static_cast<size_t>(segment_outlet_section_[static_cast<size_t>(row) - 1])]);
+  }
+  float RowOutletPressure(const moc::StepView& view, int row) const {
+    return row == rows_ ? m_.P200
+                        : NodePressure(view, line_.segment_outlet_node[static_cast<size_t>(row)]);
+  }
+  float RowInletPressure(const moc::StepView& view, int row) const {
+    return NodePressure(view, line_.segment_outlet_node[static_cast<size_t>(row) - 1]);
+  }
+
+  // The final-state rows in the model's segments.
   void Follow(const moc::StepView& view) {
-    const int n = m_.SegmentCount;
-    const std::vector<moc::Node>& nodes = engine_.network().nodes;
-    auto node_pressure = [&](int node) {
-      return static_cast<float>(specific_weight_ * (view.node_head[static_cast<size_t>(node)] -
-                                                    nodes[static_cast<size_t>(node)].elevation));
-    };
-    m_.InletPressure[1] = node_pressure(0);
-    for (int i = 1; i <= n; ++i) {
-      m_.SegmentFlow[i] =
-          static_cast<float>(view.flow[static_cast<size_t>(segment_outlet_section_[i - 1])]);
-      m_.OutletPressure[i] = i == n ? m_.P200 : node_pressure(line_.segment_outlet_node[i]);
-      if (i > 1) m_.InletPressure[i] = m_.OutletPressure[i - 1];
+    for (size_t i = 0; i < final_state_rows_.size(); ++i) {
+      const int row = final_state_rows_[i];
+      m_.SegmentFlow[i + 1] = RowFlow(view, row);
+      m_.InletPressure[i + 1] = RowInletPressure(view, row);
+      m_.OutletPressure[i + 1] = RowOutletPressure(view, row);
     }
     m_.ModelTime = static_cast<float>(view.time);
   }
 
-  void Sample(double time) {
+  // The three places of the lumped engine's samples: behind the first row, behind the middle
+  // one, in front of the last.
+  void Sample(const moc::StepView& view) {
     if (m_.SampleCount >= pipesurge::kMaxSamples) return;
-    const int n = m_.SegmentCount;
-    const int middle = std::max(static_cast<int>(std::nearbyint(n / 2.0)), 1);
     const int r = ++m_.SampleCount;
-    m_.SampleTime[r] = static_cast<float>(time);
-    m_.SampleQ1[r] = m_.SegmentFlow[1];
-    m_.SampleQ2[r] = m_.SegmentFlow[middle];
-    m_.SampleQ3[r] = m_.SegmentFlow[n];
-    m_.SampleP1[r] = m_.OutletPressure[1];
-    m_.SampleP2[r] = m_.OutletPressure[middle];
-    m_.SampleP3[r] = m_.InletPressure[n];
+    m_.SampleTime[r] = static_cast<float>(view.time);
+    m_.SampleQ1[r] = RowFlow(view, 1);
+    m_.SampleQ2[r] = RowFlow(view, middle_row_);
+    m_.SampleQ3[r] = RowFlow(view, rows_);
+    m_.SampleP1[r] = RowOutletPressure(view, 1);
+    m_.SampleP2[r] = RowOutletPressure(view, middle_row_);
+    m_.SampleP3[r] = RowInletPressure(view, rows_);
     next_sample_ += sample_interval_;
   }
 
   const moc::Transient& engine_;
   const MocLine& line_;
   pipesurge::Model& m_;
+  std::vector<int> final_state_rows_;  // the model's segment i is row final_state_rows_[i − 1]
   double sample_interval_;
   solver::RunObserver* progress_;
   study::LineEnvelope& out_;
   double specific_weight_;
   double closure_start_;  // s, study::ClosureStart
-  std::vector<int64_t> segment_outlet_section_;
+  int rows_;
+  int middle_row_;
+  std::vector<int64_t> segment_outlet_section_;  // of each row, from row 1
   double next_sample_ = 0;
 };
 
 // The start at rest: the pressures of the segment files, linear along each segment.
 moc::LineState RestState(const moc::Transient& engine, const MocLine& line,
-                         const pipesurge::Model& m) {
+                         const StudyLine& segments) {
   const moc::Grid& grid = engine.grid();
   const moc::Network& network = engine.network();
   const double specific_weight = network.liquid.SpecificWeight();
@@ -144,7 +167,7 @@ moc::LineState RestState(const moc::Transient& engine, const MocLine& line,
   state.head.resize(static_cast<size_t>(grid.section_count));
   state.flow.assign(static_cast<size_t>(grid.section_count), 0);
   state.node_head.resize(network.nodes.size());
-  std::vector<double> segment_length(static_cast<size_t>(m.SegmentCount) + 1, 0);
+  std::vector<double> segment_length(static_cast<size_t>(segments.count()) + 1, 0);
   for (size_t p = 0; p < network.pipes.size(); ++p) {
     segment_length[static_cast<size_t>(line.origins[p].segment)] += network.pipes[p].length;
   }
@@ -156,8 +179,9 @@ moc::LineState RestState(const moc::Transient& engine, const MocLine& line,
     for (int64_t s = cut.first_section; s <= cut.first_section + cut.reaches; ++s) {
       const double share =
           (along + engine.SectionDistance(static_cast<int>(p), s)) / segment_length[i];
-      const double pressure =
-          m.InletPressure[i] + (double{m.OutletPressure[i]} - m.InletPressure[i]) * share;
+      const LineSegment& segment = segments.segments[static_cast<size_t>(i) - 1];
+      const double pressure = segment.inlet_pressure +
+                              (double{segment.outlet_pressure} - segment.inlet_pressure) * share;
       state.head[static_cast<size_t>(s)] = z[static_cast<size_t>(s)] + pressure / specific_weight;
     }
     along += network.pipes[p].length;
@@ -214,20 +238,31 @@ moc::GridSettings MocGridSettings(const moc::Network& network, const StudySettin
   moc::GridSettings grid;
   grid.wave_speed_tolerance = settings.Number(Setting::kWaveSpeedTolerance) / 100;
   grid.reaches = static_cast<int>(settings.Number(Setting::kReaches));
-  if (settings.Given(Setting::kStep)) {
-    double soonest = INFINITY;
-    for (const moc::Pipe& pipe : network.pipes) {
-      soonest = std::min(soonest, pipe.length / moc::WaveSpeed(network.liquid, pipe));
-    }
-    const double needed = std::ceil(soonest / settings.Number(Setting::kStep) - 1e-9);
+  double soonest = INFINITY;  // s, the shortest crossing of a pipe
+  double fastest = 0;         // m/s, the highest wave speed, which makes the longest reaches
+  for (const moc::Pipe& pipe : network.pipes) {
+    const double wave_speed = moc::WaveSpeed(network.liquid, pipe);
+    soonest = std::min(soonest, pipe.length / wave_speed);
+    fastest = std::max(fastest, wave_speed);
+  }
+  auto at_least = [&](double needed) {
     grid.reaches = std::max(grid.reaches, static_cast<int>(std::min(needed, 1e9)));
+  };
+  if (settings.Given(Setting::kStep)) {
+    at_least(std::ceil(soonest / settings.Number(Setting::kStep) - 1e-9));
+  }
+  if (settings.Given(Setting::kDx)) {
+    // A reach is a·Δt with a within the tolerance of the pipe's own: the step that keeps the
+    // fastest pipe's reaches within --dx after its adjustment.
+    const double step = settings.Number(Setting::kDx) / (fastest * (1 + grid.wave_speed_tolerance));
+    at_least(std::ceil(soonest / step - 1e-9));
   }
   return grid;
 }
 
-MocRun RunMoc(const Options& options, pipesurge::Model& m, double sample_interval,
-              solver::RunObserver* progress) {
-  MocLine line = MakeMocLine(m, options);
+MocRun RunMoc(const Options& options, const StudyLine& segments, pipesurge::Model& m,
+              double sample_interval, solver::RunObserver* progress) {
+  MocLine line = MakeMocLine(segments, m, options);
   const moc::GridSettings grid_settings = MocGridSettings(line.network, options.settings);
   std::vector<double> lengths;
   for (const moc::Pipe& pipe : line.network.pipes) lengths.push_back(pipe.length);
@@ -236,8 +271,10 @@ MocRun RunMoc(const Options& options, pipesurge::Model& m, double sample_interva
     made.emplace(std::move(line.network), grid_settings, MocPhysics(options.settings));
   } catch (const moc::PipeGridError& refusal) {
     const PipeOrigin& origin = line.origins[static_cast<size_t>(refusal.pipe())];
-    throw console::Error(console::LocalizedFormat("segment %d, piece %d: %s", origin.segment,
-                                                  origin.piece, refusal.what()));
+    // The line and the settings decide it before anything is computed: a usage refusal.
+    throw UsageError(console::LocalizedFormat("segment %d, piece %d: %s", origin.segment,
+                                              origin.piece, refusal.what()),
+                     console::Localized(kGridRefusalHint));
   }
   moc::Transient& engine = *made;
 
@@ -245,14 +282,16 @@ MocRun RunMoc(const Options& options, pipesurge::Model& m, double sample_interva
   run.grid = engine.grid();
   run.origins = line.origins;
   run.pipe_lengths = std::move(lengths);
-  Place(engine, line, m.SegmentCount, run.envelope);
+  Place(engine, line, segments.count(), run.envelope);
+  run.final_state_rows = FinalStateRows(segments.count());
 
   m.SampleCount = 0;
-  StudyFollower follower(engine, line, m, sample_interval, progress, run.envelope);
+  StudyFollower follower(engine, line, m, run.final_state_rows, sample_interval, progress,
+                         run.envelope);
   if (options.settings.SteadyStart()) {
     moc::StartFromSteadyFlow(engine, &follower);
   } else {
-    engine.Start(RestState(engine, line, m), &follower);
+    engine.Start(RestState(engine, line, segments), &follower);
   }
   engine.Run(double{m.RunSetting[2]} - m.RunSetting[1], &follower);
 

@@ -10,6 +10,7 @@
 
 #include "batch/moc_line.h"
 #include "batch/options.h"
+#include "batch/study_line.h"
 #include "moc/cavities.h"
 #include "moc/grid.h"
 #include "moc/physics_settings.h"
@@ -26,6 +27,8 @@ struct MocRun {
   moc::Grid grid;
   std::vector<PipeOrigin> origins;  // of each pipe of the grid
   std::vector<double> pipe_lengths;
+  // The rows of the line whose final state the model's segments 1 … SegmentCount hold.
+  std::vector<int> final_state_rows;
   // With vapour cavities (--cavitation dvcm): every cavity of the run, in the order they opened.
   std::optional<std::vector<moc::Cavity>> cavities;
 };
@@ -33,16 +36,17 @@ struct MocRun {
 // The engine's physics from the study's settings: --friction and --cavitation.
 moc::PhysicsSettings MocPhysics(const StudySettings& settings);
 
-// The grid's settings from the study's: the tolerance, the reaches, and with --step given at
-// least the reaches that keep the grid's step within it.
+// The grid's settings from the study's: the tolerance, the reaches, and with --step or --dx
+// given at least the reaches that keep the grid's step, or every reach's length, within it.
 moc::GridSettings MocGridSettings(const moc::Network& network, const StudySettings& settings);
 
-// Runs the line of a prepared model (segment tables, parameters, run settings) from its start
-// time to its end. The model's SegmentFlow, InletPressure and OutletPressure end as the final
-// state and its sampled series hold a sample every `sample_interval` s. Throws console::Error
-// for a line the engine cannot take (naming the segment or pipe), a grid it cannot make, or no
-// steady flow.
-MocRun RunMoc(const Options& options, pipesurge::Model& model, double sample_interval,
-              solver::RunObserver* progress);
+// Runs the line with the parameters and run settings of a prepared model from its start time to
+// its end. The model's SegmentFlow, InletPressure and OutletPressure end as the final state of
+// the rows FinalStateRows lists, in its segments 1 … their count (the model's SegmentCount), and
+// its sampled series hold a sample every `sample_interval` s. Throws UsageError for a grid it
+// cannot make (naming the segment, piece and pipe), console::Error for a line the engine cannot
+// take or no steady flow.
+MocRun RunMoc(const Options& options, const StudyLine& segments, pipesurge::Model& model,
+              double sample_interval, solver::RunObserver* progress);
 
 }  // namespace batch

@@ -3,11 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <limits>
+#include <memory>
 
 #include "batch/option_values.h"
+#include "batch/pipeline_table.h"
 #include "batch/run_limits.h"
 #include "batch/usage_error.h"
 #include "console/message_catalog.h"
@@ -281,6 +284,32 @@ bool ParameterChosen(const Options& options, driver::Parameter p) {
   return options.parameters[static_cast<int>(p)] || Swept(options, static_cast<int>(p));
 }
 
+// Whether a scenario runs the lumped engine.
+bool LumpedScenarios(const Options& options) {
+  for (const SweepAxis& axis : options.sweep) {
+    if (SettingIndex(axis.parameter) == static_cast<int>(Setting::kEngine)) {
+      return std::find(axis.values.begin(), axis.values.end(), "lumped") != axis.values.end();
+    }
+  }
+  return !options.settings.MocEngine();
+}
+
+// The table read in full, and refused where a scenario's engine cannot run it.
+void CheckPipeline(Options& options) {
+  if (!options.dir.empty()) {
+    throw UsageError(console::Localized("--pipeline gives the line, --dir does not go with it"),
+                     console::Localized("the output goes to --out FOLDER"));
+  }
+  auto table = std::make_shared<PipelineTable>(
+      ReadPipelineTableFile(*options.settings.given[static_cast<int>(Setting::kPipeline)]));
+  if (LumpedScenarios(options)) {
+    if (const std::optional<std::string> refusal = LumpedEngineRefusal(*table)) {
+      throw UsageError(*refusal);
+    }
+  }
+  options.pipeline = std::move(table);
+}
+
 // Settings that exclude each other, and the tables read (before anything is computed).
 void CheckSettings(Options& options) {
   const bool valve_table = options.settings.Given(Setting::kValveTable);
@@ -308,6 +337,10 @@ void CheckSettings(Options& options) {
       throw UsageError(console::LocalizedFormat("--%s belongs to --engine moc", RowOf(s).option));
     }
   }
+  if (SettingChosen(options, Setting::kDx) && SettingChosen(options, Setting::kReaches)) {
+    throw UsageError(console::Localized("--dx and --reaches both set the grid: give one of them"));
+  }
+  if (options.settings.Given(Setting::kPipeline)) CheckPipeline(options);
   if (valve_table) {
     options.valve_table =
         ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kValveTable)],

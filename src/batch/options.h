@@ -2,12 +2,14 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/network_options.h"
+#include "batch/pipeline_table.h"
 #include "batch/study_settings.h"
 #include "driver/parameter_dialog.h"
 #include "driver/parameter_table.h"
@@ -65,8 +67,9 @@ struct Options {
   StudySettings settings;             // given as options; a sweep adds its own values per scenario
   pipesurge::TimeTable valve_table;   // read from --valve-table (opening over s); else empty
   pipesurge::TimeTable supply_table;  // read from --supply-table (Pa over s); else empty
-  std::vector<SweepAxis> sweep;       // empty: one run
-  int jobs = 0;                       // 0: as many as processors are available
+  std::shared_ptr<const PipelineTable> pipeline;  // read from --pipeline; else none
+  std::vector<SweepAxis> sweep;                   // empty: one run
+  int jobs = 0;                                   // 0: as many as processors are available
   // The run's figures: the pipe's pressure class (kPa, as given), and no summary printed.
   std::optional<std::string> rating;
   bool quiet = false;

@@ -33,7 +33,7 @@ void WriteSettings(JsonWriter& json, const StudySettings& settings, float start,
       json.Float(row.csv_column, end);
     } else if (setting == Setting::kStep) {
       json.Float(row.csv_column, step);
-    } else if (row.kind == SettingKind::kFile) {
+    } else if (row.kind == SettingKind::kFile || (!given && row.default_text == nullptr)) {
       if (given) {
         json.String(row.csv_column, *given);
       } else {
@@ -174,6 +174,8 @@ void WriteGrid(JsonWriter& json, const MocRun* moc) {
   }
   json.BeginObject("grid");
   json.Double("time_step_s", moc->grid.time_step);
+  // The rows of the line whose final state REZULT.BAS lists, line k row final_state_rows[k − 1].
+  json.IntegerArray("final_state_rows", moc->final_state_rows);
   json.Integer("sections", moc->grid.section_count);
   json.BeginArray("pipes");
   for (size_t p = 0; p < moc->grid.pipes.size(); ++p) {

@@ -6,12 +6,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "batch/moc_run.h"
 #include "batch/progress_bar.h"
 #include "batch/run_record.h"
+#include "batch/study_line.h"
 #include "batch/tables.h"
 #include "console/answer_editor.h"
 #include "console/error.h"
@@ -32,9 +36,26 @@
 #include "study/run_figures.h"
 #include "study/summary_text.h"
 #include "study/texts.h"
+#include "tools/pipeline_csv_reader.h"
+#include "tools/segment_writer.h"
 
 namespace batch {
 namespace {
+
+// Files held in memory, by name: the segment files a pipeline table is made into.
+class MemoryFiles final : public filesys::FileSource {
+ public:
+  explicit MemoryFiles(std::map<std::string, std::string> files) : files_(std::move(files)) {}
+  std::optional<std::string> ReadFile(const std::string& name,
+                                      const filesys::FileFormat&) override {
+    const auto found = files_.find(name);
+    if (found == files_.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  std::map<std::string, std::string> files_;
+};
 
 class Watchers final : public solver::RunObserver {
  public:
@@ -165,13 +186,34 @@ Answers CollectAnswers(const Options& options) {
 
 void RunOnce(const Options& options, const Answers& answers, ProgressStyle progress_style) {
   auto model = std::make_unique<pipesurge::Model>();
-  filesys::FolderFiles files(options.dir);
   const StudySettings& settings = options.settings;
-  driver::PrepareQuietRun(*model, files, answers, [&settings](pipesurge::Model& m) {
+  const auto adjust = [&settings](pipesurge::Model& m) {
     if (settings.Given(Setting::kEnd)) m.RunSetting[2] = settings.Real(Setting::kEnd);
     if (settings.Given(Setting::kStep)) m.RunSetting[3] = settings.Real(Setting::kStep);
-  });
+  };
   const bool moc = settings.MocEngine();
+  // The characteristics engine's line: the segment files', or the pipeline table's rows, of
+  // which the model keeps those of the final state.
+  StudyLine segment_files_line;
+  const StudyLine* line_rows = &segment_files_line;
+  if (options.pipeline && moc) {
+    driver::PrepareQuietParameters(*model, answers, adjust);
+    StoreFinalStateRows(options.pipeline->line, *model);
+    line_rows = &options.pipeline->line;
+  } else {
+    std::optional<filesys::FolderFiles> folder;
+    std::optional<MemoryFiles> table_files;
+    filesys::FileSource* files = nullptr;
+    if (options.pipeline) {
+      // A table of the segment files' 100 rows stands for those files, which it is made into.
+      files = &table_files.emplace(tools::SegmentFileTexts(
+          tools::PipelineFromCsv(*options.pipeline->segment_files_text, options.pipeline->path)));
+    } else {
+      files = &folder.emplace(options.dir);
+    }
+    driver::PrepareQuietRun(*model, *files, answers, adjust);
+    if (moc) segment_files_line = LineOfSegments(*model);
+  }
   pipesurge::ValveLaw valve;
   ApplyStudySettings(options, *model, valve);
 
@@ -196,7 +238,7 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
   study::LineEnvelope line;
   study::LineFacts facts;
   if (moc) {
-    moc_run = RunMoc(options, *model, steps_per_sample * double{model->RunSetting[3]},
+    moc_run = RunMoc(options, *line_rows, *model, steps_per_sample * double{model->RunSetting[3]},
                      progress ? &*progress : nullptr);
     line = std::move(moc_run->envelope);
     facts = moc_run->facts;

@@ -28,8 +28,10 @@ enum class Setting {
   kWaveSpeedTolerance,
   kFriction,
   kCavitation,
+  kPipeline,
+  kDx,
 };
-inline constexpr int kSettingCount = 13;
+inline constexpr int kSettingCount = 15;
 
 // What a setting's value is, and so whether a sweep can take it.
 enum class SettingKind {
@@ -54,7 +56,7 @@ struct SettingRow {
   const char* unit;        // in help, translatable: "s"; "" for none
   const char* help;        // translatable
   SettingKind kind;
-  const char* default_text;  // the documented run's value; nullptr: none (no table)
+  const char* default_text;  // the documented run's value; nullptr: none (no table, no --dx)
 };
 
 inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
@@ -96,12 +98,19 @@ inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
     {"cavitation", "cavitation", "floor|dvcm",
      console::Translatable("moc: the floor of -95.7 kPa, or vapour cavities that collapse"),
      SettingKind::kCavitation, "floor"},
+    {"pipeline", "pipeline", console::Translatable("FILE"),
+     console::Translatable("the line as a pipeline table of 1 … 100000 rows (instead of --dir)"),
+     SettingKind::kFile, nullptr},
+    {"dx", "dx_m", console::Translatable("m"),
+     console::Translatable("moc: the longest reach (instead of --reaches)"), SettingKind::kPositive,
+     nullptr},
 }};
 
 // The settings that only the characteristics engine reads.
 inline bool MocOnly(Setting setting) {
   return setting == Setting::kReaches || setting == Setting::kWaveSpeedTolerance ||
-         setting == Setting::kFriction || setting == Setting::kCavitation;
+         setting == Setting::kFriction || setting == Setting::kCavitation ||
+         setting == Setting::kDx;
 }
 
 inline const SettingRow& RowOf(Setting setting) { return kSettings[static_cast<int>(setting)]; }

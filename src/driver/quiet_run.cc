@@ -17,4 +17,13 @@ void PrepareQuietRun(pipesurge::Model& m, filesys::FileSource& files,
       nullptr);
 }
 
+void PrepareQuietParameters(pipesurge::Model& m,
+                            const std::array<std::string, kParameterCount>& answers,
+                            const StoreParametersStep& adjust) {
+  PrepareParameters(m, [&](pipesurge::Model& model) {
+    StoreParameters(model, answers);
+    if (adjust) adjust(model);
+  });
+}
+
 }  // namespace driver

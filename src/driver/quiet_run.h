@@ -21,4 +21,10 @@ void PrepareQuietRun(pipesurge::Model& model, filesys::FileSource& files,
                      const std::array<std::string, kParameterCount>& answers,
                      const StoreParametersStep& adjust = nullptr);
 
+// The same without the segment files: the run settings and the parameters, checked, with
+// `adjust` after them; no segment and no coefficient (driver::PrepareParameters).
+void PrepareQuietParameters(pipesurge::Model& model,
+                            const std::array<std::string, kParameterCount>& answers,
+                            const StoreParametersStep& adjust = nullptr);
+
 }  // namespace driver

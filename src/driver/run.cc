@@ -47,6 +47,13 @@ void PrepareRun(pipesurge::Model& m, filesys::FileSource& files,
   DeriveSegmentCoefficients(m, show);
 }
 
+void PrepareParameters(pipesurge::Model& m, const StoreParametersStep& store_parameters) {
+  SetRunSettings(m);
+  console::SetActivity(kDialogActivity);
+  store_parameters(m);
+  CheckParameters(m);
+}
+
 int RunProgram(pipesurge::Model& m, filesys::FileSource& files, console::Console& console) {
   ConsoleShow show(console);
   PrepareRun(

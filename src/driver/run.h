@@ -40,6 +40,11 @@ using StoreParametersStep = std::function<void(pipesurge::Model&)>;
 void PrepareRun(pipesurge::Model& model, filesys::FileSource& files,
                 const StoreParametersStep& store_parameters, RunShow* show);
 
+// The run settings and the parameters alone (then checked), for a study whose line is not the
+// segment files' and whose engine needs no segment coefficients: the segment tables are the
+// caller's to fill.
+void PrepareParameters(pipesurge::Model& model, const StoreParametersStep& store_parameters);
+
 // Runs the whole sequence on the model (which starts empty), shown on the console, and returns
 // the exit status.
 int RunProgram(pipesurge::Model& model, filesys::FileSource& files, console::Console& console);

@@ -75,7 +75,13 @@ class Row final : public driver::SegmentValueSource {
     throw console::Error(ColumnsRefusal(columns, problem));
   }
 
-  std::string ColumnsRefusal(std::span<const int> columns, const std::string& problem) const {
+  // An optional column of the header, which is named as the header names it.
+  [[noreturn]] void FailNamed(int column, std::string_view name, const std::string& problem) const {
+    throw console::Error(ColumnsRefusal(std::span<const int>(&column, 1), problem, name));
+  }
+
+  std::string ColumnsRefusal(std::span<const int> columns, const std::string& problem,
+                             std::string_view name = {}) const {
     std::string letters, names, texts;
     auto append = [](std::string& list, std::string_view item) {
       if (!list.empty()) list += ", ";
@@ -83,7 +89,11 @@ class Row final : public driver::SegmentValueSource {
     };
     for (const int column : columns) {
       append(letters, textio::ColumnLetter(column));
-      if (column < kCsvColumnCount) append(names, CsvColumns()[column]);
+      if (!name.empty()) {
+        append(names, name);
+      } else if (column < kCsvColumnCount) {
+        append(names, CsvColumns()[column]);
+      }
       if (!Text(column).empty()) append(texts, "«" + std::string(Text(column)) + "»");
     }
     const std::string where = columns.size() == 1
@@ -256,8 +266,12 @@ std::vector<int> CheckHeader(const Row& header, std::span<const std::string_view
 // A row with its optional cells, as ReadPipelineTable hands it on.
 class TableRow final : public PipelineTableRow {
  public:
-  TableRow(const Row& row, int number, const std::vector<int>& optional_columns)
-      : row_(row), number_(number), optional_columns_(optional_columns) {}
+  TableRow(const Row& row, int number, const std::vector<int>& optional_columns,
+           std::span<const std::string_view> optional_names)
+      : row_(row),
+        number_(number),
+        optional_columns_(optional_columns),
+        optional_names_(optional_names) {}
   int number() const override { return number_; }
   std::optional<double> Optional(size_t k) const override {
     const int column = optional_columns_[k];
@@ -267,13 +281,14 @@ class TableRow final : public PipelineTableRow {
     return static_cast<double>(row_.Number(column));
   }
   [[noreturn]] void RefuseOptional(size_t k, const std::string& problem) const override {
-    row_.Fail(optional_columns_[k], problem);
+    row_.FailNamed(optional_columns_[k], optional_names_[k], problem);
   }
 
  private:
   const Row& row_;
   int number_;
   const std::vector<int>& optional_columns_;
+  std::span<const std::string_view> optional_names_;
 };
 
 // The rows of a table in order, each one's tables into segment `slot` (0: the row's number),
@@ -319,7 +334,7 @@ bool ReadRows(std::string_view text, const std::string& file_name, const Pipelin
                          number));
     }
     ReadRow(row, tables, slot == 0 ? number : slot, first_free, title, title_number);
-    take(TableRow(row, number, optional_columns), title, title_number);
+    take(TableRow(row, number, optional_columns, shape.optional), title, title_number);
   }
   if (!header_seen) {
     throw console::Error(

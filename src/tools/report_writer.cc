@@ -137,6 +137,13 @@ std::string RunDate(const std::string& file) {
 // record names the folder as the run was given it, from where it was started).
 std::string PipelineText(const RunRecord& record) {
   const std::string length = Rounded(record.figures.length, 1);
+  // A line of a pipeline table (--pipeline) is named by its table.
+  for (const auto& [key, text] : record.settings) {
+    if (key == "pipeline" && text != "—") {
+      return console::LocalizedFormat(texts::kPipelineFolderText,
+                                      console::PrintableText(text).c_str(), length.c_str());
+    }
+  }
   try {
     const Pipeline pipeline = ReadSegmentFolder(record.segment_folder);
     return console::LocalizedFormat(

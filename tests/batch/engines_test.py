@@ -185,7 +185,7 @@ class EnginesTest(unittest.TestCase):
         os.mkdir(folder)
         result = run(*OPTIONS, "--engine", "moc", "--wave-speed-tolerance", "0.00000001",
                      "--out", folder, folder=line)
-        self.assertEqual(result.returncode, 1, result.stderr.decode())
+        self.assertEqual(result.returncode, 2, result.stderr.decode())
         self.assertRegex(result.stderr.decode(),
                          r"segment \d+, piece \d+: pipe \d+ \([0-9.]+ m, wave speed [0-9.]+ m/s\): "
                          r"no grid of at most 12000000 sections")
