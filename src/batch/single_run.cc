@@ -91,25 +91,21 @@ std::string Shown(double value) {
   return text;
 }
 
-// The largest cavity of a run with vapour cavities, and how many there were: each one is in
-// RUN.json.
-std::string CavityWarnings(const std::vector<moc::Cavity>& cavities) {
-  if (cavities.empty()) return "";
+// The largest cavity of a run with vapour cavities, and how many there were (each one is in
+// RUN.json): a warning each.
+std::vector<std::string> CavityWarnings(const std::vector<moc::Cavity>& cavities) {
+  if (cavities.empty()) return {};
   const moc::Cavity* largest = &cavities.front();
   for (const moc::Cavity& cavity : cavities) {
     if (cavity.most_volume > largest->most_volume) largest = &cavity;
   }
-  std::string text =
-      console::Localized(study::texts::kWarning) + moc::CavityWarning(*largest) + "\n";
+  std::vector<std::string> warnings = {moc::CavityWarning(*largest)};
   if (cavities.size() > 1) {
-    text += console::Localized(study::texts::kWarning) +
-            console::LocalizedFormat(
-                "%zu vapour cavities in the run, the largest above; RUN.json "
-                "lists every one",
-                cavities.size()) +
-            "\n";
+    warnings.push_back(console::LocalizedFormat(
+        "%zu vapour cavities in the run, the largest above; RUN.json lists every one",
+        cavities.size()));
   }
-  return text;
+  return warnings;
 }
 
 }  // namespace
@@ -270,12 +266,18 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
   commit.Apply();
   console::SetActivity(nullptr);
 
+  const std::vector<std::string> cavity_warnings = moc_run && moc_run->cavities
+                                                       ? CavityWarnings(*moc_run->cavities)
+                                                       : std::vector<std::string>{};
   std::string shown;
   if (options.summary) {
-    const RunSummary summary = Summarize(line, model->SegmentFlow[1], figures);
+    RunSummary summary = Summarize(line, model->SegmentFlow[1], figures);
+    summary.warnings += static_cast<int>(cavity_warnings.size());
     shown = SweepRow(LastComponent(out), "ok", answers, &summary, settings);
   } else if (!options.quiet) {
-    if (moc_run && moc_run->cavities) shown = CavityWarnings(*moc_run->cavities);
+    for (const std::string& warning : cavity_warnings) {
+      shown += console::Localized(study::texts::kWarning) + warning + "\n";
+    }
     shown += study::SummaryText(figures, line.node_count());
   }
   if (shown.empty()) return;

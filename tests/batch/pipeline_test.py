@@ -20,8 +20,12 @@ import unittest
 
 BATCH = EXAMPLE = None
 TIMEOUT = 900  # a run under the sanitizers takes several times as long
-OPTIONS = ["--p100", "800", "--rise", "0", "--p200", "0", "--close", "0.5", "--density", "1000",
-           "--viscosity", "0.01", "--modulus", "2030"]
+def options(close="0.5"):
+    """The example's answers with an immediate supply, so that a steady start has flow."""
+    return ["--p100", "800", "--rise", "0", "--p200", "0", "--close", close, "--density", "1000",
+            "--viscosity", "0.01", "--modulus", "2030"]
+
+
 RESULT_FILES = ["REZULT.BAS", "AUDAR.BAS", "ENVELOPE.csv", "REZULT.csv", "AUDAR.csv"]
 
 
@@ -49,7 +53,7 @@ def line_rows(count, walls=False):
     rows = [header + (["wall_m", "pipe_modulus_GPa", "support"] if walls else [])]
     for n in range(1, count + 1):
         last = n == count
-        cells = [str(n), f"row {n}", str(n), "1" if last else "0", "1", "1",
+        cells = [str(n), f"row {n}", str(n % 10000), "1" if last else "0", "1", "1",
                  "20", "0.3" if n % 2 else "0.25", "0.0001"] + [""] * 12
         cells += ["0.2", "0.3" if n % 2 else "0.25"] if last else ["", ""]
         cells += [""] * 8
@@ -77,7 +81,7 @@ class PipelineTableTest(unittest.TestCase):
         table = self.write("example.csv", example_rows())
         for engine in ("lumped", "moc"):
             with self.subTest(engine=engine):
-                common = [*OPTIONS, "--engine", engine, "--end", "1", "--csv", "--quiet"]
+                common = [*options(), "--engine", engine, "--end", "1", "--csv", "--quiet"]
                 files = run("--dir", EXAMPLE, *common, "--out", self.path("files-" + engine))
                 rows = run("--pipeline", table, *common, "--out", self.path("table-" + engine))
                 self.assertEqual(files.returncode, 0, files.stderr.decode())
@@ -97,7 +101,7 @@ class PipelineTableTest(unittest.TestCase):
     def test_a_line_of_a_thousand_rows_runs_end_to_end(self):
         table = self.write("long.csv", line_rows(1000))
         out = self.path("long")
-        result = run("--pipeline", table, *OPTIONS, "--engine", "moc", "--end", "1", "--csv",
+        result = run("--pipeline", table, *options(), "--engine", "moc", "--end", "1", "--csv",
                      "--out", out)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         run_record = record(out)
@@ -127,7 +131,7 @@ class PipelineTableTest(unittest.TestCase):
         # The result files keep their format: REZULT.BAS a line per final-state row after its
         # header, AUDAR.BAS a line per sample, each field in its picture.
         reference = self.path("reference")
-        made = run("--dir", EXAMPLE, *OPTIONS, "--end", "1", "--quiet", "--out", reference)
+        made = run("--dir", EXAMPLE, *options(), "--end", "1", "--quiet", "--out", reference)
         self.assertEqual(made.returncode, 0, made.stderr.decode())
         with open(os.path.join(out, "REZULT.BAS"), encoding="ascii") as f:
             rezult = f.read().splitlines()
@@ -150,7 +154,7 @@ class PipelineTableTest(unittest.TestCase):
     def test_the_wall_columns_give_korteweg_wave_speed(self):
         table = self.write("walls.csv", line_rows(3, walls=True))
         out = self.path("walls")
-        result = run("--pipeline", table, *OPTIONS, "--engine", "moc", "--end", "0.2",
+        result = run("--pipeline", table, *options(), "--engine", "moc", "--end", "0.2",
                      "--quiet", "--out", out)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         rigid = math.sqrt(2030e6 / 1000)
@@ -205,7 +209,7 @@ class PipelineTableTest(unittest.TestCase):
                 out = self.path("refused")
                 engine = [] if any(a.startswith("--engine") or "engine=" in a
                                    for a in arguments) or "lumped" in name else ["--engine", "moc"]
-                result = run("--pipeline", table, *OPTIONS, *engine, *arguments, "--out", out)
+                result = run("--pipeline", table, *options(), *engine, *arguments, "--out", out)
                 self.assertEqual(result.returncode, 2, result.stderr.decode())
                 self.assertRegex(result.stderr.decode(), re.escape(table) + r".*" + expected
                                  if "column" in expected else expected)
@@ -219,7 +223,7 @@ class PipelineTableTest(unittest.TestCase):
         table = self.write("awkward.csv", rows)
         out = self.path("awkward")
         os.mkdir(out)
-        result = run("--pipeline", table, *OPTIONS, "--engine", "moc",
+        result = run("--pipeline", table, *options(), "--engine", "moc",
                      "--wave-speed-tolerance", "0.00000001", "--end", "0.1", "--out", out)
         self.assertEqual(result.returncode, 2, result.stderr.decode())
         self.assertRegex(result.stderr.decode(),
@@ -232,7 +236,7 @@ class PipelineTableTest(unittest.TestCase):
         for dx in ("5", "2.5", "0.7"):
             with self.subTest(dx=dx):
                 out = self.path("dx" + dx)
-                result = run("--pipeline", table, *OPTIONS, "--engine", "moc", "--dx", dx,
+                result = run("--pipeline", table, *options(), "--engine", "moc", "--dx", dx,
                              "--end", "0.05", "--quiet", "--out", out)
                 self.assertEqual(result.returncode, 0, result.stderr.decode())
                 run_record = record(out)
@@ -240,6 +244,24 @@ class PipelineTableTest(unittest.TestCase):
                 longest = max(p["length_m"] / p["reaches"] for p in run_record["grid"]["pipes"])
                 self.assertLessEqual(longest, float(dx))
                 self.assertGreater(longest, float(dx) / 2)
+
+    def test_cavities_are_counted_among_a_sweep_rows_warnings(self):
+        # The example's line separates at the valve after a closure from a steady flow.
+        out = self.path("cavities")
+        result = run("--pipeline", self.write("example.csv", example_rows()), *options(close="1"),
+                     "--start", "steady", "--end", "4.5", "--engine", "moc",
+                     "--sweep", "cavitation=floor,dvcm", "--out", out)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        with open(os.path.join(out, "SWEEP.csv"), newline="", encoding="utf-8") as f:
+            rows = {row["cavitation"]: row for row in csv.DictReader(f)}
+        cavities = record(os.path.join(out, "cavitation=dvcm"))["cavities"]
+        self.assertGreater(cavities["count"], 1)
+        # The largest cavity and how many there were: two warnings more than the floor's run,
+        # whose other warnings the cavities leave as they are.
+        self.assertEqual(int(rows["dvcm"]["warnings"]) - 2,
+                         record(os.path.join(out, "cavitation=dvcm"))["warnings"]["count"])
+        self.assertEqual(int(rows["floor"]["warnings"]),
+                         record(os.path.join(out, "cavitation=floor"))["warnings"]["count"])
 
 
 def main():
