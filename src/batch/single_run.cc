@@ -91,21 +91,20 @@ std::string Shown(double value) {
   return text;
 }
 
-// The largest cavity of a run with vapour cavities, and how many there were (each one is in
-// RUN.json): a warning each.
-std::vector<std::string> CavityWarnings(const std::vector<moc::Cavity>& cavities) {
-  if (cavities.empty()) return {};
+// The figures of a run's vapour cavities: how many, and the largest (the first of the largest
+// volume, as RUN.json records it).
+std::optional<study::CavityFigures> CavityFiguresOf(const std::vector<moc::Cavity>& cavities) {
+  if (cavities.empty()) return std::nullopt;
   const moc::Cavity* largest = &cavities.front();
   for (const moc::Cavity& cavity : cavities) {
     if (cavity.most_volume > largest->most_volume) largest = &cavity;
   }
-  std::vector<std::string> warnings = {moc::CavityWarning(*largest)};
-  if (cavities.size() > 1) {
-    warnings.push_back(console::LocalizedFormat(
-        "%zu vapour cavities in the run, the largest above; RUN.json lists every one",
-        cavities.size()));
-  }
-  return warnings;
+  return study::CavityFigures{static_cast<long long>(cavities.size()),
+                              largest->chainage,
+                              largest->most_volume,
+                              largest->opened,
+                              largest->collapsed,
+                              largest->pressure_after_collapse};
 }
 
 }  // namespace
@@ -249,7 +248,8 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
   if (display) display->Clear();
 
   console::SetActivity(driver::kResultsActivity);
-  const study::RunFigures figures = study::ComputeRunFigures(line, facts, RatingPascals(options));
+  study::RunFigures figures = study::ComputeRunFigures(line, facts, RatingPascals(options));
+  if (moc_run && moc_run->cavities) figures.cavities = CavityFiguresOf(*moc_run->cavities);
   const std::string& out = options.out_folder();
   // The study tables are one commit with the result pair: all of the run's files are new, or
   // (a run that fails while writing) none.
@@ -266,19 +266,12 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
   commit.Apply();
   console::SetActivity(nullptr);
 
-  const std::vector<std::string> cavity_warnings = moc_run && moc_run->cavities
-                                                       ? CavityWarnings(*moc_run->cavities)
-                                                       : std::vector<std::string>{};
   std::string shown;
   if (options.summary) {
-    RunSummary summary = Summarize(line, model->SegmentFlow[1], figures);
-    summary.warnings += static_cast<int>(cavity_warnings.size());
+    const RunSummary summary = Summarize(line, model->SegmentFlow[1], figures);
     shown = SweepRow(LastComponent(out), "ok", answers, &summary, settings);
   } else if (!options.quiet) {
-    for (const std::string& warning : cavity_warnings) {
-      shown += console::Localized(study::texts::kWarning) + warning + "\n";
-    }
-    shown += study::SummaryText(figures, line.node_count());
+    shown = study::SummaryText(figures, line.node_count());
   }
   if (shown.empty()) return;
   if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||

@@ -37,7 +37,7 @@ struct RunSummary {
   float p3_max = 0, p3_min = 0;
   float node_max = 0, node_min = 0;
   float q1_final = 0;
-  // The warnings of the run's figures and a moc run's of its cavities, as the summary prints them.
+  // The warnings of the run's figures.
   int warnings = 0;
   int floor_nodes = 0;
   bool node1_below_floor = false;

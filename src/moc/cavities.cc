@@ -1,30 +1,10 @@
-// The log of a run's cavities and their warnings.
+// The log of a run's cavities.
 #include "moc/cavities.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <string>
-
-#include "console/message_catalog.h"
 
 namespace moc {
-namespace {
-
-// A whole number with its digits in groups of three, "4 120", as an engineer writes it.
-std::string Grouped(double value) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
-  std::string text = std::round(value) < 0 ? "-" : "";
-  const size_t length = std::char_traits<char>::length(digits);
-  for (size_t k = 0; k < length; ++k) {
-    if (k > 0 && (length - k) % 3 == 0) text += ' ';
-    text += digits[k];
-  }
-  return text;
-}
-
-}  // namespace
 
 void CavityLog::Clear(size_t place_count, double specific_weight) {
   specific_weight_ = specific_weight;
@@ -66,19 +46,6 @@ const Cavity* CavityLog::Largest() const {
       cavities_.begin(), cavities_.end(),
       [](const Cavity& a, const Cavity& b) { return a.most_volume < b.most_volume; });
   return largest == cavities_.end() ? nullptr : &*largest;
-}
-
-std::string CavityWarning(const Cavity& cavity) {
-  const std::string place = Grouped(cavity.chainage);
-  if (!cavity.collapsed) {
-    return console::LocalizedFormat(
-        "cavity at %s m: %.3g m³ at most, opened at %.3g s and still open at the end",
-        place.c_str(), cavity.most_volume, cavity.opened);
-  }
-  return console::LocalizedFormat(
-      "cavity at %s m: %.3g m³ at most, collapsed at %.3g s, %s kPa after the collapse",
-      place.c_str(), cavity.most_volume, *cavity.collapsed,
-      Grouped(cavity.pressure_after_collapse / 1000).c_str());
 }
 
 }  // namespace moc

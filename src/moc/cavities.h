@@ -72,8 +72,4 @@ class CavityLog {
   std::vector<size_t> followed_;  // the places whose last cavity has collapsed
 };
 
-// "cavity at 1 180 m: 0.31 m³ at most, collapsed at 14.2 s, 4 120 kPa after the collapse", in
-// the user's language; a cavity still open at the end says when it opened instead.
-std::string CavityWarning(const Cavity& cavity);
-
 }  // namespace moc

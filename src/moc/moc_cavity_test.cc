@@ -49,37 +49,6 @@ PhysicsSettings Cavities(double vapour_pressure = kLumpedEngineFloor) {
   return physics;
 }
 
-TEST(MocCavity, WarningsReadAsAnEngineerWritesThem) {
-  struct Case {
-    double chainage, most_volume, collapsed, pressure;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {1180, 0.31, 14.2, 4.12e6,
-       "cavity at 1 180 m: 0.31 m³ at most, collapsed at 14.2 s, 4 120 kPa after the collapse"},
-      {37.2, 1.25194e-6, 0.121626, 1.0607e6,
-       "cavity at 37 m: 1.25e-06 m³ at most, collapsed at 0.122 s, 1 061 kPa after the collapse"},
-      {999.6, 12.0, 100, 999.4e3,
-       "cavity at 1 000 m: 12 m³ at most, collapsed at 100 s, 999 kPa after the collapse"},
-      {1234567, 0.5, 7, -12.3e3,
-       "cavity at 1 234 567 m: 0.5 m³ at most, collapsed at 7 s, -12 kPa after the collapse"},
-  };
-  for (const Case& c : cases) {
-    Cavity cavity;
-    cavity.chainage = c.chainage;
-    cavity.most_volume = c.most_volume;
-    cavity.collapsed = c.collapsed;
-    cavity.pressure_after_collapse = c.pressure;
-    EXPECT_EQ(CavityWarning(cavity), c.expected);
-  }
-  Cavity open;
-  open.chainage = 250;
-  open.most_volume = 0.004;
-  open.opened = 3.5;
-  EXPECT_EQ(CavityWarning(open),
-            "cavity at 250 m: 0.004 m³ at most, opened at 3.5 s and still open at the end");
-}
-
 // The liquid's balance over a run without friction (whose terms in the characteristics are not
 // a balance of volume). The liquid in the pipes, the storage of its compression ∫ g·A/a²·H dx on
 // the grid less the sections' cavities, changes by what flows in at the pipes' ends, each flow

@@ -34,7 +34,7 @@ double Head(const pipesurge::Model& m, double elevation, double pressure) {
 
 int RunFigures::WarningCount() const {
   return !floor.nodes.empty() + node1_below_floor.has_value() + valve_open_at_end +
-         (rating && !rating->nodes_above.empty());
+         (rating && !rating->nodes_above.empty()) + (cavities ? 1 + (cavities->count > 1) : 0);
 }
 
 LineFacts LumpedLineFacts(const pipesurge::Model& m) {

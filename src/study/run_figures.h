@@ -53,6 +53,17 @@ struct RatingCheck {
   double margin = 0;             // Pa, rating minus the highest pressure: negative when exceeded
 };
 
+// The vapour cavities of a characteristics run (--cavitation dvcm): how many opened, and the
+// largest of them.
+struct CavityFigures {
+  long long count = 0;
+  double chainage = 0;                 // m, of the largest
+  double most_volume = 0;              // m³
+  double opened = 0;                   // s
+  std::optional<double> collapsed;     // s; none while it is open at the end of the run
+  double pressure_after_collapse = 0;  // Pa, after its collapse
+};
+
 struct RunFigures {
   double wave_speed = 0;       // m/s, √(0.975·E/ρ)
   double length = 0;           // m, the whole line
@@ -71,7 +82,9 @@ struct RunFigures {
   bool valve_open_at_end = false;          // the closing time lies after the last step
   float run_end = 0;                       // s, the end of the last step
   std::optional<RatingCheck> rating;       // with a rating given
+  std::optional<CavityFigures> cavities;   // with vapour cavities that opened
 
+  // As the summary prints them: the cavities' are the largest and, of more than one, their count.
   int WarningCount() const;
 };
 

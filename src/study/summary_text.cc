@@ -1,8 +1,10 @@
 // The summary of a run's figures.
 #include "study/summary_text.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "console/message_catalog.h"
 #include "model/constants.h"
@@ -27,7 +29,33 @@ __attribute__((format(printf, 1, 2))) std::string Line(const char* format, ...) 
 
 double Kpa(double pa) { return pa / 1000; }
 
+// A whole number with its digits in groups of three, "4 120", as an engineer writes it.
+std::string Grouped(double value) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
+  std::string text = std::round(value) < 0 ? "-" : "";
+  const size_t length = std::char_traits<char>::length(digits);
+  for (size_t k = 0; k < length; ++k) {
+    if (k > 0 && (length - k) % 3 == 0) text += ' ';
+    text += digits[k];
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string CavityWarning(const CavityFigures& cavity) {
+  const std::string place = Grouped(cavity.chainage);
+  if (!cavity.collapsed) {
+    return console::LocalizedFormat(
+        "cavity at %s m: %.3g m³ at most, opened at %.3g s and still open at the end",
+        place.c_str(), cavity.most_volume, cavity.opened);
+  }
+  return console::LocalizedFormat(
+      "cavity at %s m: %.3g m³ at most, collapsed at %.3g s, %s kPa after the collapse",
+      place.c_str(), cavity.most_volume, *cavity.collapsed,
+      Grouped(cavity.pressure_after_collapse / 1000).c_str());
+}
 
 std::string NodeRanges(const std::vector<int>& nodes) {
   std::string text;
@@ -48,6 +76,16 @@ std::string SummaryText(const RunFigures& f, int node_count) {
   using console::LocalizedFormatString;
   const double floor_kpa = Kpa(pipesurge::kLeastNodePressure);
   std::string text;
+  if (f.cavities) {
+    text += Localized(kWarning) + CavityWarning(*f.cavities) + "\n";
+    if (f.cavities->count > 1) {
+      text += Localized(kWarning) +
+              console::LocalizedFormat(
+                  "%lld vapour cavities in the run, the largest above; RUN.json lists every one",
+                  f.cavities->count) +
+              "\n";
+    }
+  }
   if (!f.floor.nodes.empty()) {
     text += Localized(kWarning) + Line(LocalizedFormatString(kFloorReached), floor_kpa,
                                        static_cast<int>(f.floor.nodes.size()), node_count,

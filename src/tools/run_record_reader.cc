@@ -128,6 +128,20 @@ RunRecord ReadRunRecord(const std::string& path) {
   for (const std::string& key : settings.value().keys) {
     record.settings.push_back({key, SettingText(settings.value().members.at(key))});
   }
+  // The cavities' warnings are among the count that ReadFigures checks.
+  if (top.value().members.contains("cavities")) {
+    if (const std::optional<Reader> cavities = top.NullableObject("cavities")) {
+      if (const std::optional<Reader> largest = cavities->NullableObject("largest")) {
+        record.figures.cavities =
+            study::CavityFigures{static_cast<long long>(cavities->Number("count")),
+                                 largest->Number("chainage_m"),
+                                 largest->Number("most_volume_m3"),
+                                 largest->Number("opened_s"),
+                                 largest->NullableNumber("collapsed_s"),
+                                 largest->NullableNumber("pressure_after_collapse_Pa").value_or(0)};
+      }
+    }
+  }
   ReadFigures(top.Object("figures"), top.Object("warnings"), record.figures);
   if (top.value().members.contains("grid")) {
     if (const std::optional<Reader> grid = top.NullableObject("grid")) {

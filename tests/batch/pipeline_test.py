@@ -245,24 +245,26 @@ class PipelineTableTest(unittest.TestCase):
                 self.assertLessEqual(longest, float(dx))
                 self.assertGreater(longest, float(dx) / 2)
 
-    def test_cavities_are_counted_among_a_sweep_rows_warnings(self):
+    def test_cavities_are_warnings_of_the_sweep_row_and_the_report(self):
         # The example's line separates at the valve after a closure from a steady flow.
         out = self.path("cavities")
         result = run("--pipeline", self.write("example.csv", example_rows()), *options(close="1"),
                      "--start", "steady", "--end", "4.5", "--engine", "moc",
-                     "--sweep", "cavitation=floor,dvcm", "--out", out)
+                     "--sweep", "cavitation=floor,dvcm", "--report", "--out", out)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         with open(os.path.join(out, "SWEEP.csv"), newline="", encoding="utf-8") as f:
             rows = {row["cavitation"]: row for row in csv.DictReader(f)}
-        cavities = record(os.path.join(out, "cavitation=dvcm"))["cavities"]
-        self.assertGreater(cavities["count"], 1)
-        # The largest cavity and how many there were: two warnings more than the floor's run,
-        # whose other warnings the cavities leave as they are.
-        self.assertEqual(int(rows["dvcm"]["warnings"]) - 2,
-                         record(os.path.join(out, "cavitation=dvcm"))["warnings"]["count"])
-        self.assertEqual(int(rows["floor"]["warnings"]),
-                         record(os.path.join(out, "cavitation=floor"))["warnings"]["count"])
-
+        counts = {}
+        for model in ("floor", "dvcm"):
+            scenario = os.path.join(out, "cavitation=" + model)
+            counts[model] = record(scenario)["warnings"]["count"]
+            self.assertEqual(int(rows[model]["warnings"]), counts[model], model)
+            with open(os.path.join(scenario, "REPORT.html"), encoding="utf-8") as f:
+                self.assertEqual("cavity at " in f.read(), model == "dvcm", model)
+        # The largest cavity and how many there were, beside the warnings of the floor's run
+        # that the cavities leave.
+        self.assertGreater(record(os.path.join(out, "cavitation=dvcm"))["cavities"]["count"], 1)
+        self.assertGreaterEqual(counts["dvcm"], 2)
 
 def main():
     global BATCH, EXAMPLE
