@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "console/message_catalog.h"
 #include "driver/parameter_table.h"
@@ -134,6 +135,11 @@ using report_parts::Paragraph;
 using report_parts::Pictures;
 using report_parts::SettingValue;
 
+// A line of more pipes than this has its envelope's table cut short, whatever its node count.
+constexpr long long kPipesOfAFullTable = 100;
+// The nodes of the highest and of the lowest pressure that a short table shows.
+constexpr size_t kFewExtremes = 5;
+
 }  // namespace
 
 std::string RunReportHtml(const TitleBlock& title, const std::string& folder, const RunFolder& run,
@@ -206,10 +212,25 @@ std::string RunReportHtml(const TitleBlock& title, const std::string& folder, co
     warned.insert(record.figures.rating->nodes_above.begin(),
                   record.figures.rating->nodes_above.end());
   }
-  // A grid's thousands of nodes are the picture's; the table keeps the ends and the extremes.
-  const bool short_table = envelope.size() > kFullEnvelopeRows;
-  const std::set<int> shown_nodes = {1, record.figures.highest.node, record.figures.lowest.node,
-                                     static_cast<int>(envelope.size())};
+  // A grid's thousands of nodes, or a line of many pipes, are the picture's; the table keeps the
+  // ends and the few highest and lowest, in the order of the line.
+  const bool short_table =
+      envelope.size() > kFullEnvelopeRows || record.grid_pipes > kPipesOfAFullTable;
+  std::set<int> shown_nodes = {1, record.figures.highest.node, record.figures.lowest.node,
+                               static_cast<int>(envelope.size())};
+  if (short_table) {
+    for (const auto& [column, highest] : {std::pair{1, true}, std::pair{3, false}}) {
+      std::vector<const NumberRow*> rows;
+      for (const NumberRow& row : envelope) rows.push_back(&row);
+      const size_t few = std::min(rows.size(), kFewExtremes);
+      std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(few), rows.end(),
+                        [&](const NumberRow* a, const NumberRow* b) {
+                          const double x = (*a)[column].value, y = (*b)[column].value;
+                          return highest ? x > y : x < y;
+                        });
+      for (size_t k = 0; k < few; ++k) shown_nodes.insert(static_cast<int>((*rows[k])[0].value));
+    }
+  }
   for (const NumberRow& row : envelope) {
     const int node = static_cast<int>(row[0].value);
     if (short_table && !shown_nodes.contains(node)) continue;
@@ -224,7 +245,10 @@ std::string RunReportHtml(const TitleBlock& title, const std::string& folder, co
   }
   html += "</table>\n";
   if (short_table) {
-    html += "<p>" + HtmlEscaped(LocalizedFormat(texts::kEnvelopeShortTable, envelope.size())) +
+    html += "<p>" +
+            HtmlEscaped(LocalizedFormat(texts::kEnvelopeShortTable, envelope.size(),
+                                        static_cast<int>(kFewExtremes),
+                                        static_cast<int>(kFewExtremes))) +
             "</p>\n";
   }
 

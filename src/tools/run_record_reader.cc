@@ -146,6 +146,10 @@ RunRecord ReadRunRecord(const std::string& path) {
   if (top.value().members.contains("grid")) {
     if (const std::optional<Reader> grid = top.NullableObject("grid")) {
       record.grid_sections = static_cast<long long>(grid->Number("sections"));
+      const auto pipes = grid->value().members.find("pipes");
+      if (pipes != grid->value().members.end() && pipes->second.kind == Kind::kArray) {
+        record.grid_pipes = static_cast<long long>(pipes->second.items.size());
+      }
     }
   }
   return record;

@@ -30,6 +30,7 @@ struct RunRecord {
   // The characteristics engine's grid sections, each a node of ENVELOPE.csv; none for the lumped
   // engine (and in a record that has no "grid"), whose nodes are its segments.
   std::optional<long long> grid_sections;
+  long long grid_pipes = 0;  // the pipes of that grid
 
   // The parameter of that option, or none.
   const RecordedParameter* Parameter(const std::string& option) const;

@@ -60,8 +60,8 @@ inline constexpr const char* kFiguresHeading = Translatable("Figures of the run"
 inline constexpr const char* kPicturesHeading = Translatable("Pictures");
 inline constexpr const char* kEnvelopeHeading = Translatable("Envelope by node");
 inline constexpr const char* kEnvelopeShortTable = Translatable(
-    "The first and the last of %zu nodes and those of the highest and the lowest pressure; "
-    "every node is in ENVELOPE.csv and in the pictures.");
+    "The first and the last of %zu nodes and the %d of the highest and the %d of the lowest "
+    "pressure, by chainage; every node is in ENVELOPE.csv and in the pictures.");
 inline constexpr const char* kFilesHeading = Translatable("Files");
 inline constexpr const char* kSweepHeading = Translatable("Scenarios of the sweep");
 inline constexpr const char* kScenarioReport = Translatable("report");

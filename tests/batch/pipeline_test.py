@@ -151,6 +151,28 @@ class PipelineTableTest(unittest.TestCase):
         self.assertEqual(audar[0], audar_example[0])
         self.assertEqual({len(line) for line in audar[1:]}, {len(audar_example[1])})
 
+    def test_the_report_of_many_pipes_keeps_a_short_table_of_the_extremes(self):
+        # 150 pipes of one reach make 300 nodes, which a table of every node would still hold.
+        for rows in (150, 1000):
+            with self.subTest(rows=rows):
+                table = self.write(f"line{rows}.csv", line_rows(rows))
+                out = self.path(f"report{rows}")
+                result = run("--pipeline", table, *options(), "--engine", "moc", "--end", "1",
+                             "--quiet", "--report", "--out", out)
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                with open(os.path.join(out, "REPORT.html"), encoding="utf-8") as f:
+                    page = f.read()
+                self.assertIn(f"line{rows}.csv", page)
+                envelope = re.search(r'<table id="envelope">(.*?)</table>', page, re.S).group(1)
+                nodes = [int(n) for n in re.findall(r"<tr[^>]*><td[^>]*>(\d+)</td>", envelope)]
+                # The ends and the five highest and five lowest, in the order of the line.
+                self.assertEqual(nodes, sorted(nodes))
+                self.assertTrue(10 <= len(nodes) <= 14, nodes)
+                figures = record(out)["figures"]
+                self.assertIn(figures["highest"]["node"], nodes)
+                self.assertIn(figures["lowest"]["node"], nodes)
+                self.assertEqual((nodes[0], nodes[-1]), (1, record(out)["grid"]["sections"]))
+
     def test_the_wall_columns_give_korteweg_wave_speed(self):
         table = self.write("walls.csv", line_rows(3, walls=True))
         out = self.path("walls")
