@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "batch/run_limits.h"
 #include "batch/usage_error.h"
 #include "console/error.h"
 #include "console/fault_trap.h"
@@ -277,6 +278,7 @@ MocRun RunMoc(const Options& options, const StudyLine& segments, pipesurge::Mode
                      console::Localized(kGridRefusalHint));
   }
   moc::Transient& engine = *made;
+  CheckMocRunLength(double{m.RunSetting[2]} - m.RunSetting[1], engine.grid().time_step);
 
   MocRun run;
   run.grid = engine.grid();

@@ -1,6 +1,7 @@
 // The limits of a run's and a sweep's steps.
 #include "batch/run_limits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -81,6 +82,11 @@ uint64_t SweepSteps(const Options& options) {
 }
 
 void CheckRunLengths(const Options& options, const StepLimits& limits) {
+  const bool engine_swept =
+      std::any_of(options.sweep.begin(), options.sweep.end(), [](const SweepAxis& axis) {
+        return SettingIndex(axis.parameter) == static_cast<int>(Setting::kEngine);
+      });
+  if (options.settings.MocEngine() && !engine_swept) return;
   uint64_t total = 0, scenarios = 0;
   ForEachRunLength(options, [&](const TimeChoice& end, const TimeChoice& step,
                                 const solver::RunLength& length, uint64_t runs) {
@@ -119,6 +125,18 @@ void CheckRunLengths(const Options& options, const StepLimits& limits) {
             static_cast<Count>(limits.sweep)),
         console::Localized(
             "a large study is better spread over several machines (README, Studies)"));
+  }
+}
+
+void CheckMocRunLength(double duration, double time_step, const StepLimits& limits) {
+  const double steps = std::ceil(duration / time_step - 1e-9);
+  if (steps > static_cast<double>(limits.run)) {
+    throw UsageError(
+        console::LocalizedFormat(
+            "the grid's step of %s s makes %.0f steps up to the end, more than "
+            "the limit of %llu steps of a run",
+            Shown(time_step).c_str(), steps, static_cast<Count>(limits.run)),
+        console::Localized("a coarser grid (--reaches, --dx, --step) or an earlier end"));
   }
 }
 

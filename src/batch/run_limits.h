@@ -23,8 +23,13 @@ struct StepLimits {
 // Throws UsageError when a run (each scenario's of a sweep) takes more than limits.run steps or
 // never reaches its end, or when the scenarios of a sweep take more than limits.sweep in all. The
 // message names the step and the end time as the run takes them (given, swept or by default)
-// and the figure.
+// and the figure. A command line whose every run is the characteristics engine's is left to
+// CheckMocRunLength: its step is its grid's, which only the line and the liquid decide.
 void CheckRunLengths(const Options& options, const StepLimits& limits = {});
+
+// Throws UsageError when the characteristics engine's run of `duration` s on its grid's
+// `time_step` takes more than limits.run steps; called once the grid is made, before the run.
+void CheckMocRunLength(double duration, double time_step, const StepLimits& limits = {});
 
 // The steps of every run of the command line in all (a sweep's scenarios'), once it is checked.
 uint64_t SweepSteps(const Options& options);

@@ -253,6 +253,24 @@ class PipelineTableTest(unittest.TestCase):
                          r"no grid of at most 12000000 sections")
         self.assertEqual(os.listdir(out), [])
 
+    def test_a_moc_run_is_held_to_the_steps_of_its_own_grid(self):
+        table = self.write("short.csv", line_rows(3))
+        # 3000 s at the lumped default step never ends in a real model time; on the grid's
+        # 0.014 s it is 214 000 steps.
+        out = self.path("long-run")
+        result = run("--pipeline", table, *options(), "--engine", "moc", "--end", "3000",
+                     "--quiet", "--out", out)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(record(out)["settings"]["end_s"], 3000)
+        # A grid refined until its steps pass the limit of a run is refused before the run.
+        out = self.path("too-long")
+        result = run("--pipeline", table, *options(), "--engine", "moc", "--end", "3000",
+                     "--dx", "0.01", "--out", out)
+        self.assertEqual(result.returncode, 2, result.stderr.decode())
+        self.assertRegex(result.stderr.decode(), r"the grid's step of [0-9.e-]+ s makes \d+ steps "
+                         r"up to the end, more than the limit of 100000000 steps of a run")
+        self.assertFalse(os.path.exists(out))
+
     def test_dx_bounds_every_reach_and_is_recorded(self):
         table = self.write("dx.csv", line_rows(4))
         for dx in ("5", "2.5", "0.7"):
