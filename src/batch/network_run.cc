@@ -16,6 +16,7 @@
 #include "batch/network_record.h"
 #include "batch/network_results.h"
 #include "batch/network_sweep_table.h"
+#include "batch/run_limits.h"
 #include "batch/single_run.h"
 #include "batch/tables.h"
 #include "batch/usage_error.h"
@@ -380,6 +381,7 @@ void RunNetworkOnce(const Options& options, ProgressStyle progress_style) {
   }
   moc::Transient& engine = *made;
   const double end = settings.Number(Setting::kEnd);
+  CheckMocRunLength(end, engine.grid().time_step);
 
   std::optional<ProgressDisplay> display;
   console::SystemClock clock;

@@ -391,7 +391,7 @@ void CheckNetworkRun(Options& options) {
   }
   options.settings.given[static_cast<int>(Setting::kStart)] = "steady";
   for (const Setting s : {Setting::kStroke, Setting::kFinalOpening, Setting::kClosureShape,
-                          Setting::kValveTable, Setting::kSupplyTable}) {
+                          Setting::kValveTable, Setting::kSupplyTable, Setting::kPipeline}) {
     if (SettingChosen(options, s)) {
       throw UsageError(console::LocalizedFormat(
           "--%s belongs to the segment line: a network starts from its steady state and its "
