@@ -20,6 +20,8 @@ namespace {
 
 constexpr const char* kGridRefusalHint = console::Translatable(
     "a larger --wave-speed-tolerance, or the short pipe joined with its neighbour");
+constexpr const char* kGridSizeHint =
+    console::Translatable("a coarser grid (--reaches, --dx, --step) or a shorter line");
 
 // Follows the engine's run for the study: the envelope at every section (from the first step,
 // as the lumped engine's), the segments' state in the model, its samples, and the run's
@@ -276,6 +278,8 @@ MocRun RunMoc(const Options& options, const StudyLine& segments, pipesurge::Mode
     throw UsageError(console::LocalizedFormat("segment %d, piece %d: %s", origin.segment,
                                               origin.piece, refusal.what()),
                      console::Localized(kGridRefusalHint));
+  } catch (const moc::GridSizeError& refusal) {
+    throw UsageError(refusal.what(), console::Localized(kGridSizeHint));
   }
   moc::Transient& engine = *made;
   CheckMocRunLength(double{m.RunSetting[2]} - m.RunSetting[1], engine.grid().time_step);

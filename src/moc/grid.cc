@@ -45,7 +45,7 @@ Grid MakeGrid(const Liquid& liquid, std::span<const Pipe> pipes, const GridSetti
     }
     if (sections > settings.most_sections) {
       if (k > 1) break;
-      throw console::Error(
+      throw GridSizeError(
           console::LocalizedFormat("the grid needs more than %lld sections at the least",
                                    static_cast<long long>(settings.most_sections)));
     }

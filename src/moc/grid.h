@@ -48,7 +48,14 @@ class PipeGridError : public console::Error {
   int pipe_;
 };
 
-// Throws PipeGridError naming the pipe that no grid within most_sections fits, console::Error
+// The refusal of a grid too large however the pipes are cut: the line and the settings ask for
+// more sections than most_sections at the least.
+class GridSizeError : public console::Error {
+ public:
+  using console::Error::Error;
+};
+
+// Throws PipeGridError naming the pipe that no grid within most_sections fits, GridSizeError
 // for a grid too large however the pipes are cut.
 Grid MakeGrid(const Liquid& liquid, std::span<const Pipe> pipes, const GridSettings& settings);
 

@@ -252,6 +252,13 @@ class PipelineTableTest(unittest.TestCase):
                          r"segment \d+, piece 1: pipe \d+ \([0-9.]+ m, wave speed [0-9.]+ m/s\): "
                          r"no grid of at most 12000000 sections")
         self.assertEqual(os.listdir(out), [])
+        # Reaches of 1 mm on 20 km need 20 million sections, however the pipes are cut.
+        result = run("--pipeline", table, *options(), "--engine", "moc", "--dx", "0.001",
+                     "--out", out)
+        self.assertEqual(result.returncode, 2, result.stderr.decode())
+        self.assertIn("the grid needs more than 12000000 sections at the least",
+                      result.stderr.decode())
+        self.assertEqual(os.listdir(out), [])
 
     def test_a_moc_run_is_held_to_the_steps_of_its_own_grid(self):
         table = self.write("short.csv", line_rows(3))
