@@ -4,6 +4,7 @@
 // the flows of the node's pipe ends; it never asks what kind of element it holds.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -25,6 +26,15 @@ struct PipeEnd {
 struct NodeAnswer {
   double head = 0;          // m, piezometric; in front of a valve, its upstream side
   std::span<double> flows;  // m³/s, one per end, in the order of the ends
+};
+
+// A node whose answer is the mass balance of its ends, less a fixed outflow, while they carry no
+// fittings: H = (Σ known/b − outflow) / Σ 1/b, each sum in the order of the ends, and
+// q = (known − H)/b. The engine solves such nodes itself, without asking the element to.
+struct PlainBalance {
+  std::optional<double> outflow;  // m³/s; none: the element solves its node
+  // s: the answer holds from the time asked up to this time (excluded).
+  double until = std::numeric_limits<double>::infinity();
 };
 
 class Element {
@@ -53,6 +63,10 @@ class Element {
   // it says how. It keeps no state: to find the head of a collapse the engine tries several.
   virtual std::optional<double> SolveAtCavity(double time, std::span<const PipeEnd> ends,
                                               double head, std::span<double> flows) const;
+
+  // Whether the node is a plain balance from `time` on; where it is, Solve would give that
+  // balance's answer, and the engine may skip it. The default: the element solves its node.
+  virtual PlainBalance PlainBalanceAt(double) const { return {}; }
 
   // Whether the element can sit at a node of that many pipe ends.
   virtual bool Accepts(int end_count) const = 0;

@@ -16,6 +16,7 @@ class Junction final : public Element {
                                       std::span<double> flows) const override {
     return EndFlowsAtHead(ends, head, flows);
   }
+  PlainBalance PlainBalanceAt(double) const override { return {0.0}; }
   bool Accepts(int end_count) const override { return end_count >= 1; }
   const char* Name() const override;
 };

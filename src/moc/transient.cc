@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "console/error.h"
@@ -59,6 +60,26 @@ Transient::Transient(Network network, const GridSettings& settings, const Physic
       ends_[filled[outlet ? pipe.to_node : pipe.from_node]++] = {static_cast<int>(p), outlet};
     }
   }
+  end_terms_.resize(ends_.size());
+  for (size_t e = 0; e < ends_.size(); ++e) {
+    const PipeTerms& pipe = terms_[ends_[e].pipe];
+    EndTerms& end = end_terms_[e];
+    end.outlet = ends_[e].outlet;
+    end.section = end.outlet ? pipe.last : pipe.first;
+    end.foot = end.outlet ? pipe.last - 1 : pipe.first + 1;
+    end.b = pipe.b;
+    end.vapour = VapourHead(section_elevation_[end.section]);
+  }
+  node_terms_.resize(node_count);
+  for (size_t n = 0; n < node_count; ++n) {
+    NodeTerms& node = node_terms_[n];
+    node.vapour = VapourHead(network_.nodes[n].elevation);
+    for (int e = node_first_end_[n]; e < node_first_end_[n + 1]; ++e) {
+      node.conductance += 1 / end_terms_[e].b;
+      node.fittings =
+          node.fittings || (ends_[e].outlet && !network_.pipes[ends_[e].pipe].fittings.empty());
+    }
+  }
   size_t most_ends = 0;
   for (size_t n = 0; n < node_count; ++n) {
     most_ends =
@@ -101,6 +122,8 @@ void Transient::Start(LineState start, RunObserver* observer) {
   }
   state_ = std::move(start);
   steps_ = 0;
+  // Each element says again at the first step whether its node is a plain balance.
+  for (NodeTerms& node : node_terms_) node.plain.until = -std::numeric_limits<double>::infinity();
   if (physics_.cavitation == CavitationModel::kVapourCavities) {
     upstream_flow_ = state_.flow;
     std::fill(section_cavity_.begin(), section_cavity_.end(), 0);
@@ -249,64 +272,96 @@ void Transient::AdvanceSectionCavity(int pipe, int64_t section, double c_plus, d
 
 void Transient::AdvanceNodes() {
   const double t = time();
+  const size_t node_count = network_.nodes.size();
+  for (size_t n = 0; n < node_count; ++n) {
+    NodeTerms& node = node_terms_[n];
+    if (!(t < node.plain.until)) node.plain = network_.nodes[n].element->PlainBalanceAt(t);
+    if (node.plain.outflow && !node.fittings && AdvancePlainNode(n, *node.plain.outflow)) continue;
+    AdvanceElementNode(n, t);
+  }
+}
+
+bool Transient::AdvancePlainNode(size_t node, double outflow) {
+  const double* cp = c_plus_.data();
+  const double* cm = c_minus_.data();
+  const EndTerms* first = end_terms_.data() + node_first_end_[node];
+  const EndTerms* last = end_terms_.data() + node_first_end_[node + 1];
+  const NodeTerms& terms = node_terms_[node];
+  double weighted = 0;
+  for (const EndTerms* end = first; end != last; ++end) {
+    weighted += (end->outlet ? cp[end->foot] : cm[end->foot]) / end->b;
+  }
+  const double head = (weighted - outflow) / terms.conductance;
+  const bool cavities = physics_.cavitation == CavitationModel::kVapourCavities;
+  if (head < terms.vapour || (cavities && !(node_cavity_[node] <= 0))) return false;
+  double* new_head = next_.head.data();
+  double* new_flow = next_.flow.data();
+  for (const EndTerms* end = first; end != last; ++end) {
+    const double known = end->outlet ? cp[end->foot] : cm[end->foot];
+    const double q = (known - head) / end->b;
+    const double end_head = known - end->b * q;
+    // With the floor, an end section below the vapour's head is the element's to hold.
+    if (!cavities && end_head < end->vapour) return false;
+    new_head[end->section] = end_head;
+    new_flow[end->section] = end->outlet ? q : -q;
+    if (cavities) next_upstream_flow_[end->section] = new_flow[end->section];
+  }
+  next_.node_head[node] = head;
+  return true;
+}
+
+void Transient::AdvanceElementNode(size_t n, double t) {
   const double* flow = state_.flow.data();
   double* new_head = next_.head.data();
   double* new_flow = next_.flow.data();
   const double* cp = c_plus_.data();
   const double* cm = c_minus_.data();
   const bool cavities = physics_.cavitation == CavitationModel::kVapourCavities;
-  const size_t node_count = network_.nodes.size();
-  for (size_t n = 0; n < node_count; ++n) {
-    const int first = node_first_end_[n];
-    const int count = node_first_end_[n + 1] - first;
-    for (int k = 0; k < count; ++k) {
-      const EndAt& end = ends_[first + k];
-      const PipeTerms& pipe = terms_[end.pipe];
-      PipeEnd& arriving = end_work_[k];
-      arriving.b = pipe.b;
-      if (end.outlet) {
-        arriving.known = cp[pipe.last - 1];
-        arriving.loss = network_.pipes[end.pipe].fittings.empty()
-                            ? 0
-                            : FittingsLossCoefficient(network_.liquid, network_.pipes[end.pipe],
-                                                      flow[pipe.last]);
-      } else {
-        arriving.known = cm[pipe.first + 1];
-        arriving.loss = 0;
-      }
-    }
-    const std::span<const PipeEnd> ends(end_work_.data(), count);
-    NodeAnswer answer{0, std::span<double>(flow_work_.data(), count)};
-    Element& element = *network_.nodes[n].element;
-    element.Solve(t, ends, answer);
-    const double node_vapour = VapourHead(network_.nodes[n].elevation);
-    bool floored = false;
-    if (cavities) {
-      AdvanceNodeCavity(n, ends, answer);
+  const int first = node_first_end_[n];
+  const int count = node_first_end_[n + 1] - first;
+  for (int k = 0; k < count; ++k) {
+    const EndAt& end = ends_[first + k];
+    const EndTerms& terms = end_terms_[first + k];
+    PipeEnd& arriving = end_work_[k];
+    arriving.b = terms.b;
+    if (end.outlet) {
+      arriving.known = cp[terms.foot];
+      arriving.loss = network_.pipes[end.pipe].fittings.empty()
+                          ? 0
+                          : FittingsLossCoefficient(network_.liquid, network_.pipes[end.pipe],
+                                                    flow[terms.section]);
     } else {
-      // The floor holds at a node and its pipes' end sections where a cavity could open.
-      bool below = answer.head < node_vapour;
-      for (int k = 0; k < count && !below; ++k) {
-        const EndAt& end = ends_[first + k];
-        const PipeTerms& pipe = terms_[end.pipe];
-        const int64_t s = end.outlet ? pipe.last : pipe.first;
-        below = end_work_[k].known - pipe.b * answer.flows[k] < VapourHead(section_elevation_[s]);
-      }
-      floored = below &&
-                element.SolveAtCavity(t, ends, node_vapour, std::span(cavity_flows_.data(), count));
-      if (floored) answer.head = std::max(answer.head, node_vapour);
+      arriving.known = cm[terms.foot];
+      arriving.loss = 0;
     }
-    next_.node_head[n] = answer.head;
-    for (int k = 0; k < count; ++k) {
-      const EndAt& end = ends_[first + k];
-      const PipeTerms& pipe = terms_[end.pipe];
-      const double q = answer.flows[k];
-      const int64_t s = end.outlet ? pipe.last : pipe.first;
-      new_head[s] = end_work_[k].known - pipe.b * q;
-      new_flow[s] = end.outlet ? q : -q;
-      if (cavities) next_upstream_flow_[s] = new_flow[s];
-      if (floored) new_head[s] = std::max(new_head[s], VapourHead(section_elevation_[s]));
+  }
+  const std::span<const PipeEnd> ends(end_work_.data(), count);
+  NodeAnswer answer{0, std::span<double>(flow_work_.data(), count)};
+  Element& element = *network_.nodes[n].element;
+  element.Solve(t, ends, answer);
+  const double node_vapour = node_terms_[n].vapour;
+  bool floored = false;
+  if (cavities) {
+    AdvanceNodeCavity(n, ends, answer);
+  } else {
+    // The floor holds at a node and its pipes' end sections where a cavity could open.
+    bool below = answer.head < node_vapour;
+    for (int k = 0; k < count && !below; ++k) {
+      below = end_work_[k].known - end_work_[k].b * answer.flows[k] < end_terms_[first + k].vapour;
     }
+    floored = below &&
+              element.SolveAtCavity(t, ends, node_vapour, std::span(cavity_flows_.data(), count));
+    if (floored) answer.head = std::max(answer.head, node_vapour);
+  }
+  next_.node_head[n] = answer.head;
+  for (int k = 0; k < count; ++k) {
+    const EndTerms& end = end_terms_[first + k];
+    const double q = answer.flows[k];
+    const int64_t s = end.section;
+    new_head[s] = end_work_[k].known - end.b * q;
+    new_flow[s] = end.outlet ? q : -q;
+    if (cavities) next_upstream_flow_[s] = new_flow[s];
+    if (floored) new_head[s] = std::max(new_head[s], end.vapour);
   }
 }
 

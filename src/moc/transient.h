@@ -87,12 +87,30 @@ class Transient {
     int pipe = 0;
     bool outlet = false;  // the pipe's outlet (C⁺ arrives), else its inlet (C⁻)
   };
+  // What a step needs of a pipe end at its node, beside EndAt, worked out once.
+  struct EndTerms {
+    int64_t section = 0;  // the pipe's end section
+    int64_t foot = 0;     // the section whose characteristic arrives: the end section's neighbour
+    double b = 0;         // s/m², the pipe's
+    double vapour = 0;    // m: the end section's vapour head
+    bool outlet = false;
+  };
+  struct NodeTerms {
+    double conductance = 0;  // m²/s: Σ 1/b over its ends, in their order
+    double vapour = 0;       // m: its vapour head
+    bool fittings = false;   // whether one of its pipe ends has fittings
+    PlainBalance plain;      // the element's, as last asked
+  };
 
   // The interior sections of every pipe; the template's arguments leave out what a run's
   // physics does not need, so the quasi-steady run with the floor keeps its plain loop.
   template <bool kUnsteady, bool kCavities>
   void AdvancePipes();
   void AdvanceNodes();
+  // A plain balance's node (PlainBalance) solved here; false, with nothing of its answer kept,
+  // where the vapour's head is reached and the element decides.
+  bool AdvancePlainNode(size_t node, double outflow);
+  void AdvanceElementNode(size_t node, double time);
   // A section's step where a cavity is open or opens.
   void AdvanceSectionCavity(int pipe, int64_t section, double c_plus, double c_minus);
   void AdvanceNodeCavity(size_t node, std::span<const PipeEnd> ends, NodeAnswer& answer);
@@ -109,6 +127,8 @@ class Transient {
   std::vector<double> pipe_chainage_;  // m: the lengths of the pipes before each
   std::vector<int> node_first_end_;    // ends of node n: node_first_end_[n] … [n + 1]
   std::vector<EndAt> ends_;            // per node: the outlets, then the inlets, in pipe order
+  std::vector<EndTerms> end_terms_;    // as ends_
+  std::vector<NodeTerms> node_terms_;
   std::vector<double> section_elevation_;
   LineState state_;
   LineState next_;

@@ -2,6 +2,7 @@
 #include "network/node_elements.h"
 
 #include <cmath>
+#include <limits>
 
 #include "console/message_catalog.h"
 
@@ -28,6 +29,15 @@ double JunctionDraws::DemandAt(double time) const {
     if (time >= change.time) now = change.demand;
   }
   return now;
+}
+
+double JunctionDraws::NextChangeAfter(double time) const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const Change& change : demand_changes) {
+    if (change.time > time) next = std::fmin(next, change.time);
+  }
+  if (burst_time && *burst_time > time) next = std::fmin(next, *burst_time);
+  return next;
 }
 
 bool JunctionDraws::DependsOnHead(double time) const {
@@ -77,6 +87,12 @@ void DrawingJunction::Solve(double time, std::span<const moc::PipeEnd> ends,
   }
   moc::BalanceWithDraw(
       ends, [&](double head) { return draws_.At(time, head); }, answer);
+}
+
+moc::PlainBalance DrawingJunction::PlainBalanceAt(double time) const {
+  // Once it depends on the head it always will: an orifice, an emitter or an open burst stays.
+  if (draws_.DependsOnHead(time)) return {};
+  return {draws_.DemandAt(time), draws_.NextChangeAfter(time)};
 }
 
 std::optional<double> DrawingJunction::SolveAtCavity(double time,

@@ -33,6 +33,8 @@ struct JunctionDraws {
   double burst_coefficient = 0;        // m^2.5/s: q = coefficient·√(pressure head)
 
   double DemandAt(double time) const;
+  // s: the first time after `time` at which DemandAt or DependsOnHead may answer otherwise.
+  double NextChangeAfter(double time) const;
   // Whether the draw changes with the head at `time`: an orifice, an emitter, an open burst.
   bool DependsOnHead(double time) const;
   moc::Draw At(double time, double head) const;
@@ -48,6 +50,8 @@ class DrawingJunction final : public moc::Element {
   bool SteadyPasses(double) const override { return true; }
   std::optional<double> SolveAtCavity(double time, std::span<const moc::PipeEnd> ends, double head,
                                       std::span<double> flows) const override;
+  // Plain while its demand is fixed and no burst has opened: up to the demand's next change.
+  moc::PlainBalance PlainBalanceAt(double time) const override;
   bool Accepts(int end_count) const override { return end_count >= 1; }
   const char* Name() const override;
 
