@@ -30,7 +30,11 @@ struct Bore {
   Bore() = default;
   Bore(const Liquid& liquid, double diameter, double roughness);
   double Reynolds(double flow) const {
-    return std::fmax(std::fmax(std::fabs(flow), least_flow) * reynolds_per_flow, kLeastReynolds);
+    // std::fmax's answers (a NaN flow counts as the floor) by comparisons the compiler inlines:
+    // the engine takes this at every section and step.
+    const double floored = std::fabs(flow) > least_flow ? std::fabs(flow) : least_flow;
+    const double reynolds = floored * reynolds_per_flow;
+    return reynolds > kLeastReynolds ? reynolds : kLeastReynolds;
   }
 };
 
