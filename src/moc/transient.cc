@@ -37,6 +37,7 @@ Transient::Transient(Network network, const GridSettings& settings, const Physic
     terms.last = cut.first_section + cut.reaches;
     const double area = terms.bore.area;
     terms.b = cut.adjusted_wave_speed / (kGravity * area);
+    terms.half_over_b = 0.5 / terms.b;
     terms.reach_loss = pipe.length / cut.reaches / (2 * kGravity * pipe.diameter * area * area);
     const double z_in = network_.nodes[pipe.from_node].elevation;
     const double z_out = network_.nodes[pipe.to_node].elevation;
@@ -204,7 +205,7 @@ void Transient::AdvancePipes() {
     const auto friction_at = [&pipe](double q) {
       return pipe.reach_loss * FrictionFactor(pipe.bore, pipe.bore.Reynolds(q)) * q * std::fabs(q);
     };
-    for (int64_t s = pipe.first; s <= pipe.last; ++s) {
+    const auto characteristics = [&](int64_t s) {
       const double q = flow[s];
       const double friction = friction_at(q);
       cp[s] = head[s] + b * q - friction;
@@ -225,20 +226,28 @@ void Transient::AdvancePipes() {
         cm[s] += UnsteadyFrictionHead(pipe.b_k, q_arriving, q_arriving - previous_arriving[s],
                                       arriving[ahead + 1] - flow[ahead]);
       }
-    }
-    const double half_over_b = 0.5 / b;
-    for (int64_t s = pipe.first + 1; s < pipe.last; ++s) {
+    };
+    const double half_over_b = pipe.half_over_b;
+    const auto interior = [&](int64_t s) {
       const double h = 0.5 * (cp[s - 1] + cm[s + 1]);
       const double vapour = VapourHead(elevation[s]);
       if constexpr (kCavities) {
         if (section_cavity_[s] > 0 || h < vapour) {
           AdvanceSectionCavity(static_cast<int>(p), s, cp[s - 1], cm[s + 1]);
-          continue;
+          return;
         }
         next_upstream_flow_[s] = (cp[s - 1] - cm[s + 1]) * half_over_b;
       }
       new_head[s] = !kCavities && h < vapour ? vapour : h;
       new_flow[s] = (cp[s - 1] - cm[s + 1]) * half_over_b;
+    };
+    // One pass along the pipe: an interior section as soon as the characteristics of both its
+    // neighbours are known, so that a pipe of a few reaches is not two loops' work.
+    characteristics(pipe.first);
+    characteristics(pipe.first + 1);
+    for (int64_t s = pipe.first + 2; s <= pipe.last; ++s) {
+      characteristics(s);
+      interior(s - 1);
     }
   }
 }

@@ -79,6 +79,7 @@ class Transient {
   struct PipeTerms {
     int64_t first = 0, last = 0;  // sections
     double b = 0;                 // s/m²
+    double half_over_b = 0;       // m²/s: 0.5/b
     double reach_loss = 0;        // Δx/(2g·D·A²): R = λ·reach_loss
     double b_k = 0;               // B times Vardy and Brown's k at the start's flow
     Bore bore;
