@@ -67,7 +67,7 @@ Transient::Transient(Network network, const GridSettings& settings, const Physic
     EndTerms& end = end_terms_[e];
     end.outlet = ends_[e].outlet;
     end.section = end.outlet ? pipe.last : pipe.first;
-    end.foot = end.outlet ? pipe.last - 1 : pipe.first + 1;
+    end.foot = end.outlet ? pipe.last - 1 : grid_.section_count + pipe.first + 1;
     end.b = pipe.b;
     end.vapour = VapourHead(section_elevation_[end.section]);
   }
@@ -94,8 +94,7 @@ Transient::Transient(Network network, const GridSettings& settings, const Physic
     state->flow.assign(sections, 0);
     state->node_head.assign(node_count, 0);
   }
-  c_plus_.assign(sections, 0);
-  c_minus_.assign(sections, 0);
+  characteristics_.assign(2 * sections, 0);
   const bool cavities = physics_.cavitation == CavitationModel::kVapourCavities;
   if (physics_.friction == FrictionModel::kUnsteady) {
     previous_flow_.assign(sections, 0);
@@ -197,8 +196,8 @@ void Transient::AdvancePipes() {
   const double* elevation = section_elevation_.data();
   double* new_head = next_.head.data();
   double* new_flow = next_.flow.data();
-  double* cp = c_plus_.data();
-  double* cm = c_minus_.data();
+  double* cp = characteristics_.data();
+  double* cm = cp + state_.head.size();
   for (size_t p = 0; p < terms_.size(); ++p) {
     const PipeTerms& pipe = terms_[p];
     const double b = pipe.b;
@@ -291,14 +290,13 @@ void Transient::AdvanceNodes() {
 }
 
 bool Transient::AdvancePlainNode(size_t node, double outflow) {
-  const double* cp = c_plus_.data();
-  const double* cm = c_minus_.data();
+  const double* characteristic = characteristics_.data();
   const EndTerms* first = end_terms_.data() + node_first_end_[node];
   const EndTerms* last = end_terms_.data() + node_first_end_[node + 1];
   const NodeTerms& terms = node_terms_[node];
   double weighted = 0;
   for (const EndTerms* end = first; end != last; ++end) {
-    weighted += (end->outlet ? cp[end->foot] : cm[end->foot]) / end->b;
+    weighted += characteristic[end->foot] / end->b;
   }
   const double head = (weighted - outflow) / terms.conductance;
   const bool cavities = physics_.cavitation == CavitationModel::kVapourCavities;
@@ -306,7 +304,7 @@ bool Transient::AdvancePlainNode(size_t node, double outflow) {
   double* new_head = next_.head.data();
   double* new_flow = next_.flow.data();
   for (const EndTerms* end = first; end != last; ++end) {
-    const double known = end->outlet ? cp[end->foot] : cm[end->foot];
+    const double known = characteristic[end->foot];
     const double q = (known - head) / end->b;
     const double end_head = known - end->b * q;
     // With the floor, an end section below the vapour's head is the element's to hold.
@@ -323,8 +321,6 @@ void Transient::AdvanceElementNode(size_t n, double t) {
   const double* flow = state_.flow.data();
   double* new_head = next_.head.data();
   double* new_flow = next_.flow.data();
-  const double* cp = c_plus_.data();
-  const double* cm = c_minus_.data();
   const bool cavities = physics_.cavitation == CavitationModel::kVapourCavities;
   const int first = node_first_end_[n];
   const int count = node_first_end_[n + 1] - first;
@@ -333,16 +329,11 @@ void Transient::AdvanceElementNode(size_t n, double t) {
     const EndTerms& terms = end_terms_[first + k];
     PipeEnd& arriving = end_work_[k];
     arriving.b = terms.b;
-    if (end.outlet) {
-      arriving.known = cp[terms.foot];
-      arriving.loss = network_.pipes[end.pipe].fittings.empty()
-                          ? 0
-                          : FittingsLossCoefficient(network_.liquid, network_.pipes[end.pipe],
-                                                    flow[terms.section]);
-    } else {
-      arriving.known = cm[terms.foot];
-      arriving.loss = 0;
-    }
+    arriving.known = characteristics_[terms.foot];
+    const Pipe& pipe = network_.pipes[end.pipe];
+    arriving.loss = end.outlet && !pipe.fittings.empty()
+                        ? FittingsLossCoefficient(network_.liquid, pipe, flow[terms.section])
+                        : 0;
   }
   const std::span<const PipeEnd> ends(end_work_.data(), count);
   NodeAnswer answer{0, std::span<double>(flow_work_.data(), count)};

@@ -91,9 +91,11 @@ class Transient {
   // What a step needs of a pipe end at its node, beside EndAt, worked out once.
   struct EndTerms {
     int64_t section = 0;  // the pipe's end section
-    int64_t foot = 0;     // the section whose characteristic arrives: the end section's neighbour
-    double b = 0;         // s/m², the pipe's
-    double vapour = 0;    // m: the end section's vapour head
+    // The arriving characteristic in characteristics_: the C⁺ of the outlet's neighbour, or the
+    // C⁻ of the inlet's.
+    int64_t foot = 0;
+    double b = 0;       // s/m², the pipe's
+    double vapour = 0;  // m: the end section's vapour head
     bool outlet = false;
   };
   struct NodeTerms {
@@ -133,7 +135,8 @@ class Transient {
   std::vector<double> section_elevation_;
   LineState state_;
   LineState next_;
-  std::vector<double> c_plus_, c_minus_;
+  // Per section its C⁺, then per section its C⁻, so that a node finds either by one index.
+  std::vector<double> characteristics_;
   // Unsteady friction: the flows of the time level before the state's.
   std::vector<double> previous_flow_, previous_upstream_flow_;
   // Vapour cavities: per section the flow from upstream (both time levels), the volumes.
