@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -229,6 +230,80 @@ TEST(NetworkTransientTest, TrippedPumpStopsBehindItsCheckValve) {
   }
   EXPECT_GE(least, 0);
   EXPECT_LT(pump->flow(), 1e-9);
+}
+
+// An element that answers as the one it holds but never says that its node is a plain balance,
+// so that the engine asks it at every step.
+class AskedAtEveryStep final : public moc::Element {
+ public:
+  explicit AskedAtEveryStep(std::unique_ptr<moc::Element> held) : held_(std::move(held)) {}
+  void Solve(double time, std::span<const moc::PipeEnd> ends, moc::NodeAnswer& answer) override {
+    held_->Solve(time, ends, answer);
+  }
+  std::optional<double> SteadyHeldHead(double time) const override {
+    return held_->SteadyHeldHead(time);
+  }
+  double SteadyHeadLoss(double time, double flow) const override {
+    return held_->SteadyHeadLoss(time, flow);
+  }
+  bool SteadyPasses(double time) const override { return held_->SteadyPasses(time); }
+  std::optional<double> SolveAtCavity(double time, std::span<const moc::PipeEnd> ends, double head,
+                                      std::span<double> flows) const override {
+    return held_->SolveAtCavity(time, ends, head, flows);
+  }
+  bool Accepts(int end_count) const override { return held_->Accepts(end_count); }
+  const char* Name() const override { return held_->Name(); }
+
+ private:
+  std::unique_ptr<moc::Element> held_;
+};
+
+// A valve shut at once before a small loop drops its junctions to the vapour's head, while a
+// demand changes and a burst opens: the engine, which solves a junction of a fixed demand itself,
+// gives every section's and node's value at every step to the last bit as the elements do, with
+// the floor and with vapour cavities.
+TEST(NetworkTransientTest, JunctionsSolvedByTheEngineAnswerAsTheirElements) {
+  const std::string loop =
+      "[OPTIONS]\nUNITS LPS\nHEADLOSS H-W\n[JUNCTIONS]\nJV 0 0\nJA 0 2\nJB 3 1\nJC 1 1\nJD 2 1\n"
+      "[RESERVOIRS]\nR1 30\nR2 0\n[PIPES]\nP1 JV JA 300 200 110\nP2 JA JB 200 150 110\n"
+      "P3 JA JC 250 150 110\nP4 JB JD 200 150 110\nP5 JC JD 180 150 110\nP6 JD R2 400 200 110\n"
+      "[VALVES]\nV1 R1 JV 200 TCV 1\n[END]\n";
+  const NetworkModel model = ReadNetworkFile(loop, "net.inp");
+  const SteadyState steady = SolveSteadyState(model);
+  for (const bool cavities : {false, true}) {
+    SCOPED_TRACE(cavities ? "vapour cavities" : "the floor");
+    TransientOptions options;
+    options.vapour_cavities = cavities;
+    options.events = {{TransientEvent::Kind::kValve, "V1", 0.5, 0, 0},
+                      {TransientEvent::Kind::kDemand, "JB", 1, 0, 0.005},
+                      {TransientEvent::Kind::kBurst, "JC", 1.5, 0, 1e-4}};
+    moc::PhysicsSettings physics;
+    if (cavities) physics.cavitation = moc::CavitationModel::kVapourCavities;
+    TransientNetwork solved_here = BuildTransientNetwork(model, steady, options);
+    TransientNetwork asked = BuildTransientNetwork(model, steady, options);
+    for (moc::Node& node : asked.network.nodes) {
+      node.element = std::make_unique<AskedAtEveryStep>(std::move(node.element));
+    }
+    moc::Transient engine(std::move(solved_here.network), {}, physics);
+    moc::Transient reference(std::move(asked.network), {}, physics);
+    engine.Start(SteadyStartState(solved_here, engine));
+    reference.Start(SteadyStartState(asked, reference));
+    double least_pressure_head = HUGE_VAL;
+    while (engine.time() < 6) {
+      engine.Step();
+      reference.Step();
+      ASSERT_TRUE(std::ranges::equal(engine.heads(), reference.heads())) << engine.time();
+      ASSERT_TRUE(std::ranges::equal(engine.flows(), reference.flows())) << engine.time();
+      ASSERT_TRUE(std::ranges::equal(engine.node_heads(), reference.node_heads())) << engine.time();
+      for (size_t n = 0; n < engine.network().nodes.size(); ++n) {
+        least_pressure_head = std::min(
+            least_pressure_head, engine.node_heads()[n] - engine.network().nodes[n].elevation);
+      }
+    }
+    // The vapour's head was reached, where the engine leaves the node to its element.
+    const double vapour_head = physics.vapour_pressure / engine.network().liquid.SpecificWeight();
+    EXPECT_LT(least_pressure_head, vapour_head + 1e-9);
+  }
 }
 
 TEST(NetworkTransientTest, RefusesWhatTheTransientCannotTake) {
