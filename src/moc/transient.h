@@ -4,8 +4,10 @@
 // B = a/(g·A) and R·Q|Q| the friction of one reach at the flow of the time level before
 // (quasi-steady), with Brunone's term where the friction is unsteady (unsteady_friction.h).
 // Interior sections take both; at a node the element decides with the characteristics of its
-// pipe ends. Where the head would fall below the vapour pressure's, the floor holds it there, or
-// a cavity opens (physics_settings.h).
+// pipe ends, but where the element says its node is a plain mass balance (PlainBalance) the
+// engine solves it alone, to the same floats, to spare a call at every node and step. Where the
+// head would fall below the vapour pressure's, the floor holds it there, or a cavity opens
+// (physics_settings.h).
 //
 // A cavity at a section holds the head at the vapour head H_v and parts the section's flow in
 // two: Q_u = (C_P − H_v)/B arrives from upstream, Q = (H_v − C_M)/B leaves downstream (the
