@@ -177,7 +177,8 @@ moc::LineState RestState(const moc::Transient& engine, const MocLine& line,
   double along = 0;  // in the segment, to the pipe's inlet
   for (size_t p = 0; p < network.pipes.size(); ++p) {
     const int i = line.origins[p].segment;
-    if (line.origins[p].piece == 1) along = 0;
+    // A device's node may cut a piece in two: the segment begins where its first pipe does.
+    if (p == 0 || line.origins[p - 1].segment != i) along = 0;
     const moc::PipeGrid& cut = grid.pipes[p];
     for (int64_t s = cut.first_section; s <= cut.first_section + cut.reaches; ++s) {
       const double share =
@@ -266,6 +267,8 @@ moc::GridSettings MocGridSettings(const moc::Network& network, const StudySettin
 MocRun RunMoc(const Options& options, const StudyLine& segments, pipesurge::Model& m,
               double sample_interval, solver::RunObserver* progress) {
   MocLine line = MakeMocLine(segments, m, options);
+  std::optional<LineDevices> devices;
+  if (options.devices) devices = PlaceStudyDevices(line, *options.devices, options.settings);
   const moc::GridSettings grid_settings = MocGridSettings(line.network, options.settings);
   std::vector<double> lengths;
   for (const moc::Pipe& pipe : line.network.pipes) lengths.push_back(pipe.length);
@@ -294,12 +297,16 @@ MocRun RunMoc(const Options& options, const StudyLine& segments, pipesurge::Mode
   m.SampleCount = 0;
   StudyFollower follower(engine, line, m, run.final_state_rows, sample_interval, progress,
                          run.envelope);
+  std::optional<DeviceFollower> device_follower;
+  moc::RunObserver* observer = &follower;
+  if (devices) observer = &device_follower.emplace(engine, *devices, sample_interval, follower);
   if (options.settings.SteadyStart()) {
-    moc::StartFromSteadyFlow(engine, &follower);
+    moc::StartFromSteadyFlow(engine, observer);
   } else {
-    engine.Start(RestState(engine, line, segments), &follower);
+    engine.Start(RestState(engine, line, segments), observer);
   }
-  engine.Run(double{m.RunSetting[2]} - m.RunSetting[1], &follower);
+  engine.Run(double{m.RunSetting[2]} - m.RunSetting[1], observer);
+  if (device_follower) run.devices = device_follower->Finish();
 
   study::LineFacts& facts = run.facts;
   double travel = 0;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "batch/device_series.h"
 #include "batch/moc_line.h"
 #include "batch/options.h"
 #include "batch/study_line.h"
@@ -31,6 +32,7 @@ struct MocRun {
   std::vector<int> final_state_rows;
   // With vapour cavities (--cavitation dvcm): every cavity of the run, in the order they opened.
   std::optional<std::vector<moc::Cavity>> cavities;
+  std::optional<DeviceSeries> devices;  // with --devices
 };
 
 // The engine's physics from the study's settings: --friction and --cavitation.

@@ -9,10 +9,12 @@
 #include <limits>
 #include <memory>
 
+#include "batch/moc_devices.h"
 #include "batch/option_values.h"
 #include "batch/pipeline_table.h"
 #include "batch/run_limits.h"
 #include "batch/usage_error.h"
+#include "console/error.h"
 #include "console/message_catalog.h"
 #include "study/texts.h"
 #include "textio/number_syntax.h"
@@ -245,6 +247,22 @@ SweepAxis ParseSweep(std::string_view text) {
   }
   SweepAxis axis;
   axis.parameter = FindSwept(text.substr(0, equals));
+  if (axis.parameter < 0 && IsDeviceValueName(text.substr(0, equals))) {
+    axis.parameter = kDeviceValueAxis;
+    axis.device_value = text.substr(0, equals);
+    try {
+      axis.values = ExpandValueList(text.substr(equals + 1));
+    } catch (const UsageError& error) {
+      throw UsageError("--sweep " + Quoted(text) + ": " + error.what(), error.hint());
+    }
+    for (const std::string& value : axis.values) {
+      if (const auto problem = NumberTextProblem(value)) {
+        throw UsageError(console::LocalizedFormat("--sweep %s: value %s: %s", Quoted(text).c_str(),
+                                                  Quoted(value).c_str(), problem->c_str()));
+      }
+    }
+    return axis;
+  }
   if (axis.parameter < 0) {
     throw UsageError(
         console::LocalizedFormat("--sweep %s: unknown parameter %s", Quoted(text).c_str(),
@@ -310,6 +328,45 @@ void CheckPipeline(Options& options) {
   options.pipeline = std::move(table);
 }
 
+// The devices' table read, and every value that a run gives one of its columns tried on it.
+void CheckDevices(Options& options) {
+  const StudySettings& settings = options.settings;
+  const bool devices = settings.Given(Setting::kDevices);
+  std::vector<std::string> named;  // each value of a device's column, as the command line has it
+  for (const auto& [name, value] : settings.device_values) named.push_back("--" + name);
+  for (const SweepAxis& axis : options.sweep) {
+    if (axis.parameter == kDeviceValueAxis) named.push_back("--sweep " + axis.device_value);
+  }
+  if (!devices) {
+    if (named.empty()) return;
+    throw UsageError(console::LocalizedFormat(
+        "%s sets a device's column: the devices come from --devices FILE", named[0].c_str()));
+  }
+  if (!settings.MocEngine()) {
+    throw UsageError(console::Localized(
+        "--devices belongs to --engine moc: the devices are elements of the characteristics "
+        "engine, and the lumped engine's segments have none"));
+  }
+  options.devices = ReadStudyDevices(*settings.given[static_cast<int>(Setting::kDevices)]);
+  try {
+    DevicesOfRun(*options.devices, settings);
+  } catch (const console::Error& error) {
+    throw UsageError(std::string("--") + error.what());
+  }
+  for (const SweepAxis& axis : options.sweep) {
+    if (axis.parameter != kDeviceValueAxis) continue;
+    for (const std::string& value : axis.values) {
+      StudySettings scenario = settings;
+      scenario.device_values.emplace_back(axis.device_value, value);
+      try {
+        DevicesOfRun(*options.devices, scenario);
+      } catch (const console::Error& error) {
+        throw UsageError(std::string("--sweep ") + error.what());
+      }
+    }
+  }
+}
+
 // Settings that exclude each other, and the tables read (before anything is computed).
 void CheckSettings(Options& options) {
   const bool valve_table = options.settings.Given(Setting::kValveTable);
@@ -355,6 +412,7 @@ void CheckSettings(Options& options) {
                       console::Translatable("the inlet pressure file"), -kLargest, kLargest,
                       kPascalsPerKilopascal);
   }
+  CheckDevices(options);
 }
 
 // A network run: its own options only with --network, and none of the segment line's.
@@ -415,17 +473,21 @@ void CheckNetworkRun(Options& options) {
 
 void CheckComplete(const Options& options) {
   for (const SweepAxis& axis : options.sweep) {
-    const char* name = SweepName(axis.parameter);
+    const std::string name = AxisName(axis);
     const int setting = SettingIndex(axis.parameter);
-    const bool given = IsEventField(axis.parameter) ? false
-                       : setting < 0                ? options.parameters[axis.parameter].has_value()
-                                                    : options.settings.given[setting].has_value();
+    bool given = false;
+    if (axis.parameter == kDeviceValueAxis) {
+      for (const auto& value : options.settings.device_values) given = given || value.first == name;
+    } else if (!IsEventField(axis.parameter)) {
+      given = setting < 0 ? options.parameters[axis.parameter].has_value()
+                          : options.settings.given[setting].has_value();
+    }
     if (given) {
       throw UsageError(console::LocalizedFormat("%s is given both as --%s and in --sweep",
-                                                Quoted(name).c_str(), name));
+                                                Quoted(name).c_str(), name.c_str()));
     }
     for (const SweepAxis& other : options.sweep) {
-      if (&other != &axis && other.parameter == axis.parameter) {
+      if (&other != &axis && AxisName(other) == name) {
         throw UsageError(
             console::LocalizedFormat("%s is swept in two --sweep", Quoted(name).c_str()),
             console::Localized("the values of one parameter are written as one list: close=5,6,7"));
@@ -596,6 +658,15 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
         throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + *problem);
       }
       SetOnce(options.settings.given[k], value, name);
+    } else if (name.starts_with("--") && IsDeviceValueName(name.substr(2))) {
+      const std::string_view value = reader.Value();
+      if (const auto problem = NumberTextProblem(value)) {
+        throw UsageError(Quoted(name) + " " + Quoted(value) + ": " + *problem);
+      }
+      for (const auto& set : options.settings.device_values) {
+        if (set.first == name.substr(2)) throw TwiceGiven(name);
+      }
+      options.settings.device_values.emplace_back(name.substr(2), value);
     } else if (name.starts_with("-") && name.size() > 1) {
       throw UsageError(console::LocalizedFormat("unknown option %s", Quoted(name).c_str()));
     } else {
@@ -668,6 +739,10 @@ const char* SweepName(int index) {
   }
   const int setting = SettingIndex(index);
   return setting < 0 ? kParameters[index].option : kSettings[setting].option;
+}
+
+std::string AxisName(const SweepAxis& axis) {
+  return axis.parameter == kDeviceValueAxis ? axis.device_value : SweepName(axis.parameter);
 }
 
 std::string HelpText() {

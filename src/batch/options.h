@@ -13,6 +13,7 @@
 #include "batch/study_settings.h"
 #include "driver/parameter_dialog.h"
 #include "driver/parameter_table.h"
+#include "moc/device_table.h"
 #include "model/study.h"
 
 namespace batch {
@@ -22,10 +23,17 @@ using Answers = std::array<std::string, driver::kParameterCount>;
 
 // One swept parameter or study setting and its values (texts), in the order given.
 struct SweepAxis {
-  // A parameter's index in the dialog's order, or kParameterCount + a setting's index.
+  // A parameter's index in the dialog's order, or kParameterCount + a setting's index, or
+  // kDeviceValueAxis.
   int parameter = 0;
   std::vector<std::string> values;
+  std::string device_value =
+      {};  // with kDeviceValueAxis: the device's column, vessel1.gas_volume_m3
 };
+inline constexpr int kDeviceValueAxis = -1;
+
+// The axis's name in --sweep and in a scenario's folder: SweepName or the device's column.
+std::string AxisName(const SweepAxis& axis);
 
 // What a sweep index names: the option without "--".
 const char* SweepName(int index);
@@ -68,6 +76,7 @@ struct Options {
   pipesurge::TimeTable valve_table;   // read from --valve-table (opening over s); else empty
   pipesurge::TimeTable supply_table;  // read from --supply-table (Pa over s); else empty
   std::shared_ptr<const PipelineTable> pipeline;  // read from --pipeline; else none
+  std::optional<moc::DeviceTable> devices;        // read from --devices
   std::vector<SweepAxis> sweep;                   // empty: one run
   int jobs = 0;                                   // 0: as many as processors are available
   // The run's figures: the pipe's pressure class (kPa, as given), and no summary printed.

@@ -268,6 +268,7 @@ std::string RunRecordJson(const Options& options, const Answers& answers,
   WriteSampledPlaces(json, envelope);
   WriteGrid(json, moc);
   WriteCavities(json, moc);
+  WriteDevices(json, moc != nullptr && moc->devices ? &*moc->devices : nullptr);
   json.EndObject();
   return json.Text();
 }

@@ -23,7 +23,8 @@ namespace batch {
 // "grid" is the characteristics engine's (null for the lumped engine): its step, its sections
 // and each pipe's reaches and wave speed with its adjustment; "cavities" the vapour cavities of a
 // moc run with --cavitation dvcm (null otherwise): their count, the largest and the 100 collapses
-// with the highest pressure after them, in the order of time.
+// with the highest pressure after them, in the order of time; "devices" those of --devices (null
+// without): each one's name, kind, place, columns and extremes (batch/device_series.h).
 // The "settings" object: what the run used, the end time and the step as the engine kept them,
 // the other numbers as given or by default, a table's file, the words.
 void WriteSettings(textio::JsonWriter& json, const StudySettings& settings, float start, float end,

@@ -259,6 +259,7 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
   commit.Add("RUN.json")
       .Write(RunRecordJson(options, answers, *model, figures, line, moc_run ? &*moc_run : nullptr,
                            PIPESURGE_VERSION));
+  if (moc_run && moc_run->devices) commit.Add("DEVICES.csv").Write(DevicesCsv(*moc_run->devices));
   if (options.csv) {
     commit.Add("REZULT.csv").Write(RezultCsv(*model));
     commit.Add("AUDAR.csv").Write(AudarCsv(*model));
@@ -272,6 +273,7 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
     shown = SweepRow(LastComponent(out), "ok", answers, &summary, settings);
   } else if (!options.quiet) {
     shown = study::SummaryText(figures, line.node_count());
+    if (moc_run && moc_run->devices) shown += DeviceSummaryText(*moc_run->devices);
   }
   if (shown.empty()) return;
   if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||

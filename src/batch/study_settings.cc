@@ -64,7 +64,7 @@ bool StudySettings::AnyGiven() const {
   for (const auto& value : given) {
     if (value) return true;
   }
-  return false;
+  return !device_values.empty();
 }
 
 double StudySettings::Number(Setting s) const {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/message_catalog.h"
 #include "model/study.h"
@@ -30,8 +32,9 @@ enum class Setting {
   kCavitation,
   kPipeline,
   kDx,
+  kDevices,
 };
-inline constexpr int kSettingCount = 15;
+inline constexpr int kSettingCount = 16;
 
 // What a setting's value is, and so whether a sweep can take it.
 enum class SettingKind {
@@ -104,6 +107,9 @@ inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
     {"dx", "dx_m", console::Translatable("m"),
      console::Translatable("moc: the longest reach (instead of --reaches)"), SettingKind::kPositive,
      nullptr},
+    {"devices", "devices", console::Translatable("FILE"),
+     console::Translatable("moc: the devices on the line, a row each (README, Devices)"),
+     SettingKind::kFile, nullptr},
 }};
 
 // The settings that only the characteristics engine reads.
@@ -130,6 +136,9 @@ inline bool Sweepable(const SettingRow& row) {
 // they come to. This is what a run's records read of its scenario.
 struct StudySettings {
   std::array<std::optional<std::string>, kSettingCount> given;
+  // A device's column set by its name (vessel1.gas_volume_m3) and value, given or swept, in the
+  // order given: they go after the settings wherever those are recorded.
+  std::vector<std::pair<std::string, std::string>> device_values;
 
   bool Given(Setting s) const { return given[static_cast<int>(s)].has_value(); }
   bool AnyGiven() const;

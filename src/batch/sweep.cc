@@ -41,8 +41,12 @@ std::vector<Scenario> Scenarios(const std::vector<SweepAxis>& axes) {
       for (const std::string& value : axis.values) {
         Scenario next = s;
         if (!next.folder.empty()) next.folder += ',';
-        next.folder += std::string(SweepName(axis.parameter)) + '=' + value;
-        next.values.emplace_back(axis.parameter, value);
+        next.folder += AxisName(axis) + '=' + value;
+        if (axis.parameter == kDeviceValueAxis) {
+          next.device_values.emplace_back(axis.device_value, value);
+        } else {
+          next.values.emplace_back(axis.parameter, value);
+        }
         grown.push_back(std::move(next));
       }
     }
@@ -67,6 +71,9 @@ std::vector<std::string> SweepRunArguments(const Options& options) {
                        {std::string("--") + kSettings[k].option, *options.settings.given[k]});
     }
   }
+  for (const auto& [name, value] : options.settings.device_values) {
+    arguments.insert(arguments.end(), {"--" + name, value});
+  }
   if (options.csv) arguments.push_back("--csv");
   if (options.rating) arguments.insert(arguments.end(), {"--rating", *options.rating});
   for (std::string& argument : NetworkRunArguments(options.network)) {
@@ -79,6 +86,9 @@ std::vector<std::string> ScenarioOwnArguments(const Options& options, const Scen
   std::vector<std::string> arguments;
   for (const auto& [parameter, value] : scenario.values) {
     arguments.insert(arguments.end(), {std::string("--") + SweepName(parameter), value});
+  }
+  for (const auto& [name, value] : scenario.device_values) {
+    arguments.insert(arguments.end(), {"--" + name, value});
   }
   arguments.insert(
       arguments.end(),
@@ -99,6 +109,7 @@ StudySettings ScenarioSettings(const Options& options, const Scenario& scenario)
   for (const auto& [index, value] : scenario.values) {
     if (const int setting = SettingIndex(index); setting >= 0) settings.given[setting] = value;
   }
+  for (const auto& value : scenario.device_values) settings.device_values.push_back(value);
   return settings;
 }
 

@@ -18,6 +18,7 @@ struct Scenario {
   // The values passed the number check, so the name holds only letters, digits and . + - = ,
   std::string folder;
   std::vector<std::pair<int, std::string>> values;  // (SweepAxis::parameter, value text)
+  std::vector<std::pair<std::string, std::string>> device_values;  // (column, value text)
 };
 
 // The study settings of a scenario: the sweep's own with the scenario's swept ones over them.

@@ -104,6 +104,7 @@ std::string SweepHeader(const StudySettings& settings) {
   for (int k = 0; k < kSettingCount; ++k) {
     if (settings.given[k]) header += std::string(",") + kSettings[k].csv_column;
   }
+  for (const auto& value : settings.device_values) header += ',' + textio::CsvCell(value.first);
   for (const char* column : kSweepResultColumns) header += std::string(",") + column;
   for (const char* column : kSweepWarningColumns) header += std::string(",") + column;
   return header + '\n';
@@ -121,6 +122,7 @@ std::string SweepRow(std::string_view folder, std::string_view status, const Ans
   for (const std::optional<std::string>& value : settings.given) {
     if (value) row += ',' + textio::CsvCell(*value);
   }
+  for (const auto& value : settings.device_values) row += ',' + textio::CsvCell(value.second);
   if (summary != nullptr) {
     const std::array<std::string, kSweepResultColumns.size()> results = {
         Kpa(summary->p1_max),   Kpa(summary->p1_min),   Kpa(summary->p2_max),

@@ -53,7 +53,8 @@ RunSummary Summarize(const study::Envelope& envelope, const pipesurge::Model& mo
 
 // The columns of SWEEP.csv after the folder, the status, the parameters' columns (each
 // parameter's csv_column, in the dialog's order) and a column for each study setting given or
-// swept (its csv_column, in the settings' order): RunSummary in its order.
+// swept (its csv_column, in the settings' order), then a column for each device's column given
+// or swept (its name, vessel1.gas_volume_m3, in the order given): RunSummary in its order.
 inline constexpr std::array<const char*, 9> kSweepResultColumns = {
     "p1_max_kPa", "p1_min_kPa",   "p2_max_kPa",   "p2_min_kPa",  "p3_max_kPa",
     "p3_min_kPa", "node_max_kPa", "node_min_kPa", "q1_final_l_s"};

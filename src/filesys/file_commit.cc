@@ -438,7 +438,7 @@ std::optional<std::string> FinishInFolder(int folder_fd, const std::string& fold
 bool IsCommittedName(const std::string& name) {
   static constexpr std::string_view kResultFiles[] = {
       "REZULT.BAS", "AUDAR.BAS",    "REZULT.csv",     "AUDAR.csv",   "ENVELOPE.csv", "RUN.json",
-      "SWEEP.csv",  "SWEEP.sbatch", "SWEEP.job.json", "REPORT.html", "WATCH.csv",
+      "SWEEP.csv",  "SWEEP.sbatch", "SWEEP.job.json", "REPORT.html", "WATCH.csv",    "DEVICES.csv",
   };
   for (const std::string_view known : kResultFiles) {
     if (name == known) return true;

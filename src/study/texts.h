@@ -37,6 +37,38 @@ inline constexpr const char* kWave =
 inline constexpr const char* kRatingMargin =
     console::Translatable("margin to the rating of %.1f kPa: %.1f kPa");
 
+// The devices of a characteristics run: a line each, "air vessel vessel1 at 1 180 m: gas volume
+// 0.8 … 2.3 m³, never empty", of its kind, name and chainage and its quantities' ranges.
+inline constexpr const char* kDeviceLine = console::Translatable("%s %s at %s m: %s");
+inline constexpr const char* kDeviceRange = console::Translatable("%s %s … %s %s");
+inline constexpr const char* kNeverEmpty = console::Translatable("never empty");
+inline constexpr const char* kEmptyAt = console::Translatable("empty at %.3g s");
+inline constexpr const char* kNeverShut = console::Translatable("never shut");
+inline constexpr const char* kShutAt = console::Translatable("shut at %.4g s");
+inline constexpr const char* kSpilled = console::Translatable("%.3g m³ spilled");
+inline constexpr const char* kVesselEmptied = console::Translatable(
+    "air vessel %s at %s m empty at %.3g s: it gives the line no more liquid, the gas may "
+    "enter the pipe");
+inline constexpr const char* kTankOverflowed =
+    console::Translatable("%s %s at %s m overflows: %.3g m³ spilled");
+inline constexpr const char* kTankDrained = console::Translatable(
+    "%s %s at %s m drains at %.3g s: it feeds the line no more, air may enter");
+// The quantities of the devices, with their units.
+inline constexpr const char* kOpening = console::Translatable("opening");
+inline constexpr const char* kFlow = console::Translatable("flow");
+inline constexpr const char* kSpeed = console::Translatable("speed");
+inline constexpr const char* kPumpHead = console::Translatable("head");
+inline constexpr const char* kGasVolume = console::Translatable("gas volume");
+inline constexpr const char* kGasPressure = console::Translatable("gas pressure");
+inline constexpr const char* kLevel = console::Translatable("level");
+inline constexpr const char* kReliefFlow = console::Translatable("relief flow");
+inline constexpr const char* kAirVolume = console::Translatable("air volume");
+inline constexpr const char* kCubicMetres = console::Translatable("m³");
+inline constexpr const char* kLitresPerSecond = console::Translatable("l/s");
+inline constexpr const char* kRpm = console::Translatable("rpm");
+inline constexpr const char* kMetres = console::Translatable("m");
+inline constexpr const char* kKilopascals = console::Translatable("kPa");
+
 // When standard output fails after the files are in place; the reason follows, then ")".
 inline constexpr const char* kSummaryNotShown =
     console::Translatable("standard output closed: the run's summary is not shown (");

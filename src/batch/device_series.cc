@@ -1,0 +1,345 @@
+// The devices' series of a characteristics run.
+#include "batch/device_series.h"
+
+#include <cmath>
+#include <cstdio>
+#include <variant>
+
+#include "console/message_catalog.h"
+#include "moc/air_valve.h"
+#include "moc/air_vessel.h"
+#include "moc/cavities.h"
+#include "moc/check_valve.h"
+#include "moc/one_way_tank.h"
+#include "moc/pump.h"
+#include "moc/relief_valve.h"
+#include "moc/surge_tank.h"
+#include "study/texts.h"
+#include "textio/csv.h"
+
+namespace batch {
+namespace {
+
+namespace texts = study::texts;
+
+constexpr double kLitresPerCubicMetre = 1000;
+constexpr double kPascalsPerKilopascal = 1000;
+
+// Each kind's quantities, in their columns' order: a valve's opening, then the flow, then its own.
+std::vector<DeviceQuantity> QuantitiesOf(moc::DeviceKind kind) {
+  using moc::DeviceKind;
+  const DeviceQuantity opening{"open", texts::kOpening, "", false};
+  const DeviceQuantity flow{"flow_l_s", texts::kFlow, texts::kLitresPerSecond, true};
+  const DeviceQuantity level{"level_m", texts::kLevel, texts::kMetres, true};
+  DeviceQuantity side_flow = flow;  // of a device beside the line: shown by its state instead
+  side_flow.in_summary = false;
+  switch (kind) {
+    case DeviceKind::kCheckValve:
+      return {opening, flow};
+    case DeviceKind::kPump:
+      return {{"speed_rpm", texts::kSpeed, texts::kRpm, true},
+              flow,
+              {"head_m", texts::kPumpHead, texts::kMetres, true}};
+    case DeviceKind::kAirVessel:
+      return {{"gas_volume_m3", texts::kGasVolume, texts::kCubicMetres, true},
+              {"gas_pressure_kPa", texts::kGasPressure, texts::kKilopascals, false},
+              {"level_m", texts::kLevel, texts::kMetres, false},
+              side_flow};
+    case DeviceKind::kSurgeTank:
+    case DeviceKind::kOneWayTank:
+      return {level, side_flow};
+    case DeviceKind::kReliefValve:
+      return {opening, {"relief_flow_l_s", texts::kReliefFlow, texts::kLitresPerSecond, true}};
+    case DeviceKind::kAirValve:
+      return {{"air_volume_m3", texts::kAirVolume, texts::kCubicMetres, true}};
+    case DeviceKind::kInlineValve:
+      return {flow};
+  }
+  return {};
+}
+
+// A number of the summary: three digits, a larger one whole in groups ("2 900").
+std::string Shown(double value) {
+  if (std::fabs(value) >= 1000) return moc::Grouped(value);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", value == 0 ? 0.0 : value);
+  return text;
+}
+
+std::string Place(const DeviceFacts& device) { return moc::Grouped(device.chainage); }
+
+}  // namespace
+
+DeviceFollower::DeviceFollower(const moc::Transient& engine, const LineDevices& devices,
+                               double sample_interval, moc::RunObserver& next)
+    : engine_(engine), sample_interval_(sample_interval), next_(next) {
+  const moc::Network& network = engine.network();
+  const moc::Grid& grid = engine.grid();
+  for (size_t d = 0; d < devices.table.devices.size(); ++d) {
+    const moc::Device& device = devices.table.devices[d];
+    const size_t node = static_cast<size_t>(devices.placed.device_node[d]);
+    Probe probe{network.nodes[node].element.get(), &device, node, std::nullopt, std::nullopt};
+    // The placed line's pipe k runs from node k to node k + 1.
+    if (node > 0) {
+      const moc::PipeGrid& before = grid.pipes[node - 1];
+      probe.arriving = static_cast<size_t>(before.first_section + before.reaches);
+    }
+    if (node < network.pipes.size()) {
+      probe.leaving = static_cast<size_t>(grid.pipes[node].first_section);
+    }
+    probes_.push_back(probe);
+    DeviceFacts facts;
+    facts.name = device.name;
+    facts.kind = device.kind();
+    facts.label = probe.element->Name();
+    facts.chainage = devices.placed.device_chainage[d];
+    facts.node = static_cast<int>(node) + 1;
+    facts.envelope_node = static_cast<int>(probe.arriving.value_or(0)) + 1;
+    facts.cells = device.cells;
+    facts.quantities = QuantitiesOf(device.kind());
+    series_.devices.push_back(std::move(facts));
+  }
+}
+
+void DeviceFollower::Read(const moc::StepView& view, bool start) {
+  values_.clear();
+  const double specific_weight = engine_.network().liquid.SpecificWeight();
+  for (const Probe& probe : probes_) {
+    const double arriving = probe.arriving ? view.flow[*probe.arriving] : 0;
+    const double leaving = probe.leaving ? view.flow[*probe.leaving] : 0;
+    const double into_device = (arriving - leaving) * kLitresPerCubicMetre;
+    const double through = leaving * kLitresPerCubicMetre;
+    const double node_head = view.node_head[probe.node];
+    const double elevation = engine_.network().nodes[probe.node].elevation;
+    // Before the first step an element that takes its start from the line has not seen it yet.
+    switch (probe.device->kind()) {
+      case moc::DeviceKind::kCheckValve: {
+        const auto& valve = static_cast<const moc::CheckValve&>(*probe.element);
+        values_.insert(values_.end(), {valve.opening(), through});
+        break;
+      }
+      case moc::DeviceKind::kPump: {
+        const auto& pump = static_cast<const moc::Pump&>(*probe.element);
+        const auto& parameters = std::get<moc::PumpParameters>(probe.device->parameters);
+        const double head =
+            start ? pump.HeadAt(pump.speed_rpm() / parameters.rated_speed_rpm, leaving)
+                  : pump.head();
+        values_.insert(values_.end(), {pump.speed_rpm(), through, head});
+        break;
+      }
+      case moc::DeviceKind::kAirVessel: {
+        const auto& vessel = static_cast<const moc::AirVessel&>(*probe.element);
+        const auto& parameters = std::get<moc::AirVesselParameters>(probe.device->parameters);
+        double gauge = vessel.gas_pressure() - parameters.atmosphere_pa;
+        if (start) {
+          gauge = parameters.gas_pressure_pa.value_or(specific_weight *
+                                                      (node_head - elevation - parameters.level_m));
+        }
+        values_.insert(values_.end(), {vessel.gas_volume(), gauge / kPascalsPerKilopascal,
+                                       vessel.level(), into_device});
+        break;
+      }
+      case moc::DeviceKind::kSurgeTank:
+      case moc::DeviceKind::kOneWayTank: {
+        const bool surge = probe.device->kind() == moc::DeviceKind::kSurgeTank;
+        const moc::TankLevel& tank =
+            surge ? static_cast<const moc::SurgeTank&>(*probe.element).tank()
+                  : static_cast<const moc::OneWayTank&>(*probe.element).tank();
+        std::optional<double> given;
+        if (surge) {
+          given = std::get<moc::SurgeTankParameters>(probe.device->parameters).level_m;
+        } else {
+          given = std::get<moc::OneWayTankParameters>(probe.device->parameters).level_m;
+        }
+        values_.insert(values_.end(),
+                       {start ? given.value_or(node_head) : tank.level(), into_device});
+        break;
+      }
+      case moc::DeviceKind::kReliefValve: {
+        const auto& valve = static_cast<const moc::ReliefValve&>(*probe.element);
+        values_.insert(values_.end(), {valve.opening(), valve.flow() * kLitresPerCubicMetre});
+        break;
+      }
+      case moc::DeviceKind::kAirValve:
+        values_.push_back(static_cast<const moc::AirValve&>(*probe.element).air_volume());
+        break;
+      case moc::DeviceKind::kInlineValve:
+        values_.push_back(through);
+        break;
+    }
+  }
+  size_t k = 0;
+  for (DeviceFacts& device : series_.devices) {
+    for (DeviceQuantity& q : device.quantities) {
+      const double value = values_[k++];
+      if (first_ || value < q.least) {
+        q.least = value;
+        q.least_time = view.time;
+      }
+      if (first_ || value > q.most) {
+        q.most = value;
+        q.most_time = view.time;
+      }
+      // A check valve's first quantity is its opening.
+      if (device.kind == moc::DeviceKind::kCheckValve && &q == &device.quantities.front() &&
+          !device.shut_at && value <= 0) {
+        device.shut_at = view.time;
+      }
+    }
+  }
+  first_ = false;
+  if (view.time + 1e-9 * sample_interval_ >= next_sample_) {
+    series_.times.push_back(view.time);
+    series_.samples.push_back(values_);
+    next_sample_ += sample_interval_;
+  }
+}
+
+void DeviceFollower::AtStart(const moc::StepView& start) {
+  next_.AtStart(start);
+  Read(start, true);
+}
+
+void DeviceFollower::AfterStep(const moc::StepView& step) {
+  next_.AfterStep(step);
+  Read(step, false);
+}
+
+DeviceSeries DeviceFollower::Finish() {
+  for (size_t d = 0; d < probes_.size(); ++d) {
+    DeviceFacts& facts = series_.devices[d];
+    const moc::Element& element = *probes_[d].element;
+    switch (facts.kind) {
+      case moc::DeviceKind::kAirVessel:
+        facts.emptied_at = static_cast<const moc::AirVessel&>(element).emptied_at();
+        break;
+      case moc::DeviceKind::kSurgeTank: {
+        const moc::TankLevel& tank = static_cast<const moc::SurgeTank&>(element).tank();
+        facts.emptied_at = tank.emptied_at();
+        if (std::get<moc::SurgeTankParameters>(probes_[d].device->parameters).overflow_m) {
+          facts.spilled_m3 = tank.spilled_volume();
+        }
+        break;
+      }
+      case moc::DeviceKind::kOneWayTank:
+        facts.emptied_at = static_cast<const moc::OneWayTank&>(element).tank().emptied_at();
+        break;
+      default:
+        break;
+    }
+  }
+  return std::move(series_);
+}
+
+std::string DevicesCsv(const DeviceSeries& series) {
+  std::string text = "t_s";
+  for (const DeviceFacts& device : series.devices) {
+    for (const DeviceQuantity& q : device.quantities) {
+      text += ',' + textio::CsvCell(device.name + '.' + q.quantity);
+    }
+  }
+  text += '\n';
+  for (size_t r = 0; r < series.times.size(); ++r) {
+    text += textio::CsvConverted(series.times[r]);
+    for (const double value : series.samples[r]) text += ',' + textio::CsvConverted(value);
+    text += '\n';
+  }
+  return text;
+}
+
+std::string DeviceSummaryText(const DeviceSeries& series) {
+  using console::Localized;
+  using console::LocalizedFormat;
+  std::string warnings, lines;
+  for (const DeviceFacts& device : series.devices) {
+    const std::string place = Place(device);
+    const char* label = Localized(device.label);
+    std::string ranges;
+    for (const DeviceQuantity& q : device.quantities) {
+      if (!q.in_summary) continue;
+      if (!ranges.empty()) ranges += ", ";
+      ranges += LocalizedFormat(texts::kDeviceRange, Localized(q.label), Shown(q.least).c_str(),
+                                Shown(q.most).c_str(), *q.unit != 0 ? Localized(q.unit) : "");
+      while (ranges.back() == ' ') ranges.pop_back();
+    }
+    auto warn = [&](const std::string& text) {
+      warnings += Localized(texts::kWarning) + text + "\n";
+    };
+    switch (device.kind) {
+      case moc::DeviceKind::kCheckValve:
+        ranges += ", " + (device.shut_at ? LocalizedFormat(texts::kShutAt, *device.shut_at)
+                                         : std::string(Localized(texts::kNeverShut)));
+        break;
+      case moc::DeviceKind::kAirVessel:
+        ranges += ", " + (device.emptied_at ? LocalizedFormat(texts::kEmptyAt, *device.emptied_at)
+                                            : std::string(Localized(texts::kNeverEmpty)));
+        if (device.emptied_at) {
+          warn(LocalizedFormat(texts::kVesselEmptied, device.name.c_str(), place.c_str(),
+                               *device.emptied_at));
+        }
+        break;
+      case moc::DeviceKind::kSurgeTank:
+      case moc::DeviceKind::kOneWayTank:
+        if (device.spilled_m3 && *device.spilled_m3 > 0) {
+          ranges += ", " + LocalizedFormat(texts::kSpilled, *device.spilled_m3);
+          warn(LocalizedFormat(texts::kTankOverflowed, label, device.name.c_str(), place.c_str(),
+                               *device.spilled_m3));
+        }
+        if (device.emptied_at) {
+          ranges += ", " + LocalizedFormat(texts::kEmptyAt, *device.emptied_at);
+          warn(LocalizedFormat(texts::kTankDrained, label, device.name.c_str(), place.c_str(),
+                               *device.emptied_at));
+        }
+        break;
+      default:
+        break;
+    }
+    lines += LocalizedFormat(texts::kDeviceLine, label, device.name.c_str(), place.c_str(),
+                             ranges.c_str()) +
+             "\n";
+  }
+  return warnings + lines;
+}
+
+void WriteDevices(textio::JsonWriter& json, const DeviceSeries* series) {
+  if (series == nullptr) {
+    json.Null("devices");
+    return;
+  }
+  json.BeginArray("devices");
+  for (const DeviceFacts& device : series->devices) {
+    json.BeginObject();
+    json.String("name", device.name);
+    json.String("kind", moc::KindName(device.kind));
+    json.Double("chainage_m", device.chainage);
+    json.Integer("node", device.node);
+    json.Integer("envelope_node", device.envelope_node);
+    json.BeginObject("columns");
+    for (const auto& [column, text] : device.cells) json.String(column, text);
+    json.EndObject();
+    json.BeginObject("extremes");
+    for (const DeviceQuantity& q : device.quantities) {
+      json.BeginObject(q.quantity);
+      json.Double("least", q.least);
+      json.Double("least_time_s", q.least_time);
+      json.Double("most", q.most);
+      json.Double("most_time_s", q.most_time);
+      json.EndObject();
+    }
+    json.EndObject();
+    auto optional = [&](const char* key, const std::optional<double>& value) {
+      if (value) {
+        json.Double(key, *value);
+      } else {
+        json.Null(key);
+      }
+    };
+    optional("emptied_s", device.emptied_at);
+    optional("shut_s", device.shut_at);
+    optional("spilled_m3", device.spilled_m3);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+}  // namespace batch
