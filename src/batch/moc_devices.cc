@@ -60,11 +60,7 @@ bool IsDeviceValueName(std::string_view name) {
 moc::DeviceTable DevicesOfRun(const moc::DeviceTable& table, const StudySettings& settings) {
   moc::DeviceTable run = table;
   for (const auto& [name, value] : settings.device_values) {
-    try {
-      moc::ApplyDeviceValue(run, name, static_cast<double>(textio::ParseNumber(value)));
-    } catch (const console::Error& error) {
-      throw console::Error(name + "=" + value + ": " + error.what());
-    }
+    moc::ApplyDeviceValue(run, name, static_cast<double>(textio::ParseNumber(value)));
   }
   return run;
 }
