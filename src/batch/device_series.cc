@@ -5,68 +5,20 @@
 #include <cstdio>
 #include <variant>
 
-#include "console/message_catalog.h"
 #include "moc/air_valve.h"
 #include "moc/air_vessel.h"
-#include "moc/cavities.h"
 #include "moc/check_valve.h"
 #include "moc/one_way_tank.h"
 #include "moc/pump.h"
 #include "moc/relief_valve.h"
 #include "moc/surge_tank.h"
-#include "study/texts.h"
 #include "textio/csv.h"
 
 namespace batch {
 namespace {
 
-namespace texts = study::texts;
-
 constexpr double kLitresPerCubicMetre = 1000;
 constexpr double kPascalsPerKilopascal = 1000;
-
-// Each kind's quantities, in their columns' order: a valve's opening, then the flow, then its own.
-std::vector<DeviceQuantity> QuantitiesOf(moc::DeviceKind kind) {
-  using moc::DeviceKind;
-  const DeviceQuantity opening{"open", texts::kOpening, "", false};
-  const DeviceQuantity flow{"flow_l_s", texts::kFlow, texts::kLitresPerSecond, true};
-  const DeviceQuantity level{"level_m", texts::kLevel, texts::kMetres, true};
-  DeviceQuantity side_flow = flow;  // of a device beside the line: shown by its state instead
-  side_flow.in_summary = false;
-  switch (kind) {
-    case DeviceKind::kCheckValve:
-      return {opening, flow};
-    case DeviceKind::kPump:
-      return {{"speed_rpm", texts::kSpeed, texts::kRpm, true},
-              flow,
-              {"head_m", texts::kPumpHead, texts::kMetres, true}};
-    case DeviceKind::kAirVessel:
-      return {{"gas_volume_m3", texts::kGasVolume, texts::kCubicMetres, true},
-              {"gas_pressure_kPa", texts::kGasPressure, texts::kKilopascals, false},
-              {"level_m", texts::kLevel, texts::kMetres, false},
-              side_flow};
-    case DeviceKind::kSurgeTank:
-    case DeviceKind::kOneWayTank:
-      return {level, side_flow};
-    case DeviceKind::kReliefValve:
-      return {opening, {"relief_flow_l_s", texts::kReliefFlow, texts::kLitresPerSecond, true}};
-    case DeviceKind::kAirValve:
-      return {{"air_volume_m3", texts::kAirVolume, texts::kCubicMetres, true}};
-    case DeviceKind::kInlineValve:
-      return {flow};
-  }
-  return {};
-}
-
-// A number of the summary: three digits, a larger one whole in groups ("2 900").
-std::string Shown(double value) {
-  if (std::fabs(value) >= 1000) return moc::Grouped(value);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3g", value == 0 ? 0.0 : value);
-  return text;
-}
-
-std::string Place(const DeviceFacts& device) { return moc::Grouped(device.chainage); }
 
 }  // namespace
 
@@ -88,15 +40,14 @@ DeviceFollower::DeviceFollower(const moc::Transient& engine, const LineDevices& 
       probe.leaving = static_cast<size_t>(grid.pipes[node].first_section);
     }
     probes_.push_back(probe);
-    DeviceFacts facts;
+    study::DeviceFacts facts;
     facts.name = device.name;
-    facts.kind = device.kind();
-    facts.label = probe.element->Name();
+    facts.kind = moc::KindName(device.kind());
     facts.chainage = devices.placed.device_chainage[d];
     facts.node = static_cast<int>(node) + 1;
     facts.envelope_node = static_cast<int>(probe.arriving.value_or(0)) + 1;
     facts.cells = device.cells;
-    facts.quantities = QuantitiesOf(device.kind());
+    facts.quantities = study::DeviceQuantities(facts.kind);
     series_.devices.push_back(std::move(facts));
   }
 }
@@ -169,8 +120,8 @@ void DeviceFollower::Read(const moc::StepView& view, bool start) {
     }
   }
   size_t k = 0;
-  for (DeviceFacts& device : series_.devices) {
-    for (DeviceQuantity& q : device.quantities) {
+  for (study::DeviceFacts& device : series_.devices) {
+    for (study::DeviceQuantity& q : device.quantities) {
       const double value = values_[k++];
       if (first_ || value < q.least) {
         q.least = value;
@@ -181,8 +132,8 @@ void DeviceFollower::Read(const moc::StepView& view, bool start) {
         q.most_time = view.time;
       }
       // A check valve's first quantity is its opening.
-      if (device.kind == moc::DeviceKind::kCheckValve && &q == &device.quantities.front() &&
-          !device.shut_at && value <= 0) {
+      if (device.kind == "check_valve" && &q == &device.quantities.front() && !device.shut_at &&
+          value <= 0) {
         device.shut_at = view.time;
       }
     }
@@ -207,9 +158,9 @@ void DeviceFollower::AfterStep(const moc::StepView& step) {
 
 DeviceSeries DeviceFollower::Finish() {
   for (size_t d = 0; d < probes_.size(); ++d) {
-    DeviceFacts& facts = series_.devices[d];
+    study::DeviceFacts& facts = series_.devices[d];
     const moc::Element& element = *probes_[d].element;
-    switch (facts.kind) {
+    switch (probes_[d].device->kind()) {
       case moc::DeviceKind::kAirVessel:
         facts.emptied_at = static_cast<const moc::AirVessel&>(element).emptied_at();
         break;
@@ -233,8 +184,8 @@ DeviceSeries DeviceFollower::Finish() {
 
 std::string DevicesCsv(const DeviceSeries& series) {
   std::string text = "t_s";
-  for (const DeviceFacts& device : series.devices) {
-    for (const DeviceQuantity& q : device.quantities) {
+  for (const study::DeviceFacts& device : series.devices) {
+    for (const study::DeviceQuantity& q : device.quantities) {
       text += ',' + textio::CsvCell(device.name + '.' + q.quantity);
     }
   }
@@ -247,70 +198,16 @@ std::string DevicesCsv(const DeviceSeries& series) {
   return text;
 }
 
-std::string DeviceSummaryText(const DeviceSeries& series) {
-  using console::Localized;
-  using console::LocalizedFormat;
-  std::string warnings, lines;
-  for (const DeviceFacts& device : series.devices) {
-    const std::string place = Place(device);
-    const char* label = Localized(device.label);
-    std::string ranges;
-    for (const DeviceQuantity& q : device.quantities) {
-      if (!q.in_summary) continue;
-      if (!ranges.empty()) ranges += ", ";
-      ranges += LocalizedFormat(texts::kDeviceRange, Localized(q.label), Shown(q.least).c_str(),
-                                Shown(q.most).c_str(), *q.unit != 0 ? Localized(q.unit) : "");
-      while (ranges.back() == ' ') ranges.pop_back();
-    }
-    auto warn = [&](const std::string& text) {
-      warnings += Localized(texts::kWarning) + text + "\n";
-    };
-    switch (device.kind) {
-      case moc::DeviceKind::kCheckValve:
-        ranges += ", " + (device.shut_at ? LocalizedFormat(texts::kShutAt, *device.shut_at)
-                                         : std::string(Localized(texts::kNeverShut)));
-        break;
-      case moc::DeviceKind::kAirVessel:
-        ranges += ", " + (device.emptied_at ? LocalizedFormat(texts::kEmptyAt, *device.emptied_at)
-                                            : std::string(Localized(texts::kNeverEmpty)));
-        if (device.emptied_at) {
-          warn(LocalizedFormat(texts::kVesselEmptied, device.name.c_str(), place.c_str(),
-                               *device.emptied_at));
-        }
-        break;
-      case moc::DeviceKind::kSurgeTank:
-      case moc::DeviceKind::kOneWayTank:
-        if (device.spilled_m3 && *device.spilled_m3 > 0) {
-          ranges += ", " + LocalizedFormat(texts::kSpilled, *device.spilled_m3);
-          warn(LocalizedFormat(texts::kTankOverflowed, label, device.name.c_str(), place.c_str(),
-                               *device.spilled_m3));
-        }
-        if (device.emptied_at) {
-          ranges += ", " + LocalizedFormat(texts::kEmptyAt, *device.emptied_at);
-          warn(LocalizedFormat(texts::kTankDrained, label, device.name.c_str(), place.c_str(),
-                               *device.emptied_at));
-        }
-        break;
-      default:
-        break;
-    }
-    lines += LocalizedFormat(texts::kDeviceLine, label, device.name.c_str(), place.c_str(),
-                             ranges.c_str()) +
-             "\n";
-  }
-  return warnings + lines;
-}
-
 void WriteDevices(textio::JsonWriter& json, const DeviceSeries* series) {
   if (series == nullptr) {
     json.Null("devices");
     return;
   }
   json.BeginArray("devices");
-  for (const DeviceFacts& device : series->devices) {
+  for (const study::DeviceFacts& device : series->devices) {
     json.BeginObject();
     json.String("name", device.name);
-    json.String("kind", moc::KindName(device.kind));
+    json.String("kind", device.kind);
     json.Double("chainage_m", device.chainage);
     json.Integer("node", device.node);
     json.Integer("envelope_node", device.envelope_node);
@@ -318,7 +215,7 @@ void WriteDevices(textio::JsonWriter& json, const DeviceSeries* series) {
     for (const auto& [column, text] : device.cells) json.String(column, text);
     json.EndObject();
     json.BeginObject("extremes");
-    for (const DeviceQuantity& q : device.quantities) {
+    for (const study::DeviceQuantity& q : device.quantities) {
       json.BeginObject(q.quantity);
       json.Double("least", q.least);
       json.Double("least_time_s", q.least_time);

@@ -3,7 +3,6 @@
 // a vessel that empties and a tank that overflows or drains, for RUN.json and the summary.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,36 +12,13 @@
 #include "moc/element.h"
 #include "moc/run_observer.h"
 #include "moc/transient.h"
+#include "study/device_facts.h"
 #include "textio/json.h"
 
 namespace batch {
 
-// One quantity of a device: its column in DEVICES.csv is NAME.QUANTITY ("vessel1.gas_volume_m3").
-struct DeviceQuantity {
-  const char* quantity;                  // with its unit: "gas_volume_m3", "flow_l_s", "open"
-  const char* label;                     // translatable: "gas volume"
-  const char* unit;                      // translatable: "m³"; "" for none
-  bool in_summary;                       // the summary's line shows its range
-  double least = 0, most = 0;            // over every step, in the column's unit
-  double least_time = 0, most_time = 0;  // s, the first time each is reached
-};
-
-struct DeviceFacts {
-  std::string name;
-  moc::DeviceKind kind = moc::DeviceKind::kCheckValve;
-  const char* label = "";                    // translatable, the element's name: "air vessel"
-  double chainage = 0;                       // m from the inlet
-  int node = 0;                              // of the line with its devices, from 1
-  int envelope_node = 0;                     // ENVELOPE.csv's node at the device
-  std::map<std::string, std::string> cells;  // the table's row, as written (a swept value as run)
-  std::vector<DeviceQuantity> quantities;
-  std::optional<double> emptied_at;  // s: a vessel or tank, the first time it is empty
-  std::optional<double> shut_at;     // s: a check valve, the first time it shuts
-  std::optional<double> spilled_m3;  // a surge tank with an overflow: what spilled over it
-};
-
 struct DeviceSeries {
-  std::vector<DeviceFacts> devices;
+  std::vector<study::DeviceFacts> devices;
   std::vector<double> times;  // s, one per sample
   // Per sample, every device's quantities in the devices' and their quantities' order.
   std::vector<std::vector<double>> samples;
@@ -83,9 +59,6 @@ class DeviceFollower final : public moc::RunObserver {
 
 // DEVICES.csv: t_s, then NAME.QUANTITY per device and quantity; a row per sample.
 std::string DevicesCsv(const DeviceSeries& series);
-
-// A line per device for the summary, each warning of the devices first ("WARNING: …").
-std::string DeviceSummaryText(const DeviceSeries& series);
 
 // RUN.json's "devices": per device its name, kind, chainage, node, columns and extremes; null
 // without devices.

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <memory>
 
-#include "batch/device_series.h"
 #include "batch/options.h"
 #include "batch/sweep.h"
 #include "batch/tables.h"
 #include "batch/usage_error.h"
 #include "moc/junction.h"
 #include "moc/moc_fixture.h"
+#include "study/device_facts.h"
 
 namespace batch {
 namespace {
@@ -149,44 +149,12 @@ TEST(LineDevicesTest, APieceCutByADeviceKeepsItsSegmentAndTheSegmentsKeepTheirOu
   EXPECT_THAT(line.segment_outlet_node, ElementsAre(0, 2, 4));
 }
 
-DeviceFacts Facts(const char* name, moc::DeviceKind kind, const char* label, double chainage,
-                  std::vector<DeviceQuantity> quantities) {
-  DeviceFacts facts;
-  facts.name = name;
-  facts.kind = kind;
-  facts.label = label;
-  facts.chainage = chainage;
-  facts.quantities = std::move(quantities);
-  return facts;
-}
-
-TEST(DeviceSummaryTest, ALinePerDeviceOfItsRangesWithItsWarningsFirst) {
-  DeviceSeries series;
-  series.devices.push_back(Facts("vessel1", moc::DeviceKind::kAirVessel, "air vessel", 1180,
-                                 {{"gas_volume_m3", "gas volume", "m³", true, 0.8, 2.3},
-                                  {"level_m", "level", "m", false, 0.1, 1.2}}));
-  series.devices.push_back(Facts("vessel2", moc::DeviceKind::kAirVessel, "air vessel", 40,
-                                 {{"gas_volume_m3", "gas volume", "m³", true, 0.5, 1.5}}));
-  series.devices.back().emptied_at = 2.5;
-  series.devices.push_back(Facts(
-      "pump1", moc::DeviceKind::kPump, "pump", 0,
-      {{"speed_rpm", "speed", "rpm", true, 0, 2900}, {"head_m", "head", "m", true, -1.5, 62}}));
-  series.devices.push_back(
-      Facts("cv1", moc::DeviceKind::kCheckValve, "check valve", 300,
-            {{"open", "opening", "", false, 0, 1}, {"flow_l_s", "flow", "l/s", true, 0, 50}}));
-  series.devices.back().shut_at = 1.25;
-  series.devices.push_back(Facts("tank1", moc::DeviceKind::kSurgeTank, "surge tank", 12000,
-                                 {{"level_m", "level", "m", true, 145, 160}}));
-  series.devices.back().spilled_m3 = 3.5;
-  EXPECT_EQ(DeviceSummaryText(series),
-            "WARNING: air vessel vessel2 at 40 m empty at 2.5 s: it gives the line no more "
-            "liquid, the gas may enter the pipe\n"
-            "WARNING: surge tank tank1 at 12 000 m overflows: 3.5 m³ spilled\n"
-            "air vessel vessel1 at 1 180 m: gas volume 0.8 … 2.3 m³, never empty\n"
-            "air vessel vessel2 at 40 m: gas volume 0.5 … 1.5 m³, empty at 2.5 s\n"
-            "pump pump1 at 0 m: speed 0 … 2 900 rpm, head -1.5 … 62 m\n"
-            "check valve cv1 at 300 m: flow 0 … 50 l/s, shut at 1.25 s\n"
-            "surge tank tank1 at 12 000 m: level 145 … 160 m, 3.5 m³ spilled\n");
+TEST(LineDevicesTest, EveryKindOfTheTableHasItsQuantitiesAndItsName) {
+  for (int k = 0; k < static_cast<int>(std::variant_size_v<moc::DeviceParameters>); ++k) {
+    const char* kind = moc::KindName(static_cast<moc::DeviceKind>(k));
+    EXPECT_FALSE(study::DeviceQuantities(kind).empty()) << kind;
+    EXPECT_EQ(std::string(study::DeviceKindLabel(kind)).find('_'), std::string::npos) << kind;
+  }
 }
 
 }  // namespace

@@ -273,7 +273,7 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
     shown = SweepRow(LastComponent(out), "ok", answers, &summary, settings);
   } else if (!options.quiet) {
     shown = study::SummaryText(figures, line.node_count());
-    if (moc_run && moc_run->devices) shown += DeviceSummaryText(*moc_run->devices);
+    if (moc_run && moc_run->devices) shown += study::DeviceSummaryText(moc_run->devices->devices);
   }
   if (shown.empty()) return;
   if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||

@@ -6,18 +6,6 @@
 
 namespace moc {
 
-std::string Grouped(double value) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
-  std::string text = std::round(value) < 0 ? "-" : "";
-  const size_t length = std::char_traits<char>::length(digits);
-  for (size_t k = 0; k < length; ++k) {
-    if (k > 0 && (length - k) % 3 == 0) text += ' ';
-    text += digits[k];
-  }
-  return text;
-}
-
 void CavityLog::Clear(size_t place_count, double specific_weight) {
   specific_weight_ = specific_weight;
   cavities_.clear();

@@ -12,10 +12,6 @@
 
 namespace moc {
 
-// A whole number with its digits in groups of three, "4 120", as an engineer writes a chainage
-// or a pressure in the warnings.
-std::string Grouped(double value);
-
 // One cavity's life at one place, a grid section or a node, from its opening to its collapse.
 struct Cavity {
   int pipe = -1;         // a section's pipe, from 0; −1 at a node

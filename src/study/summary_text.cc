@@ -9,6 +9,7 @@
 #include "console/message_catalog.h"
 #include "model/constants.h"
 #include "study/texts.h"
+#include "textio/grouped.h"
 
 namespace study {
 namespace {
@@ -29,23 +30,10 @@ __attribute__((format(printf, 1, 2))) std::string Line(const char* format, ...) 
 
 double Kpa(double pa) { return pa / 1000; }
 
-// A whole number with its digits in groups of three, "4 120", as an engineer writes it.
-std::string Grouped(double value) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
-  std::string text = std::round(value) < 0 ? "-" : "";
-  const size_t length = std::char_traits<char>::length(digits);
-  for (size_t k = 0; k < length; ++k) {
-    if (k > 0 && (length - k) % 3 == 0) text += ' ';
-    text += digits[k];
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string CavityWarning(const CavityFigures& cavity) {
-  const std::string place = Grouped(cavity.chainage);
+  const std::string place = textio::Grouped(cavity.chainage);
   if (!cavity.collapsed) {
     return console::LocalizedFormat(
         "cavity at %s m: %.3g m³ at most, opened at %.3g s and still open at the end",
@@ -54,7 +42,7 @@ std::string CavityWarning(const CavityFigures& cavity) {
   return console::LocalizedFormat(
       "cavity at %s m: %.3g m³ at most, collapsed at %.3g s, %s kPa after the collapse",
       place.c_str(), cavity.most_volume, *cavity.collapsed,
-      Grouped(cavity.pressure_after_collapse / 1000).c_str());
+      textio::Grouped(cavity.pressure_after_collapse / 1000).c_str());
 }
 
 std::string NodeRanges(const std::vector<int>& nodes) {
