@@ -186,7 +186,7 @@ std::string DevicesCsv(const DeviceSeries& series) {
   std::string text = "t_s";
   for (const study::DeviceFacts& device : series.devices) {
     for (const study::DeviceQuantity& q : device.quantities) {
-      text += ',' + textio::CsvCell(device.name + '.' + q.quantity);
+      text += ',' + textio::CsvCell(study::DeviceColumn(device, q));
     }
   }
   text += '\n';

@@ -41,6 +41,11 @@ struct DeviceFacts {
   std::optional<double> spilled_m3;          // a surge tank with an overflow: what spilled over it
 };
 
+// The quantity's column in DEVICES.csv: "vessel1.gas_volume_m3".
+inline std::string DeviceColumn(const DeviceFacts& device, const DeviceQuantity& quantity) {
+  return device.name + "." + quantity.quantity;
+}
+
 // A line per device ("air vessel vessel1 at 1 180 m: gas volume 0.8 … 2.3 m³, never empty"),
 // the warnings of the devices first ("WARNING: …": a vessel that empties, a tank that overflows
 // or drains).

@@ -41,6 +41,7 @@ constexpr KnownColumn kKnownColumns[] = {
     {"wave_speed_tolerance_pct", Translatable("wave speed tolerance"), "%"},
     {"friction", Translatable("friction model"), ""},
     {"cavitation", Translatable("cavitation model"), ""},
+    {"devices", Translatable("devices' table"), ""},
     {"folder", Translatable("scenario"), ""},
     {"status", Translatable("status"), ""},
     {"p1_max_kPa", Translatable("P1 highest"), kKpa},

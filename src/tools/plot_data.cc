@@ -232,6 +232,30 @@ std::vector<NumberRow> ReadEnvelope(const std::string& path) {
   return rows;
 }
 
+std::vector<NumberRow> ReadDeviceSeries(const std::string& path,
+                                        const std::vector<std::string>& header) {
+  std::vector<CsvRecord> records = ReadRecords(path, kEnvelopeTable);
+  if (records[0].cells != header) {
+    FailAtLine(path, 1,
+               LocalizedFormat("expected the header %s as RUN.json names the devices, read %s: "
+                               "files of different runs?",
+                               JoinCells(header).c_str(),
+                               console::PrintableText(JoinCells(records[0].cells)).c_str()));
+  }
+  records.erase(records.begin());
+  std::vector<NumberRow> rows;
+  for (const CsvRecord& record : records) {
+    ExpectCells(path, record, header.size());
+    NumberRow row;
+    for (size_t column = 0; column < header.size(); ++column) {
+      row.push_back(CellNumber(path, record, static_cast<int>(column), header[column].c_str()));
+    }
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) FailAtLine(path, 2, Localized(kNoDataLine));
+  return rows;
+}
+
 double ReadClosingTime(const std::string& path) {
   const std::string contents = ReadWholeFile(path, driver::kAnswersFileFormat);
   // The fourth line, as the program reads a piped answer: up to the line feed, a CR before it

@@ -50,6 +50,11 @@ inline constexpr size_t kEnvelopeByChainageColumns = 11;
 inline constexpr size_t kFullEnvelopeRows = 301;
 std::vector<NumberRow> ReadEnvelope(const std::string& path);
 
+// DEVICES.csv: its header must be `header` (t_s, then each device's NAME.QUANTITY, as RUN.json
+// has them); a row per sample of numbers.
+std::vector<NumberRow> ReadDeviceSeries(const std::string& path,
+                                        const std::vector<std::string>& header);
+
 // The closing time, the fourth of the seven answers, read as the program reads an answer.
 double ReadClosingTime(const std::string& path);
 

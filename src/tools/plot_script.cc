@@ -11,6 +11,8 @@
 #include "console/message_catalog.h"
 #include "model/constants.h"
 #include "tools/column_labels.h"
+#include "tools/plot_commands.h"
+#include "tools/plot_devices.h"
 #include "tools/texts.h"
 
 namespace tools {
@@ -19,12 +21,6 @@ using console::Localized;
 using console::LocalizedFormat;
 using console::LocalizedFormatString;
 namespace {
-
-std::string Format(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.10g", value);
-  return buffer;
-}
 
 std::string Preamble(PictureFormat format, const std::string& source, const char* script_name,
                      int width = kPictureWidth, int height = kPictureHeight) {
@@ -59,46 +55,12 @@ std::string Preamble(PictureFormat format, const std::string& source, const char
          "set key top left box opaque Left reverse\n\n";
 }
 
-// A datablock: one line per row, the numbers as they stood in the files.
-std::string Block(const std::string& name, const std::vector<std::vector<std::string>>& rows) {
-  std::string block = "$" + name + " << EOD\n";
-  for (const auto& row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) block += (i ? " " : "") + row[i];
-    block += "\n";
-  }
-  return block + "EOD\n\n";
-}
-
-std::vector<std::vector<std::string>> Texts(const std::vector<NumberRow>& rows) {
-  std::vector<std::vector<std::string>> texts;
-  for (const NumberRow& row : rows) {
-    std::vector<std::string> line;
-    for (const Number& number : row) line.push_back(number.text);
-    texts.push_back(std::move(line));
-  }
-  return texts;
-}
-
-// The range of the values with a margin on both sides, so that no curve runs along the border
-// and the key has room: gnuplot's own autoscale stops at the data or the next tic.
-std::string Range(const char* axis, const std::vector<double>& values, double margin) {
-  double low = *std::min_element(values.begin(), values.end());
-  double high = *std::max_element(values.begin(), values.end());
-  const double pad = high > low ? (high - low) * margin : std::max(std::fabs(low) * 0.1, 1.0);
-  return std::string("set ") + axis + "range [" + Format(low - pad) + ":" + Format(high + pad) +
-         "]\n";
-}
-
 std::vector<double> Column(const std::vector<NumberRow>& rows, std::initializer_list<int> columns) {
   std::vector<double> values;
   for (const NumberRow& row : rows) {
     for (int column : columns) values.push_back(row[column].value);
   }
   return values;
-}
-
-std::string Output(const std::string& picture) {
-  return "set output " + GnuplotString(picture) + ".part\n";
 }
 
 std::string Line(const std::string& block, const std::string& columns, const std::string& title,
@@ -214,9 +176,15 @@ void EnvelopeByChainage(const RunData& data, Script& script, const std::string& 
                       " with lines dashtype 4 lw 1.5 lc rgb '#d06000' title " + rating);
     }
   }
+  const DeviceMarks marks = MarkDevices(data.devices);
+  if (!marks.plot.empty()) {
+    s += marks.set;
+    plots.push_back(marks.plot);
+    curves.push_back(marks.title);
+  }
   s += "plot ";
   for (size_t i = 0; i < plots.size(); ++i) s += (i ? ", \\\n     " : "") + plots[i];
-  s += "\nset output\n";
+  s += "\nset output\n" + marks.unset;
   script.curves.push_back({curves});
 }
 
@@ -332,6 +300,7 @@ Script RunScript(const RunData& data, PictureFormat format) {
   if (data.envelope && data.envelope->front().size() >= kEnvelopeByChainageColumns) {
     s += "\n# The envelope along the pipeline.\n";
     EnvelopeByChainage(data, script, extension);
+    AddDevicePictures(data, script, extension);
     return script;
   }
   s += "\n# Pressure along the pipeline.\n";

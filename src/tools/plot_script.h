@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "study/device_facts.h"
 #include "tools/plot_data.h"
 
 namespace tools {
@@ -50,9 +51,13 @@ struct RunData {
   std::optional<double> rating;   // Pa
   std::vector<int> floor_nodes;
   bool pressures = false;  // the envelope as pressures instead of hydraulic grade lines
+  // A characteristics run's devices (RUN.json), marked on the profile, and their states over
+  // time (DEVICES.csv: t_s, then each device's quantities in their order), a picture each.
+  std::vector<study::DeviceFacts> devices;
+  std::vector<NumberRow> device_series;
 };
 
-// flows, pressures and profile pictures of one run.
+// flows, pressures and profile pictures of one run, and a picture of each device's state.
 Script RunScript(const RunData& data, PictureFormat format);
 
 // The highest valve-inlet pressure (a network's: of any element) against the first axis of the

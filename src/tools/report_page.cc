@@ -140,6 +140,36 @@ constexpr long long kPipesOfAFullTable = 100;
 // The nodes of the highest and of the lowest pressure that a short table shows.
 constexpr size_t kFewExtremes = 5;
 
+// The devices of a characteristics run: a row each, where it sits, what its table gave it and
+// the extremes of its quantities with their times.
+std::string DevicesTable(const std::vector<study::DeviceFacts>& devices) {
+  std::string html = Heading(texts::kDevicesHeading) + "<table id=\"devices\">\n<tr>";
+  for (const texts::ColumnHeading& column : texts::kDeviceColumns) {
+    html += HeadingCell(Localized(column.name), *column.unit ? Localized(column.unit) : "");
+  }
+  html += "</tr>\n";
+  for (const study::DeviceFacts& device : devices) {
+    std::string columns;
+    for (const auto& [column, text] : device.cells) {
+      if (column == "name" || column == "kind" || column == "at_m" || column == "node") continue;
+      columns += (columns.empty() ? "" : ", ") + column + " = " + text;
+    }
+    std::string extremes;
+    for (const study::DeviceQuantity& q : device.quantities) {
+      if (!extremes.empty()) extremes += "<br>";
+      extremes += HtmlEscaped(
+          LocalizedFormat(texts::kDeviceExtremes, Localized(q.label), GivenNumber(q.least).c_str(),
+                          Rounded(q.least_time, 3).c_str(), GivenNumber(q.most).c_str(),
+                          Rounded(q.most_time, 3).c_str(), *q.unit ? Localized(q.unit) : ""));
+    }
+    html += "<tr>" + Cell(device.name, false) +
+            Cell(Localized(study::DeviceKindLabel(device.kind)), false) +
+            Cell(Rounded(device.chainage, 1), true) + Cell(std::to_string(device.node), true) +
+            Cell(columns, false) + "<td>" + extremes + "</td></tr>\n";
+  }
+  return html + "</table>\n";
+}
+
 }  // namespace
 
 std::string RunReportHtml(const TitleBlock& title, const std::string& folder, const RunFolder& run,
@@ -151,7 +181,9 @@ std::string RunReportHtml(const TitleBlock& title, const std::string& folder, co
   html += Paragraph(texts::kFolderLabel, folder);
 
   // The summary's lines as the batch program prints them: its warnings here, the rest below.
-  const std::string summary = study::SummaryText(record.figures, static_cast<int>(envelope.size()));
+  const std::string summary =
+      study::SummaryText(record.figures, static_cast<int>(envelope.size())) +
+      study::DeviceSummaryText(record.devices);
   std::vector<std::string> warnings, figures;
   for (size_t start = 0; start < summary.size();) {
     const size_t end = summary.find('\n', start);
@@ -200,6 +232,8 @@ std::string RunReportHtml(const TitleBlock& title, const std::string& folder, co
     }
     html += "</table>\n";
   }
+
+  if (!record.devices.empty()) html += DevicesTable(record.devices);
 
   html += Heading(texts::kPicturesHeading) + Pictures(pictures);
 

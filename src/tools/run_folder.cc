@@ -74,6 +74,16 @@ RunFolder ReadRunFolder(const std::string& folder, bool complete) {
       data.density = density->si;
     }
     if (f.rating) data.rating = f.rating->rating;
+    data.devices = run.record->devices;
+    if (!data.devices.empty()) {
+      std::vector<std::string> header = {"t_s"};
+      for (const study::DeviceFacts& device : data.devices) {
+        for (const study::DeviceQuantity& q : device.quantities) {
+          header.push_back(study::DeviceColumn(device, q));
+        }
+      }
+      data.device_series = ReadDeviceSeries(JoinPath(folder, "DEVICES.csv"), header);
+    }
     data.floor_nodes = f.floor.nodes;
     // Where the valve began to close in the run, whatever law it followed (a valve table runs
     // from time 0 and leaves the closing time unused); a valve shut from the first step on has

@@ -93,6 +93,48 @@ std::string SettingText(const JsonValue& value) {
   }
 }
 
+namespace {
+
+// RUN.json's "devices": each device's place, its columns as written and its extremes.
+std::vector<study::DeviceFacts> ReadDevices(const Reader& top) {
+  std::vector<study::DeviceFacts> devices;
+  if (!top.value().members.contains("devices") ||
+      top.Find("devices", Kind::kArray, true) == nullptr) {
+    return devices;
+  }
+  for (const Reader& device : top.Objects("devices")) {
+    study::DeviceFacts facts;
+    facts.name = device.String("name");
+    facts.kind = device.String("kind");
+    facts.quantities = study::DeviceQuantities(facts.kind);
+    if (facts.quantities.empty()) device.Fail("kind", Localized("no such kind of device"));
+    facts.chainage = device.Number("chainage_m");
+    facts.node = device.Integer("node");
+    facts.envelope_node = device.Integer("envelope_node");
+    const JsonValue& columns = *device.Find("columns", Kind::kObject, false);
+    for (const std::string& key : columns.keys) {
+      const JsonValue& cell = columns.members.at(key);
+      if (cell.kind != Kind::kString) device.Fail("columns." + key, Localized("expected a string"));
+      facts.cells[key] = cell.text;
+    }
+    const Reader extremes = device.Object("extremes");
+    for (study::DeviceQuantity& q : facts.quantities) {
+      const Reader e = extremes.Object(q.quantity);
+      q.least = e.Number("least");
+      q.least_time = e.Number("least_time_s");
+      q.most = e.Number("most");
+      q.most_time = e.Number("most_time_s");
+    }
+    facts.emptied_at = device.NullableNumber("emptied_s");
+    facts.shut_at = device.NullableNumber("shut_s");
+    facts.spilled_m3 = device.NullableNumber("spilled_m3");
+    devices.push_back(std::move(facts));
+  }
+  return devices;
+}
+
+}  // namespace
+
 const RecordedParameter* RunRecord::Parameter(const std::string& option) const {
   for (const RecordedParameter& p : parameters) {
     if (p.option == option) return &p;
@@ -152,6 +194,7 @@ RunRecord ReadRunRecord(const std::string& path) {
       }
     }
   }
+  record.devices = ReadDevices(top);
   return record;
 }
 

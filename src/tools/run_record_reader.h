@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "study/device_facts.h"
 #include "study/run_figures.h"
 #include "tools/json_value.h"
 
@@ -31,6 +32,8 @@ struct RunRecord {
   // engine (and in a record that has no "grid"), whose nodes are its segments.
   std::optional<long long> grid_sections;
   long long grid_pipes = 0;  // the pipes of that grid
+  // The devices of a characteristics run with --devices, with their extremes; none otherwise.
+  std::vector<study::DeviceFacts> devices;
 
   // The parameter of that option, or none.
   const RecordedParameter* Parameter(const std::string& option) const;

@@ -24,6 +24,9 @@ inline constexpr const char* kPressureMin = Translatable("lowest pressure");
 inline constexpr const char* kVapourLine = Translatable("vapour pressure, %.1f kPa");
 inline constexpr const char* kRatingLine = Translatable("pressure rating, %.1f kPa");
 inline constexpr const char* kFloorShade = Translatable("where the pressure fell to %.1f kPa");
+// The devices of a characteristics run: their mark on the profile, a picture's title each.
+inline constexpr const char* kDevicesEntry = Translatable("devices");
+inline constexpr const char* kDeviceTitle = Translatable("%s %s at %s m");
 // After pipesurge-plot's help.
 inline constexpr const char* kPlotUsageMore = Translatable(
     "\n"
@@ -63,6 +66,9 @@ inline constexpr const char* kEnvelopeShortTable = Translatable(
     "The first and the last of %zu nodes and the %d of the highest and the %d of the lowest "
     "pressure, by chainage; every node is in ENVELOPE.csv and in the pictures.");
 inline constexpr const char* kFilesHeading = Translatable("Files");
+inline constexpr const char* kDevicesHeading = Translatable("Devices");
+// A device's quantity in the report: the lowest and the highest with their times, its unit.
+inline constexpr const char* kDeviceExtremes = Translatable("%s: %s (%s s) … %s (%s s) %s");
 inline constexpr const char* kSweepHeading = Translatable("Scenarios of the sweep");
 inline constexpr const char* kScenarioReport = Translatable("report");
 inline constexpr const char* kNoScenarioReport = Translatable("no results");
@@ -77,6 +83,10 @@ inline constexpr ColumnHeading kEnvelopeColumns[] = {
     {Translatable("t (P max)"), "s"}, {Translatable("P min"), "kPa"},
     {Translatable("t (P min)"), "s"}, {Translatable("Head max"), "m"},
     {Translatable("Head min"), "m"}};
+inline constexpr ColumnHeading kDeviceColumns[] = {
+    {Translatable("Device"), ""},      {Translatable("Kind"), ""},
+    {Translatable("Distance"), "m"},   {Translatable("Node"), ""},
+    {Translatable("Its columns"), ""}, {Translatable("Lowest … highest"), ""}};
 // The title block.
 inline constexpr const char* kPipelineLabel = Translatable("Pipeline");
 inline constexpr const char* kCaseLabel = Translatable("Case");

@@ -377,6 +377,35 @@ class ReportTest(unittest.TestCase):
             self.assertIn("<text>закрытие задвижки с 3 по 4 с</text>", svg_of(dom, picture))
         self.assertNotIn("50 с</text>", dom)
 
+    def test_a_runs_devices_are_listed_marked_on_the_profile_and_drawn(self):
+        devices = os.path.join(self.scratch, "devices.csv")
+        pathlib.Path(devices).write_text(
+            "name,kind,at_m,gas_volume_m3,area_m2,level_m,lowest_level_m,highest_level_m,"
+            "diameter_m,open_loss\n"
+            "vessel1,air_vessel,1180,1.5,1,0.8,0.1,1.6,,\n"
+            "cv1,check_valve,300,,,,,,0.207,0.5\n", encoding="utf-8")
+        folder = os.path.join(self.scratch, "devices")
+        printed = batch(folder, "--engine", "moc", "--end", "0.5", "--devices", devices,
+                        "--report").stdout
+        dom = self.dom(os.path.join(folder, "REPORT.html"))
+        # The summary's line of each device among the figures, as the run printed it.
+        for line in printed.splitlines():
+            if line.startswith(("воздушный колпак", "обратный клапан")):
+                self.assertIn(f"<li>{html.escape(line, quote=False)}</li>", dom)
+        rows = Tables(dom).tables["devices"]
+        self.assertEqual([[cell["text"] for cell in row[:4]] for row in rows[1:]],
+                         [["vessel1", "воздушный колпак", "1180.0", "72"],
+                          ["cv1", "обратный клапан", "300.0", "18"]])
+        self.assertIn("gas_volume_m3 = 1.5", rows[1][4]["text"])
+        self.assertIn("объём газа: 1.5 (0.000 с)", rows[1][5]["text"])
+        self.assertIn("устройства", curve_titles(svg_of(dom, "profile.svg")))
+        profile = svg_of(dom, "profile.svg")
+        for name in ("vessel1", "cv1"):
+            self.assertIn(f">{name}</text>", profile)
+        self.assertEqual(curve_titles(svg_of(dom, "device-vessel1.svg")),
+                         ["объём газа, м³", "давление газа, кПа", "уровень, м", "расход, л/с"])
+        self.assertEqual(curve_titles(svg_of(dom, "device-cv1.svg")), ["открытие", "расход, л/с"])
+
     def test_a_folder_that_is_not_a_whole_run_writes_nothing(self):
         source = os.path.join(self.scratch, "sweep", "close=5")
         other = os.path.join(self.scratch, "sweep", "close=3")
