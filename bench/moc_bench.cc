@@ -1,13 +1,20 @@
 // The MOC engine's speed: section updates per second on a line of 10 000 reaches, the same line
-// with a device at each of its 99 inner nodes, and the run time of an engineer's line (2 km of
+// with a device at each of its 99 inner nodes, with 100 devices of a table as a study's run
+// places and follows them, and the run time of an engineer's line (2 km of
 // DN300 in 100 pipes, 60 s).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "batch/device_series.h"
 #include "moc/air_valve.h"
 #include "moc/air_vessel.h"
 #include "moc/check_valve.h"
+#include "moc/device_placement.h"
+#include "moc/device_table.h"
 #include "moc/junction.h"
 #include "moc/relief_valve.h"
 #include "moc/steady_start.h"
@@ -121,6 +128,53 @@ void BM_WithDevices(benchmark::State& state) {
       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WithDevices)->DenseRange(kCheckValves, kMixed)->Unit(benchmark::kMillisecond);
+
+// A study's run with devices from a table, as pipesurge-batch makes it: the line of
+// BM_SectionUpdates (10 000 reaches of 1 m) without devices (arg 0), or with 100 of five kinds
+// placed by chainage in the middle of its pipes (arg 1), each pipe then two pieces of 50 m on the
+// same grid, and followed for DEVICES.csv at every step; arg 2 the same devices unfollowed, what
+// their recording costs apart. The rates' ratio is what the devices cost; the goal is within 1.2
+// times the line's own work.
+void BM_BatchDevices(benchmark::State& state) {
+  constexpr int kPipes = 100, kSteps = 10'000;
+  const bool with_devices = state.range(0) != 0, followed = state.range(0) == 1;
+  std::string table =
+      "name,kind,at_m,diameter_m,open_loss,gas_volume_m3,area_m2,level_m,highest_level_m,"
+      "inflow_loss,outflow_loss,connection_diameter_m,set_pressure_kPa,accumulation_kPa,kv_m3_h,"
+      "opening_time_s,closing_time_s,inflow_diameter_m,outflow_diameter_m\n";
+  constexpr const char* kRows[] = {
+      "check_valve,%d,0.3,0.5,,,,,,,,,,,,,,", "air_vessel,%d,,,0.5,1,1,2,2,1,0.2,,,,,,,",
+      "surge_tank,%d,,,,2,,,,,,,,,,,,", "relief_valve,%d,,,,,,,,,,1000,100,100,0.1,1,,",
+      "air_valve,%d,,,,,,,,,,,,,,,0.1,0.01"};
+  for (int k = 0; with_devices && k < kPipes; ++k) {
+    char row[160];
+    std::snprintf(row, sizeof row, "d%d,", k);
+    table += row;
+    std::snprintf(row, sizeof row, kRows[k % 5], 100 * k + 50);
+    table += row;
+    table += '\n';
+  }
+  const DeviceTable devices = ReadDeviceTable(table, "devices.csv");
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Devices keep their state: each pass starts from a fresh line, made outside the timing.
+    Network line = SteelLine(kPipes, 100, 5);
+    batch::LineDevices placed{devices, {}};
+    if (with_devices) placed.placed = PlaceDevices(line, devices);
+    Transient run(std::move(line), {0.01, with_devices ? 50 : 100});
+    RunObserver nobody;
+    std::optional<batch::DeviceFollower> follower;
+    RunObserver* observer = &nobody;
+    if (followed) observer = &follower.emplace(run, placed, 0.01, nobody);
+    StartFromSteadyFlow(run, observer);
+    state.ResumeTiming();
+    for (int k = 0; k < kSteps; ++k) run.Step(observer);
+    benchmark::DoNotOptimize(run.heads().data());
+  }
+  state.counters["section_updates"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kPipes * 100 * kSteps, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BatchDevices)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The engineer's line: 2 km, 100 pipes, 60 s; arg 0 the grid of one reach per pipe, then finer.
 void BM_EngineersLine(benchmark::State& state) {

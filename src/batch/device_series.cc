@@ -54,14 +54,15 @@ DeviceFollower::DeviceFollower(const moc::Transient& engine, const LineDevices& 
 
 void DeviceFollower::Read(const moc::StepView& view, bool start) {
   values_.clear();
-  const double specific_weight = engine_.network().liquid.SpecificWeight();
+  const moc::Network& network = engine_.network();
+  const double specific_weight = network.liquid.SpecificWeight();
   for (const Probe& probe : probes_) {
     const double arriving = probe.arriving ? view.flow[*probe.arriving] : 0;
     const double leaving = probe.leaving ? view.flow[*probe.leaving] : 0;
     const double into_device = (arriving - leaving) * kLitresPerCubicMetre;
     const double through = leaving * kLitresPerCubicMetre;
     const double node_head = view.node_head[probe.node];
-    const double elevation = engine_.network().nodes[probe.node].elevation;
+    const double elevation = network.nodes[probe.node].elevation;
     // Before the first step an element that takes its start from the line has not seen it yet.
     switch (probe.device->kind()) {
       case moc::DeviceKind::kCheckValve: {
@@ -120,7 +121,13 @@ void DeviceFollower::Read(const moc::StepView& view, bool start) {
     }
   }
   size_t k = 0;
-  for (study::DeviceFacts& device : series_.devices) {
+  for (size_t d = 0; d < probes_.size(); ++d) {
+    study::DeviceFacts& device = series_.devices[d];
+    // A check valve's first quantity is its opening.
+    if (probes_[d].device->kind() == moc::DeviceKind::kCheckValve && !device.shut_at &&
+        values_[k] <= 0) {
+      device.shut_at = view.time;
+    }
     for (study::DeviceQuantity& q : device.quantities) {
       const double value = values_[k++];
       if (first_ || value < q.least) {
@@ -130,11 +137,6 @@ void DeviceFollower::Read(const moc::StepView& view, bool start) {
       if (first_ || value > q.most) {
         q.most = value;
         q.most_time = view.time;
-      }
-      // A check valve's first quantity is its opening.
-      if (device.kind == "check_valve" && &q == &device.quantities.front() && !device.shut_at &&
-          value <= 0) {
-        device.shut_at = view.time;
       }
     }
   }
