@@ -768,6 +768,9 @@ std::string HelpText() {
       "\n"
       "Study scenarios (here only; without them the run is that of pipesurge):\n");
   text += SettingHelp();
+  text += Localized(
+      "  --NAME.COLUMN VALUE a column of a device of --devices for the run\n"
+      "                      (--vessel1.gas_volume_m3 2), swept as --sweep NAME.COLUMN=LIST\n");
   const StepLimits limits;
   text += console::LocalizedFormat(
       "                      A run is at most %llu steps and must reach its end (the model\n"

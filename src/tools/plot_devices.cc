@@ -22,18 +22,17 @@ std::string DeviceTitle(const study::DeviceFacts& device) {
                                   device.name.c_str(), textio::Grouped(device.chainage).c_str());
 }
 
-// A tic step of 1, 2 or 5 times a power of ten that gives a panel of a few rows' height three or
-// four tics: gnuplot's own choice is made for a full picture and crowds a small panel.
+// A tic step of 1, 2 or 5 times a power of ten that gives a panel of a few rows' height three to
+// five tics: gnuplot's own choice is made for a full picture and crowds a small panel.
 std::string TicStep(const std::vector<double>& values) {
   const auto [low, high] = std::minmax_element(values.begin(), values.end());
   const double span = *high - *low;
   if (!(span > 0)) return "set ytics autofreq\n";
-  const double rough = span / 3;
+  const double rough = span / 4;
   const double power = std::pow(10, std::floor(std::log10(rough)));
   double step = power;
   for (const double factor : {2.0, 5.0, 10.0}) {
-    if (step >= rough) break;
-    step = power * factor;
+    if (step < rough) step = power * factor;
   }
   return "set ytics " + Format(step) + "\n";
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""The README's quick start, run as it is written there: the commands of its console block, each
-in a shell in a scratch copy of the repository's layout (build/release/ the programs of this
+"""The README's quick start and its pump trip, run as they are written there: the commands of each
+console block, each in a shell in a scratch copy of the repository's layout (build/release/ the programs of this
 build, examples/ the sources' examples), what each prints compared line for line with the lines
 that follow it in the README, and the files of the study checked. When the README and the
 programs disagree, this fails.
 
-quick_start_test.py BUILD_FOLDER SOURCE_FOLDER"""
+quick_start_test.py BUILD_FOLDER SOURCE_FOLDER [TEST …]"""
 
+import csv
 import os
 import re
 import shutil
@@ -17,13 +18,14 @@ import unittest
 
 BUILD = SOURCE = None
 
-# What a sweep longer than 5 s adds on standard error off a terminal.
-PROGRESS = re.compile(r"pipesurge-batch: \d+ of \d+ scenarios done \(\d+ %\)")
+# What a sweep or a run longer than 5 s adds on standard error off a terminal.
+PROGRESS = re.compile(r"pipesurge-batch: (\d+ of \d+ scenarios done|[\d.]+ s of [\d.]+ s "
+                      r"computed) \(\d+ %\)")
 
 
-def quick_start(readme):
-    """[(command, expected output lines)] of the first console block of "Quick start"."""
-    section = readme.split("\n## Quick start", 1)[1].split("\n## ", 1)[0]
+def console_block(readme, heading):
+    """[(command, expected output lines)] of the first console block after the heading."""
+    section = readme.split("\n" + heading, 1)[1]
     block = section.split("```console\n", 1)[1].split("\n```", 1)[0]
     steps = []
     for line in block.split("\n"):
@@ -38,7 +40,9 @@ def quick_start(readme):
     return steps
 
 
-class QuickStartTest(unittest.TestCase):
+class ReadmeBlock(unittest.TestCase):
+    """A scratch copy of the repository's layout, in which a README block's commands run."""
+
     def setUp(self):
         tmp = tempfile.TemporaryDirectory()
         self.addCleanup(tmp.cleanup)
@@ -50,27 +54,36 @@ class QuickStartTest(unittest.TestCase):
     def at(self, *names):
         return os.path.join(self.top, *names)
 
-    def test_the_quick_start_gives_what_the_readme_says(self):
+    def run_block(self, heading, programs):
+        """Runs the block's commands, each compared with what the README says it prints; the
+        programs it runs must be `programs`, in order. Returns the steps."""
         if shutil.which("gnuplot") is None:
             self.skipTest("gnuplot is not installed")
         with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
-            steps = quick_start(f.read())
-        programs = [command.split()[0] for command, _ in steps]
-        self.assertEqual([p for p in programs if p.startswith("build/")],
-                         ["build/release/pipesurge-segments", "build/release/pipesurge-segments",
-                          "build/release/pipesurge-batch", "build/release/pipesurge-plot",
-                          "build/release/pipesurge-report"])
+            steps = console_block(f.read(), heading)
+        run = [command.split()[0] for command, _ in steps]
+        self.assertEqual([p for p in run if p.startswith("build/")], programs)
         env = {k: v for k, v in os.environ.items()
                if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "PIPESURGE_LOCALEDIR")}
         env["LANG"] = "C"
         for command, expected in steps:
             with self.subTest(command):
                 result = subprocess.run(["bash", "-c", command], cwd=self.top, env=env,
-                                        capture_output=True, timeout=600)
+                                        capture_output=True, timeout=900)
                 said = [line for line in result.stderr.decode().splitlines()
                         if not PROGRESS.fullmatch(line)]
                 self.assertEqual((result.returncode, said), (0, []), command)
                 self.assertEqual(result.stdout.decode().splitlines(), expected)
+        return steps
+
+
+class QuickStartTest(ReadmeBlock):
+    def test_the_quick_start_gives_what_the_readme_says(self):
+        steps = self.run_block("## Quick start",
+                               ["build/release/pipesurge-segments",
+                                "build/release/pipesurge-segments",
+                                "build/release/pipesurge-batch", "build/release/pipesurge-plot",
+                                "build/release/pipesurge-report"])
 
         # What the lines say was made is there: the example's files back byte for byte from its
         # table, a row of every scenario done, the picture and a report for each scenario.
@@ -89,6 +102,26 @@ class QuickStartTest(unittest.TestCase):
         for report in reports:
             with open(self.at(report), encoding="utf-8") as f:
                 self.assertIn("</html>", f.read())
+
+
+
+class PumpTripTest(ReadmeBlock):
+    def test_the_pump_trip_gives_what_the_readme_says(self):
+        self.run_block("### A pump trip on the example line",
+                       ["build/release/pipesurge-batch", "build/release/pipesurge-batch",
+                        "build/release/pipesurge-plot", "build/release/pipesurge-plot"])
+        # What the README reads from SWEEP.csv: the smallest vessel leaves nodes at the vapour
+        # pressure, the larger ones none, and the lowest pressure rises with the gas volume.
+        with open(self.at("run", "vessel", "SWEEP.csv"), newline="", encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual([row["vessel1.gas_volume_m3"] for row in rows], ["0.1", "0.2", "0.4", "0.8"])
+        self.assertEqual([int(row["floor_nodes"]) > 0 for row in rows], [True, False, False, False])
+        lowest = [float(row["node_min_kPa"]) for row in rows]
+        self.assertEqual(lowest, sorted(lowest))
+        self.assertGreater(lowest[2], 0)
+        for picture in ("device-pump1.png", "device-vessel1.png", "profile.png"):
+            with open(self.at("run", "vessel", "vessel1.gas_volume_m3=0.4", picture), "rb") as f:
+                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
 
 if __name__ == "__main__":
