@@ -81,7 +81,7 @@ std::string DeviceSummaryText(const std::vector<DeviceFacts>& devices) {
       if (!ranges.empty()) ranges += ", ";
       ranges += LocalizedFormat(texts::kDeviceRange, Localized(q.label), Shown(q.least).c_str(),
                                 Shown(q.most).c_str(), *q.unit != 0 ? Localized(q.unit) : "");
-      while (ranges.back() == ' ') ranges.pop_back();
+      while (!ranges.empty() && ranges.back() == ' ') ranges.pop_back();
     }
     auto warn = [&](const std::string& text) {
       warnings += Localized(texts::kWarning) + text + "\n";
