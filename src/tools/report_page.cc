@@ -144,7 +144,7 @@ constexpr size_t kFewExtremes = 5;
 // the extremes of its quantities with their times.
 std::string DevicesTable(const std::vector<study::DeviceFacts>& devices) {
   std::string html = Heading(texts::kDevicesHeading) + "<table id=\"devices\">\n<tr>";
-  for (const texts::ColumnHeading& column : texts::kDeviceColumns) {
+  for (const texts::ColumnHeading& column : texts::kLineDeviceColumns) {
     html += HeadingCell(Localized(column.name), *column.unit ? Localized(column.unit) : "");
   }
   html += "</tr>\n";

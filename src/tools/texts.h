@@ -66,7 +66,6 @@ inline constexpr const char* kEnvelopeShortTable = Translatable(
     "The first and the last of %zu nodes and the %d of the highest and the %d of the lowest "
     "pressure, by chainage; every node is in ENVELOPE.csv and in the pictures.");
 inline constexpr const char* kFilesHeading = Translatable("Files");
-inline constexpr const char* kDevicesHeading = Translatable("Devices");
 // A device's quantity in the report: the lowest and the highest with their times, its unit.
 inline constexpr const char* kDeviceExtremes = Translatable("%s: %s (%s s) … %s (%s s) %s");
 inline constexpr const char* kSweepHeading = Translatable("Scenarios of the sweep");
@@ -83,7 +82,8 @@ inline constexpr ColumnHeading kEnvelopeColumns[] = {
     {Translatable("t (P max)"), "s"}, {Translatable("P min"), "kPa"},
     {Translatable("t (P min)"), "s"}, {Translatable("Head max"), "m"},
     {Translatable("Head min"), "m"}};
-inline constexpr ColumnHeading kDeviceColumns[] = {
+// A line's devices (a network's have their own table, kDeviceColumns, with kDevicesHeading).
+inline constexpr ColumnHeading kLineDeviceColumns[] = {
     {Translatable("Device"), ""},      {Translatable("Kind"), ""},
     {Translatable("Distance"), "m"},   {Translatable("Node"), ""},
     {Translatable("Its columns"), ""}, {Translatable("Lowest … highest"), ""}};
