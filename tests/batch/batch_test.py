@@ -240,12 +240,13 @@ class SingleRunTest(unittest.TestCase):
                           "supply_table": None, "start": "rest", "engine": "lumped",
                           "reaches": 1, "wave_speed_tolerance_pct": 1,
                           "friction": "quasi-steady", "cavitation": "floor",
-                          "pipeline": None, "dx_m": None})
+                          "pipeline": None, "dx_m": None, "devices": None})
         # The three sampled places are nodes of ENVELOPE.csv; the lumped engine has no grid.
         self.assertEqual({k: v["node"] for k, v in record["sampled_at"].items()},
                          {"p1": 1, "p2": 50, "p3": 99})
         self.assertIsNone(record["grid"])
         self.assertIsNone(record["cavities"])
+        self.assertIsNone(record["devices"])
         figures = record["figures"]
         p_max = [float(node[1]) for node in envelope[1:]]
         highest = max(range(100), key=lambda i: p_max[i])
