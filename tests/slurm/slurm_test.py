@@ -117,6 +117,22 @@ class SlurmSweepTest(unittest.TestCase):
         self.assertEqual(sum(row[1] == "ok" for row in rows(here)), 6)
         self.assertIn(comment, queue("--states=all", "--format=%k"))
 
+    def test_a_sweep_of_a_devices_column_is_the_local_sweep_byte_for_byte(self):
+        devices = self.path("devices.csv")
+        with open(devices, "w", encoding="utf-8") as f:
+            f.write("name,kind,at_m,gas_volume_m3,area_m2,level_m,lowest_level_m,"
+                    "highest_level_m\nvessel1,air_vessel,1180,1,1,0.8,0.1,1.6\n")
+        sweep = [*answers(), "--engine", "moc", "--end", "0.1", "--devices", devices,
+                 "--vessel1.level_m", "0.7", "--sweep", "vessel1.gas_volume_m3=0.5,2"]
+        local = batch(*sweep, "--out", self.path("local"))
+        slurm = batch(*sweep, *ONE_PER_TASK, "--out", self.path("slurm"))
+        self.assertEqual(local.returncode, 0, local.stderr.decode())
+        self.assertEqual(slurm.returncode, 0, slurm.stderr.decode())
+        local_files, slurm_files = listing(self.path("local")), listing(self.path("slurm"))
+        for name, contents in local_files.items():
+            self.assertEqual(slurm_files.get(name), contents, name)
+        self.assertIn("vessel1.gas_volume_m3=2/DEVICES.csv", slurm_files)
+
     def test_the_progress_line_counts_the_tasks_done_running_pending_and_failed(self):
         master, slave = pty.openpty()
         shown = bytearray()
