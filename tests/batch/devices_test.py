@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Devices in pipesurge-batch's characteristics runs on the example pipeline: an air vessel and a
-check valve from --devices, end to end (DEVICES.csv, RUN.json, the summary), a sweep of the
-vessel's gas volume by name, and the refusals of a devices' table before anything runs.
+check valve from --devices, end to end (DEVICES.csv, RUN.json, the summary), a vessel that empties
+in a pump trip, a sweep of the vessel's gas volume by name, and the refusals of a devices' table
+before anything runs.
 
 Usage: devices_test.py PIPESURGE_BATCH EXAMPLE_FOLDER"""
 
@@ -127,6 +128,32 @@ class DevicesTest(unittest.TestCase):
             scenario = os.path.join(folder, f"vessel1.gas_volume_m3={value}")
             self.assertEqual(record(scenario)["devices"][0]["columns"]["gas_volume_m3"], value)
             self.assertEqual(float(table(scenario, "DEVICES.csv")[1][1]), float(value))
+
+    def test_a_vessel_too_small_for_a_pump_trip_empties_and_says_so(self):
+        # The README's pump trip with 0.075 m³ of liquid in the vessel: it has given it all
+        # before the pump has run down, and the line separates as it empties.
+        folder = self.out("empty")
+        result = run("--answers", os.path.join(EXAMPLE, "answers.txt"), "--engine", "moc",
+                     "--start", "steady", "--close", "100", "--end", "3", "--devices",
+                     os.path.join(EXAMPLE, "pump_trip_vessel.csv"), "--vessel1.level_m", "0.25",
+                     "--vessel1.lowest_level_m", "0.2", "--out", folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        vessel = record(folder)["devices"][1]
+        emptied = vessel["emptied_s"]
+        self.assertIsNotNone(emptied)
+        self.assertEqual(vessel["extremes"]["level_m"]["least"], 0.2)
+        self.assertEqual(vessel["extremes"]["level_m"]["least_time_s"], emptied)
+        lines = result.stdout.splitlines()
+        warning = [line for line in lines if line.startswith("WARNING: air vessel vessel1 at 40 m")]
+        self.assertEqual(warning, [f"WARNING: air vessel vessel1 at 40 m empty at {emptied:.3g} s: "
+                                   "it gives the line no more liquid, the gas may enter the pipe"])
+        self.assertRegex(lines[-1], rf"^air vessel vessel1 at 40 m: gas volume 0.5 … [\d.]+ m³, "
+                                    rf"empty at {emptied:.3g} s$")
+        # Empty, it gives the line no more: the level stays at its lowest to the end.
+        rows = table(folder, "DEVICES.csv")
+        level = rows[0].index("vessel1.level_m")
+        after = [float(row[level]) for row in rows[1:] if float(row[0]) > emptied]
+        self.assertTrue(after and all(abs(value - 0.2) < 1e-6 for value in after), after[:5])
 
     def test_a_table_or_a_value_that_cannot_be_run_is_refused_before_anything_runs(self):
         bad_row = self.write("bad.csv", "name,kind,at_m,gas_volume_m3\nvessel1,air_vessel,1180,x\n")
