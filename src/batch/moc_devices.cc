@@ -68,7 +68,13 @@ moc::DeviceTable DevicesOfRun(const moc::DeviceTable& table, const StudySettings
 LineDevices PlaceStudyDevices(MocLine& line, const moc::DeviceTable& devices,
                               const StudySettings& settings) {
   LineDevices result{DevicesOfRun(devices, settings), {}};
-  result.placed = moc::PlaceDevices(line.network, result.table);
+  try {
+    result.placed = moc::PlaceDevices(line.network, result.table);
+  } catch (const console::Error& refusal) {
+    // A row whose place the line does not have is a bad row of the table, refused before the run
+    // as the table's other rows are.
+    throw UsageError(refusal.what());
+  }
   std::vector<PipeOrigin> origins;
   for (const int given : result.placed.given_pipe) {
     origins.push_back(line.origins[static_cast<size_t>(given)]);

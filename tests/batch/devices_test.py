@@ -166,8 +166,8 @@ class DevicesTest(unittest.TestCase):
             (["--devices", self.devices, "--sweep", "vessel1.gas_volume_m3=1,0"], 2,
              "gas_volume_m3 must be greater than zero"),
             (["--vessel1.gas_volume_m3", "1"], 2, "the devices come from --devices FILE"),
-            # A place off the line is the line's to know: the run fails, naming the row.
-            (["--devices", beyond], 1, "beyond.csv: row 2 (cv1): at_m 2500 lies beyond the line's "
+            # A place off the line is a bad row too, though only the line read shows it.
+            (["--devices", beyond], 2, "beyond.csv: row 2 (cv1): at_m 2500 lies beyond the line's "
                                        "end"),
         ]
         for arguments, status, message in cases:
