@@ -313,20 +313,6 @@ bool LumpedScenarios(const Options& options) {
 }
 
 // The table read in full, and refused where a scenario's engine cannot run it.
-void CheckPipeline(Options& options) {
-  if (!options.dir.empty()) {
-    throw UsageError(console::Localized("--pipeline gives the line, --dir does not go with it"),
-                     console::Localized("the output goes to --out FOLDER"));
-  }
-  auto table = std::make_shared<PipelineTable>(
-      ReadPipelineTableFile(*options.settings.given[static_cast<int>(Setting::kPipeline)]));
-  if (LumpedScenarios(options)) {
-    if (const std::optional<std::string> refusal = LumpedEngineRefusal(*table)) {
-      throw UsageError(*refusal);
-    }
-  }
-  options.pipeline = std::move(table);
-}
 
 // The devices' table read, and every value that a run gives one of its columns tried on it.
 void CheckDevices(Options& options) {
@@ -369,48 +355,31 @@ void CheckDevices(Options& options) {
 
 // Settings that exclude each other, and the tables read (before anything is computed).
 void CheckSettings(Options& options) {
-  const bool valve_table = options.settings.Given(Setting::kValveTable);
-  for (const Setting s : {Setting::kStroke, Setting::kFinalOpening, Setting::kClosureShape}) {
-    if (valve_table && SettingChosen(options, s)) {
-      throw UsageError(console::LocalizedFormat(
-          "--valve-table gives the whole closure, --%s does not go with it", RowOf(s).option));
-    }
-  }
-  const bool supply_table = options.settings.Given(Setting::kSupplyTable);
-  for (const driver::Parameter p :
-       {driver::Parameter::kP100, driver::Parameter::kPressureRiseTime}) {
-    if (supply_table && ParameterChosen(options, p)) {
-      throw UsageError(console::LocalizedFormat(
-          "--supply-table replaces the pressure rise law, --%s does not go with it",
-          driver::RowOf(p).option));
-    }
-  }
-  // A sweep's lumped scenarios keep the grid of its moc ones: with the engine named, the lumped
-  // engine leaves them unread.
   const bool engine_named = SettingChosen(options, Setting::kEngine);
   for (int k = 0; k < kSettingCount; ++k) {
     const Setting s = static_cast<Setting>(k);
-    if (MocOnly(s) && !engine_named && !options.network.file && SettingChosen(options, s)) {
-      throw UsageError(console::LocalizedFormat("--%s belongs to --engine moc", RowOf(s).option));
+    const SettingRow& row = kSettings[static_cast<size_t>(k)];
+    if (!SettingChosen(options, s)) continue;
+    for (int other = 0; other < kSettingCount; ++other) {
+      const Setting o = static_cast<Setting>(other);
+      if ((row.excluded_settings & SettingBit(o)) && SettingChosen(options, o)) {
+        throw UsageError(console::LocalizedFormat(row.exclusion, RowOf(o).option));
+      }
+    }
+    for (int other = 0; other < driver::kParameterCount; ++other) {
+      const driver::Parameter p = static_cast<driver::Parameter>(other);
+      if ((row.excluded_parameters & ParameterBit(p)) && ParameterChosen(options, p)) {
+        throw UsageError(console::LocalizedFormat(row.exclusion, driver::RowOf(p).option));
+      }
+    }
+    if (row.moc_only && !engine_named && !options.network.file) {
+      throw UsageError(console::LocalizedFormat("--%s belongs to --engine moc", row.option));
     }
   }
-  if (SettingChosen(options, Setting::kDx) && SettingChosen(options, Setting::kReaches)) {
-    throw UsageError(console::Localized("--dx and --reaches both set the grid: give one of them"));
-  }
-  if (options.settings.Given(Setting::kPipeline)) CheckPipeline(options);
-  if (valve_table) {
-    options.valve_table =
-        ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kValveTable)],
-                      console::Translatable("the valve closing file"), 0, 1, 1);
-  }
-  if (supply_table) {
-    constexpr double kPascalsPerKilopascal = 1000;
-    // The supply pressure goes into the model as a real, in Pa.
-    constexpr double kLargest = std::numeric_limits<float>::max() / kPascalsPerKilopascal;
-    options.supply_table =
-        ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kSupplyTable)],
-                      console::Translatable("the inlet pressure file"), -kLargest, kLargest,
-                      kPascalsPerKilopascal);
+  for (const SettingRow& row : kSettings) {
+    if (row.load && options.settings.Given(static_cast<Setting>(&row - kSettings.data()))) {
+      row.load(options);
+    }
   }
   CheckDevices(options);
 }
@@ -540,6 +509,38 @@ void CheckComplete(const Options& options) {
 }
 
 }  // namespace
+
+void LoadPipelineTable(Options& options) {
+  if (!options.dir.empty()) {
+    throw UsageError(console::Localized("--pipeline gives the line, --dir does not go with it"),
+                     console::Localized("the output goes to --out FOLDER"));
+  }
+  auto table = std::make_shared<PipelineTable>(
+      ReadPipelineTableFile(*options.settings.given[static_cast<int>(Setting::kPipeline)]));
+  if (LumpedScenarios(options)) {
+    if (const std::optional<std::string> refusal = LumpedEngineRefusal(*table)) {
+      throw UsageError(*refusal);
+    }
+  }
+  options.pipeline = std::move(table);
+}
+
+void LoadValveTable(Options& options) {
+  options.valve_table =
+      ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kValveTable)],
+                    console::Translatable("the valve closing file"), 0, 1, 1);
+}
+
+void LoadSupplyTable(Options& options) {
+  constexpr double kPascalsPerKilopascal = 1000;
+  // The supply pressure goes into the model as a real, in Pa.
+  constexpr double kLargest = std::numeric_limits<float>::max() / kPascalsPerKilopascal;
+  options.supply_table =
+      ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kSupplyTable)],
+                    console::Translatable("the inlet pressure file"), -kLargest, kLargest,
+                    kPascalsPerKilopascal);
+}
+
 
 Options ParseOptions(const std::vector<std::string_view>& arguments) {
   Options options;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/message_catalog.h"
+#include "driver/parameter_table.h"
 #include "model/study.h"
 
 namespace batch {
@@ -53,6 +54,18 @@ enum class SettingKind {
 inline constexpr int kMostCount = 10000;
 inline constexpr double kMostPercent = 50;
 
+struct Options;  // batch/options.h
+
+constexpr unsigned SettingBit(Setting s) { return 1u << static_cast<int>(s); }
+constexpr unsigned ParameterBit(driver::Parameter p) { return 1u << static_cast<int>(p); }
+static_assert(kSettingCount <= 32 && driver::kParameterCount <= 32);
+
+// What a table file of a setting brings into the options (batch/options.cc): read and checked
+// whole before anything runs, each throwing UsageError naming the file, the row and the value.
+void LoadValveTable(Options& options);
+void LoadSupplyTable(Options& options);
+void LoadPipelineTable(Options& options);
+
 struct SettingRow {
   const char* option;      // "stroke": --stroke, --sweep stroke=…
   const char* csv_column;  // its column in SWEEP.csv
@@ -60,6 +73,18 @@ struct SettingRow {
   const char* help;        // translatable
   SettingKind kind;
   const char* default_text;  // the documented run's value; nullptr: none (no table, no --dx)
+  // Read by the characteristics engine alone: refused unless the engine is named (a sweep's
+  // lumped scenarios leave it unread) or a network runs.
+  bool moc_only = false;
+  // What it does not go with: the settings (bits of SettingBit) and the dialog's parameters (bits
+  // of ParameterBit) it replaces, and the sentence that says so, its %s the other's option
+  // (translatable).
+  unsigned excluded_settings = 0;
+  unsigned excluded_parameters = 0;
+  const char* exclusion = nullptr;
+  // What its value brings into the options once they are checked (a table file read and checked
+  // whole); nullptr: nothing beyond the value's text.
+  void (*load)(Options&) = nullptr;
 };
 
 inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
@@ -78,11 +103,18 @@ inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
      SettingKind::kPositive, "0.0001"},
     {"valve-table", "valve_table", console::Translatable("FILE"),
      console::Translatable("the valve's opening over time: lines «t opening»"), SettingKind::kFile,
-     nullptr},
+     nullptr, false,
+     SettingBit(Setting::kStroke) | SettingBit(Setting::kFinalOpening) |
+         SettingBit(Setting::kClosureShape),
+     0, console::Translatable("--valve-table gives the whole closure, --%s does not go with it"),
+     LoadValveTable},
     {"supply-table", "supply_table", console::Translatable("FILE"),
      console::Translatable(
          "the inlet pressure over time: lines «t kPa» (instead of --p100 and --rise)"),
-     SettingKind::kFile, nullptr},
+     SettingKind::kFile, nullptr, false, 0,
+     ParameterBit(driver::Parameter::kP100) | ParameterBit(driver::Parameter::kPressureRiseTime),
+     console::Translatable("--supply-table replaces the pressure rise law, --%s does not go with it"),
+     LoadSupplyTable},
     {"start", "start", "rest|steady",
      console::Translatable("the start: at rest (rest) or from the steady flow"),
      SettingKind::kStart, "rest"},
@@ -91,33 +123,27 @@ inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
      SettingKind::kEngine, "lumped"},
     {"reaches", "reaches", "",
      console::Translatable("moc: reaches of the soonest crossed pipe (refines the grid)"),
-     SettingKind::kCount, "1"},
+     SettingKind::kCount, "1", true},
     {"wave-speed-tolerance", "wave_speed_tolerance_pct", "%",
      console::Translatable("moc: the largest change of a wave speed that fits the grid"),
-     SettingKind::kPercent, "1"},
+     SettingKind::kPercent, "1", true},
     {"friction", "friction", "quasi-steady|unsteady",
      console::Translatable("moc: the steady laws, or with Brunone's unsteady term"),
-     SettingKind::kFriction, "quasi-steady"},
+     SettingKind::kFriction, "quasi-steady", true},
     {"cavitation", "cavitation", "floor|dvcm",
      console::Translatable("moc: the floor of -95.7 kPa, or vapour cavities that collapse"),
-     SettingKind::kCavitation, "floor"},
+     SettingKind::kCavitation, "floor", true},
     {"pipeline", "pipeline", console::Translatable("FILE"),
      console::Translatable("the line as a pipeline table of 1 … 100000 rows (instead of --dir)"),
-     SettingKind::kFile, nullptr},
+     SettingKind::kFile, nullptr, false, 0, 0, nullptr, LoadPipelineTable},
     {"dx", "dx_m", console::Translatable("m"),
      console::Translatable("moc: the longest reach (instead of --reaches)"), SettingKind::kPositive,
-     nullptr},
+     nullptr, true, SettingBit(Setting::kReaches), 0,
+     console::Translatable("--dx and --%s both set the grid: give one of them")},
     {"devices", "devices", console::Translatable("FILE"),
      console::Translatable("moc: the devices on the line, a row each (README, Devices)"),
      SettingKind::kFile, nullptr},
 }};
-
-// The settings that only the characteristics engine reads.
-inline bool MocOnly(Setting setting) {
-  return setting == Setting::kReaches || setting == Setting::kWaveSpeedTolerance ||
-         setting == Setting::kFriction || setting == Setting::kCavitation ||
-         setting == Setting::kDx;
-}
 
 inline const SettingRow& RowOf(Setting setting) { return kSettings[static_cast<int>(setting)]; }
 
