@@ -535,12 +535,10 @@ void LoadSupplyTable(Options& options) {
   constexpr double kPascalsPerKilopascal = 1000;
   // The supply pressure goes into the model as a real, in Pa.
   constexpr double kLargest = std::numeric_limits<float>::max() / kPascalsPerKilopascal;
-  options.supply_table =
-      ReadTimeTable(*options.settings.given[static_cast<int>(Setting::kSupplyTable)],
-                    console::Translatable("the inlet pressure file"), -kLargest, kLargest,
-                    kPascalsPerKilopascal);
+  options.supply_table = ReadTimeTable(
+      *options.settings.given[static_cast<int>(Setting::kSupplyTable)],
+      console::Translatable("the inlet pressure file"), -kLargest, kLargest, kPascalsPerKilopascal);
 }
-
 
 Options ParseOptions(const std::vector<std::string_view>& arguments) {
   Options options;

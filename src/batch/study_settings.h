@@ -113,7 +113,8 @@ inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
          "the inlet pressure over time: lines «t kPa» (instead of --p100 and --rise)"),
      SettingKind::kFile, nullptr, false, 0,
      ParameterBit(driver::Parameter::kP100) | ParameterBit(driver::Parameter::kPressureRiseTime),
-     console::Translatable("--supply-table replaces the pressure rise law, --%s does not go with it"),
+     console::Translatable(
+         "--supply-table replaces the pressure rise law, --%s does not go with it"),
      LoadSupplyTable},
     {"start", "start", "rest|steady",
      console::Translatable("the start: at rest (rest) or from the steady flow"),
