@@ -30,22 +30,54 @@ DeviceFollower::DeviceFollower(const moc::Transient& engine, const LineDevices& 
   for (size_t d = 0; d < devices.table.devices.size(); ++d) {
     const moc::Device& device = devices.table.devices[d];
     const size_t node = static_cast<size_t>(devices.placed.device_node[d]);
-    Probe probe{network.nodes[node].element.get(), &device, node, std::nullopt, std::nullopt};
+    Probe probe{network.nodes[node].element.get(), &device, node, {}, {}};
     // The placed line's pipe k runs from node k to node k + 1.
     if (node > 0) {
       const moc::PipeGrid& before = grid.pipes[node - 1];
-      probe.arriving = static_cast<size_t>(before.first_section + before.reaches);
+      probe.arriving.push_back(static_cast<size_t>(before.first_section + before.reaches));
     }
     if (node < network.pipes.size()) {
-      probe.leaving = static_cast<size_t>(grid.pipes[node].first_section);
+      probe.leaving.push_back(static_cast<size_t>(grid.pipes[node].first_section));
     }
-    probes_.push_back(probe);
+    const size_t envelope_section = probe.arriving.empty() ? 0 : probe.arriving[0];
+    probes_.push_back(std::move(probe));
     study::DeviceFacts facts;
     facts.name = device.name;
     facts.kind = moc::KindName(device.kind());
     facts.chainage = devices.placed.device_chainage[d];
     facts.node = static_cast<int>(node) + 1;
-    facts.envelope_node = static_cast<int>(probe.arriving.value_or(0)) + 1;
+    facts.envelope_node = static_cast<int>(envelope_section) + 1;
+    facts.cells = device.cells;
+    facts.quantities = study::DeviceQuantities(facts.kind);
+    series_.devices.push_back(std::move(facts));
+  }
+}
+
+DeviceFollower::DeviceFollower(const moc::Transient& engine, const moc::DeviceTable& table,
+                               const network::TransientNetwork& built, double sample_interval,
+                               moc::RunObserver& next)
+    : engine_(engine), sample_interval_(sample_interval), next_(next) {
+  const moc::Network& network = engine.network();
+  const moc::Grid& grid = engine.grid();
+  for (size_t d = 0; d < table.devices.size(); ++d) {
+    const moc::Device& device = table.devices[d];
+    const network::JunctionDevice* junction = built.device_elements[d];
+    const size_t node = static_cast<size_t>(built.device_node[d]);
+    Probe probe{&junction->device(), &device, node, {}, {}, junction};
+    for (size_t p = 0; p < network.pipes.size(); ++p) {
+      const moc::PipeGrid& cut = grid.pipes[p];
+      if (static_cast<size_t>(network.pipes[p].to_node) == node) {
+        probe.arriving.push_back(static_cast<size_t>(cut.first_section + cut.reaches));
+      }
+      if (static_cast<size_t>(network.pipes[p].from_node) == node) {
+        probe.leaving.push_back(static_cast<size_t>(cut.first_section));
+      }
+    }
+    probes_.push_back(std::move(probe));
+    study::DeviceFacts facts;
+    facts.name = device.name;
+    facts.kind = moc::KindName(device.kind());
+    facts.at = *device.element;
     facts.cells = device.cells;
     facts.quantities = study::DeviceQuantities(facts.kind);
     series_.devices.push_back(std::move(facts));
@@ -57,9 +89,11 @@ void DeviceFollower::Read(const moc::StepView& view, bool start) {
   const moc::Network& network = engine_.network();
   const double specific_weight = network.liquid.SpecificWeight();
   for (const Probe& probe : probes_) {
-    const double arriving = probe.arriving ? view.flow[*probe.arriving] : 0;
-    const double leaving = probe.leaving ? view.flow[*probe.leaving] : 0;
-    const double into_device = (arriving - leaving) * kLitresPerCubicMetre;
+    double arriving = 0, leaving = 0;
+    for (const size_t s : probe.arriving) arriving += view.flow[s];
+    for (const size_t s : probe.leaving) leaving += view.flow[s];
+    const double drawn = probe.junction != nullptr ? probe.junction->drawn() : 0;
+    const double into_device = (arriving - leaving - drawn) * kLitresPerCubicMetre;
     const double through = leaving * kLitresPerCubicMetre;
     const double node_head = view.node_head[probe.node];
     const double elevation = network.nodes[probe.node].elevation;
@@ -210,9 +244,13 @@ void WriteDevices(textio::JsonWriter& json, const DeviceSeries* series) {
     json.BeginObject();
     json.String("name", device.name);
     json.String("kind", device.kind);
-    json.Double("chainage_m", device.chainage);
-    json.Integer("node", device.node);
-    json.Integer("envelope_node", device.envelope_node);
+    if (!device.at.empty()) {
+      json.String("at", device.at);
+    } else {
+      json.Double("chainage_m", device.chainage);
+      json.Integer("node", device.node);
+      json.Integer("envelope_node", device.envelope_node);
+    }
     json.BeginObject("columns");
     for (const auto& [column, text] : device.cells) json.String(column, text);
     json.EndObject();

@@ -12,6 +12,7 @@
 #include "moc/element.h"
 #include "moc/run_observer.h"
 #include "moc/transient.h"
+#include "network/transient_network.h"
 #include "study/device_facts.h"
 #include "textio/json.h"
 
@@ -30,6 +31,10 @@ class DeviceFollower final : public moc::RunObserver {
  public:
   DeviceFollower(const moc::Transient& engine, const LineDevices& devices, double sample_interval,
                  moc::RunObserver& next);
+  // The same on a network: the engine must hold `built`'s network, built with `table`.
+  DeviceFollower(const moc::Transient& engine, const moc::DeviceTable& table,
+                 const network::TransientNetwork& built, double sample_interval,
+                 moc::RunObserver& next);
 
   void AtStart(const moc::StepView& start) override;
   void AfterStep(const moc::StepView& step) override;
@@ -42,8 +47,10 @@ class DeviceFollower final : public moc::RunObserver {
     const moc::Element* element;
     const moc::Device* device;
     size_t node;
-    std::optional<size_t> arriving;  // the section of the pipe that ends at the node
-    std::optional<size_t> leaving;   // the section of the pipe that starts there
+    std::vector<size_t> arriving;  // the sections of the pipes that end at the node
+    std::vector<size_t> leaving;   // the sections of the pipes that start there
+    // A network's junction, whose demand leaves the node beside the device.
+    const network::JunctionDevice* junction = nullptr;
   };
   void Read(const moc::StepView& view, bool start);
 
@@ -60,8 +67,8 @@ class DeviceFollower final : public moc::RunObserver {
 // DEVICES.csv: t_s, then NAME.QUANTITY per device and quantity; a row per sample.
 std::string DevicesCsv(const DeviceSeries& series);
 
-// RUN.json's "devices": per device its name, kind, chainage, node, columns and extremes; null
-// without devices.
+// RUN.json's "devices": per device its name, kind, chainage, node (on a network its junction's
+// id, "at", instead), columns and extremes; null without devices.
 void WriteDevices(textio::JsonWriter& json, const DeviceSeries* series);
 
 }  // namespace batch

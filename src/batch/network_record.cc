@@ -1,6 +1,7 @@
 // The run record of a network run.
 #include "batch/network_record.h"
 
+#include "batch/device_series.h"
 #include "batch/run_record.h"
 #include "batch/usage_error.h"
 #include "driver/parameter_table.h"
@@ -212,8 +213,12 @@ void WriteNetwork(JsonWriter& json, const Options& options, const PreparedNetwor
   }
   WriteMap(json, model);
   WriteEvents(json, options.network, model.options.flow_to_si);
-  json.BeginArray("devices");
-  json.EndArray();
+  if (results.devices) {
+    WriteDevices(json, &*results.devices);
+  } else {
+    json.BeginArray("devices");
+    json.EndArray();
+  }
   json.BeginArray("watch");
   for (const std::string& id : options.network.watch) json.String("", id);
   json.EndArray();

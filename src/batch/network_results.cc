@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/message_catalog.h"
+#include "study/device_facts.h"
 #include "study/texts.h"
 #include "textio/csv.h"
 
@@ -182,6 +183,7 @@ std::string NetworkSummaryText(const NetworkFigures& figures) {
   for (const std::string& warning : figures.warnings) {
     text += console::Localized(study::texts::kWarning) + warning + '\n';
   }
+  if (figures.results->devices) text += study::DeviceSummaryText(figures.results->devices->devices);
   return text;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/device_series.h"
 #include "batch/network_run.h"
 #include "moc/cavities.h"
 #include "moc/transient.h"
@@ -32,6 +33,7 @@ struct NetworkResults {
   double floor_pressure = 0;          // Pa: the vapour pressure's floor
   std::vector<std::pair<std::string, double>> tanks_emptied;  // id, s
   std::optional<std::vector<moc::Cavity>> cavities;           // with vapour cavities
+  std::optional<DeviceSeries> devices;                        // of --devices
 };
 
 struct NetworkFigures {

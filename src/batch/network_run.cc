@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "batch/device_series.h"
+#include "batch/moc_devices.h"
 #include "batch/moc_run.h"
 #include "batch/network_record.h"
 #include "batch/network_results.h"
@@ -334,6 +336,10 @@ PreparedNetwork PrepareNetwork(const Options& options) {
     transient.events.push_back(event);
   }
   if (given.wave_speeds) transient.wave_speeds = ReadWaveSpeeds(*given.wave_speeds);
+  if (options.devices) {
+    prepared.devices = DevicesOfRun(*options.devices, options.settings);
+    transient.devices = &*prepared.devices;
+  }
   prepared.built = network::BuildTransientNetwork(prepared.model, prepared.steady, transient);
   for (const std::string& id : given.watch) {
     int node = -1, link = -1;
@@ -396,10 +402,18 @@ void RunNetworkOnce(const Options& options, ProgressStyle progress_style) {
   }
   console::SetActivity(driver::kTransientActivity);
   const int64_t steps = static_cast<int64_t>(std::ceil(end / engine.grid().time_step - 1e-9));
-  NetworkFollower follower(engine, prepared, progress ? &*progress : nullptr,
-                           std::max<int64_t>(1, (steps + kWatchRows - 1) / kWatchRows));
-  engine.Start(network::SteadyStartState(prepared.built, engine), &follower);
-  engine.Run(end, &follower);
+  // DEVICES.csv keeps WATCH.csv's rows.
+  const int64_t steps_per_row = std::max<int64_t>(1, (steps + kWatchRows - 1) / kWatchRows);
+  NetworkFollower follower(engine, prepared, progress ? &*progress : nullptr, steps_per_row);
+  std::optional<DeviceFollower> device_follower;
+  moc::RunObserver* observer = &follower;
+  if (prepared.devices) {
+    observer = &device_follower.emplace(
+        engine, *prepared.devices, prepared.built,
+        static_cast<double>(steps_per_row) * engine.grid().time_step, follower);
+  }
+  engine.Start(network::SteadyStartState(prepared.built, engine), observer);
+  engine.Run(end, observer);
   if (display) display->Clear();
 
   console::SetActivity(driver::kResultsActivity);
@@ -419,12 +433,14 @@ void RunNetworkOnce(const Options& options, ProgressStyle progress_style) {
     const std::span<const moc::Cavity> cavities = engine.cavity_log().cavities();
     results.cavities.emplace(cavities.begin(), cavities.end());
   }
+  if (device_follower) results.devices = device_follower->Finish();
   const NetworkFigures figures = ComputeNetworkFigures(prepared, engine, results);
 
   const std::string& out = options.out_folder();
   filesys::FileCommit commit(out);
   commit.Add("ENVELOPE.csv").Write(NetworkEnvelopeCsv(results.rows));
   if (!prepared.watched_nodes.empty()) commit.Add("WATCH.csv").Write(follower.TakeWatchCsv());
+  if (results.devices) commit.Add("DEVICES.csv").Write(DevicesCsv(*results.devices));
   commit.Add("RUN.json")
       .Write(NetworkRunRecordJson(options, prepared, engine, results, figures, PIPESURGE_VERSION));
   commit.Apply();

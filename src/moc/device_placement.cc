@@ -37,8 +37,10 @@ void CheckLine(const Network& line) {
   }
 }
 
-std::unique_ptr<Element> MakeElement(const Device& device, const Liquid& liquid, double elevation,
-                                     std::optional<double> supply_head) {
+}  // namespace
+
+std::unique_ptr<Element> MakeDeviceElement(const Device& device, const Liquid& liquid,
+                                           double elevation, std::optional<double> supply_head) {
   struct Maker {
     const Liquid& liquid;
     double elevation;
@@ -73,6 +75,8 @@ std::unique_ptr<Element> MakeElement(const Device& device, const Liquid& liquid,
   return std::visit(Maker{liquid, elevation, supply_head}, device.parameters);
 }
 
+namespace {
+
 // Where a device goes: a node as given, or a cut inside a pipe.
 struct Place {
   std::optional<size_t> given_node;
@@ -82,6 +86,12 @@ struct Place {
 
 Place PlaceOf(const DeviceTable& table, const Device& device, std::span<const double> chainage) {
   Place place;
+  if (device.element) {
+    Refuse(table, device,
+           LocalizedFormat("element %s: a network's junction; on a line a device sits at at_m or "
+                           "node",
+                           device.element->c_str()));
+  }
   if (device.node) {
     if (*device.node > static_cast<int>(chainage.size())) {
       Refuse(table, device,
@@ -228,7 +238,7 @@ PlacedDevices PlaceDevices(Network& line, const DeviceTable& table) {
     }
     try {
       elements.push_back(
-          MakeElement(device, placed.liquid, placed.nodes[node].elevation, supply_head));
+          MakeDeviceElement(device, placed.liquid, placed.nodes[node].elevation, supply_head));
     } catch (const console::Error& error) {
       Refuse(table, device, error.what());
     }

@@ -8,6 +8,8 @@
 // grid's common step would have to shrink to it.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "moc/device_table.h"
@@ -34,5 +36,10 @@ struct PlacedDevices {
 // and the device for a place off the line, a node that holds something else or another device,
 // or an element that refuses its parameters; the line is left as it was.
 PlacedDevices PlaceDevices(Network& line, const DeviceTable& devices);
+
+// The device's element at a node of that elevation (m); a pump without a pipe before it draws
+// from supply_head. Throws console::Error when the element refuses the row's parameters.
+std::unique_ptr<Element> MakeDeviceElement(const Device& device, const Liquid& liquid,
+                                           double elevation, std::optional<double> supply_head);
 
 }  // namespace moc

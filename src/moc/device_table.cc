@@ -33,6 +33,7 @@ constexpr const char* kName = "name";
 constexpr const char* kKind = "kind";
 constexpr const char* kAt = "at_m";
 constexpr const char* kNode = "node";
+constexpr const char* kElement = "element";
 
 constexpr const char* kNotANumber = console::Translatable("not a number");
 
@@ -416,7 +417,7 @@ DeviceParameters DefaultParameters(size_t kind) {
 
 // Every column some kind has, for the refusal of one that none has.
 std::vector<const char*> AllColumns() {
-  std::vector<const char*> names = {kName, kKind, kAt, kNode};
+  std::vector<const char*> names = {kName, kKind, kAt, kNode, kElement};
   auto add = [&](const char* name) {
     if (std::find_if(names.begin(), names.end(), [&](const char* known) {
           return std::string_view(known) == name;
@@ -561,18 +562,26 @@ DeviceTable ReadDeviceTable(std::string_view text, const std::string& file_name,
     }
     device.parameters = DefaultParameters(static_cast<size_t>(kind - kKindNames.begin()));
 
-    const size_t at_column = column_of(kAt), node_column = column_of(kNode);
-    const bool at = !cells.Empty(at_column), node = !cells.Empty(node_column);
+    const size_t at_column = column_of(kAt), node_column = column_of(kNode),
+                 element_column = column_of(kElement);
+    const bool at = !cells.Empty(at_column), node = !cells.Empty(node_column),
+               element = !cells.Empty(element_column);
     if (at && node) {
       cells.Fail(node_column,
                  LocalizedFormat("%s is given too: a device sits at one of them", kAt));
     }
-    if (!at && !node) {
+    if (element && (at || node)) {
+      cells.Fail(element_column, LocalizedFormat("%s is given too: a device sits at one of them",
+                                                 at ? kAt : kNode));
+    }
+    if (!at && !node && !element) {
       throw console::Error(LocalizedFormat("%s: row %d (%s): where it sits is empty: give %s or %s",
                                            file_name.c_str(), device.row, device.name.c_str(), kAt,
                                            kNode));
     }
-    if (at) {
+    if (element) {
+      device.element = std::string(cells.Text(element_column));
+    } else if (at) {
       device.at_m = cells.Number(at_column);
       if (*device.at_m < 0) cells.Fail(at_column, Localized("a chainage must not be negative"));
     } else {
@@ -589,7 +598,7 @@ DeviceTable ReadDeviceTable(std::string_view text, const std::string& file_name,
           for (size_t k = 0; k < header.size(); ++k) {
             const std::string& column = header[k];
             if (cells.Empty(k) || column == kName || column == kKind || column == kAt ||
-                column == kNode) {
+                column == kNode || column == kElement) {
               continue;
             }
             if (const NumberColumn<P>* number = FindNumber<P>(column)) {

@@ -53,9 +53,11 @@ struct Device {
   std::string name;  // letters, digits and _, not starting with a digit
   int row = 0;       // of the table, counted as a spreadsheet counts them
   // Where it sits: a chainage from the line's inlet (m), or a node of the line as given,
-  // counted from 1 at the inlet as the engine's messages count nodes. Exactly one is given.
+  // counted from 1 at the inlet as the engine's messages count nodes, or on a network the id of
+  // its junction (the column `element`). Exactly one is given.
   std::optional<double> at_m;
   std::optional<int> node;
+  std::optional<std::string> element;
   DeviceParameters parameters;
   // The row's cells that are not empty, by column, as written (a swept value as swept): what a
   // run's record shows of the device.

@@ -10,6 +10,7 @@
 #include "console/error.h"
 #include "console/message_catalog.h"
 #include "moc/check_valve.h"
+#include "moc/device_placement.h"
 #include "moc/friction.h"
 #include "moc/pump.h"
 #include "moc/supply.h"
@@ -175,6 +176,8 @@ class Builder {
     out_.nodes.resize(node_count);
     machine_at_inlet_.assign(link_count, true);
     for (size_t k = 0; k < link_count; ++k) PlaceMachine(k);
+    device_of_.assign(node_count, -1);
+    if (options_.devices != nullptr) device_of_ = DevicesByNode(model_, *options_.devices);
     // The engine's nodes: the file's nodes that keep their own, then a node per machine.
     engine_of_.assign(node_count, -1);
     std::vector<int> ends(node_count, 0);
@@ -186,6 +189,7 @@ class Builder {
     }
     for (size_t i = 0; i < node_count; ++i) {
       out_.nodes[i].head = steady_.heads[i];
+      if (device_of_[i] >= 0 && (owner_[i] >= 0 || ends[i] == 0)) RefuseDevicePlace(i);
       if (owner_[i] >= 0 || ends[i] == 0) continue;
       engine_of_[i] = static_cast<int>(out_.network.nodes.size());
       out_.network.nodes.push_back(OwnNode(i));
@@ -214,6 +218,17 @@ class Builder {
     for (size_t i = 0; i < node_count; ++i) {
       if (engine_of_[i] >= 0 && model_.nodes[i].kind == NodeKind::kTank) {
         out_.tank_of_node[engine_of_[i]] = static_cast<int>(i);
+      }
+    }
+    if (options_.devices != nullptr) {
+      out_.device_node.assign(options_.devices->devices.size(), -1);
+      out_.device_elements.assign(options_.devices->devices.size(), nullptr);
+      for (size_t i = 0; i < node_count; ++i) {
+        if (device_of_[i] < 0) continue;
+        const size_t d = static_cast<size_t>(device_of_[i]);
+        out_.device_node[d] = engine_of_[i];
+        out_.device_elements[d] = dynamic_cast<const JunctionDevice*>(
+            out_.network.nodes[static_cast<size_t>(engine_of_[i])].element.get());
       }
     }
     return std::move(out_);
@@ -287,6 +302,31 @@ class Builder {
         link.id.c_str(), n.id.c_str(), model_.links[static_cast<size_t>(owner_[node])].id.c_str()));
   }
 
+  [[noreturn]] void RefuseDevicePlace(size_t i) const {
+    const moc::Device& device = options_.devices->devices[static_cast<size_t>(device_of_[i])];
+    const std::string problem =
+        owner_[i] >= 0 ? LocalizedFormat(
+                             "element %s: the junction joins %s without a pipe; a device sits at "
+                             "a junction of pipes",
+                             model_.nodes[i].id.c_str(),
+                             model_.links[static_cast<size_t>(owner_[i])].id.c_str())
+                       : LocalizedFormat("element %s: the junction has no pipe for the transient",
+                                         model_.nodes[i].id.c_str());
+    RefuseDevice(*options_.devices, device, problem);
+  }
+
+  // The junction's node with the device of the table's row `d` beside it.
+  std::unique_ptr<moc::Element> DeviceAt(size_t i, size_t d, double elevation) const {
+    const moc::Device& device = options_.devices->devices[d];
+    try {
+      return std::make_unique<JunctionDevice>(
+          moc::MakeDeviceElement(device, out_.network.liquid, elevation, std::nullopt), DrawsOf(i),
+          steady_.heads[i]);
+    } catch (const console::Error& refusal) {
+      RefuseDevice(*options_.devices, device, refusal.what());
+    }
+  }
+
   JunctionDraws DrawsOf(size_t i) const {
     const Node& node = model_.nodes[i];
     JunctionDraws draws;
@@ -320,7 +360,11 @@ class Builder {
     switch (node.kind) {
       case NodeKind::kJunction:
         made.elevation = node.elevation;
-        made.element = std::make_unique<DrawingJunction>(DrawsOf(i));
+        if (device_of_[i] >= 0) {
+          made.element = DeviceAt(i, static_cast<size_t>(device_of_[i]), node.elevation);
+        } else {
+          made.element = std::make_unique<DrawingJunction>(DrawsOf(i));
+        }
         break;
       case NodeKind::kReservoir: {
         // The file gives a reservoir's surface only: its pipes leave it at the lowest of the
@@ -554,6 +598,7 @@ class Builder {
   TransientNetwork out_;
   std::vector<int> owner_;              // per file node: the machine whose node it joins, or −1
   std::vector<int> engine_of_;          // per file node: its own engine node, or −1
+  std::vector<int> device_of_;          // per file node: the table's device there, or −1
   std::vector<bool> machine_at_inlet_;  // per file link: a check pipe's valve at its inlet
   std::vector<size_t> file_link_of_;
 };

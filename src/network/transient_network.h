@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "moc/device_table.h"
 #include "moc/network.h"
 #include "moc/surge_tank.h"
 #include "moc/transient.h"
+#include "network/junction_device.h"
 #include "network/network_model.h"
 #include "network/node_elements.h"
 #include "network/steady_state.h"
@@ -40,6 +42,8 @@ struct TransientOptions {
   std::map<std::string, double> wave_speeds;  // m/s by pipe id
   double pump_speed_rpm = 1480;
   bool vapour_cavities = false;  // the run's cavitation: else the floor
+  // The study's devices, each at the junction its row names (network/junction_device.h).
+  const moc::DeviceTable* devices = nullptr;
 };
 
 // The discharge coefficient of a burst's opening, a sharp-edged orifice's.
@@ -64,6 +68,9 @@ struct TransientNetwork {
   std::vector<const LinkNode*> link_nodes;
   std::vector<const moc::SurgeTank*> tanks;
   std::vector<int> tank_of_node;  // per engine node, the file node of its tank or −1
+  // Per device of the table, in its order: its engine node and the element there.
+  std::vector<int> device_node;
+  std::vector<const JunctionDevice*> device_elements;
   // Pipes whose friction does not lose within 1 % what the file's formula loses at their
   // steady flow (the engine's laws reach no such factor there): id and the relative difference.
   std::vector<std::pair<std::string, double>> friction_misfits;
@@ -74,7 +81,8 @@ struct TransientNetwork {
 // Throws console::Error naming the element and the value: an element that the transient cannot
 // take (a pump without a head curve, a tank or two pumps and valves joined without a pipe, a
 // pump between reservoirs), an event on an element the file does not hold or of another kind,
-// a wave speed of a pipe the file does not hold or not below √(K/ρ).
+// a wave speed of a pipe the file does not hold or not below √(K/ρ); and a device's row as
+// DevicesByNode refuses it, or at a junction joined to a pump or valve without a pipe.
 TransientNetwork BuildTransientNetwork(const NetworkModel& model, const SteadyState& steady,
                                        const TransientOptions& options);
 

@@ -20,7 +20,10 @@ std::string Shown(double value) {
   return text;
 }
 
-std::string Place(const DeviceFacts& device) { return textio::Grouped(device.chainage); }
+std::string Place(const DeviceFacts& device) {
+  if (!device.at.empty()) return console::LocalizedFormat(texts::kAtJunction, device.at.c_str());
+  return console::LocalizedFormat(texts::kAtChainage, textio::Grouped(device.chainage).c_str());
+}
 
 }  // namespace
 

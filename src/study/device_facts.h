@@ -31,6 +31,7 @@ const char* DeviceKindLabel(std::string_view kind);
 struct DeviceFacts {
   std::string name;
   std::string kind;                          // "air_vessel"
+  std::string at;                            // on a network: its junction's id; else empty
   double chainage = 0;                       // m from the inlet
   int node = 0;                              // of the line with its devices, from 1
   int envelope_node = 0;                     // ENVELOPE.csv's node at the device

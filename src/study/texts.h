@@ -39,7 +39,7 @@ inline constexpr const char* kRatingMargin =
 
 // The devices of a characteristics run: a line each, "air vessel vessel1 at 1 180 m: gas volume
 // 0.8 … 2.3 m³, never empty", of its kind, name and chainage and its quantities' ranges.
-inline constexpr const char* kDeviceLine = console::Translatable("%s %s at %s m: %s");
+inline constexpr const char* kDeviceLine = console::Translatable("%s %s %s: %s");
 inline constexpr const char* kDeviceRange = console::Translatable("%s %s … %s %s");
 inline constexpr const char* kNeverEmpty = console::Translatable("never empty");
 inline constexpr const char* kEmptyAt = console::Translatable("empty at %.3g s");
@@ -47,12 +47,15 @@ inline constexpr const char* kNeverShut = console::Translatable("never shut");
 inline constexpr const char* kShutAt = console::Translatable("shut at %.4g s");
 inline constexpr const char* kSpilled = console::Translatable("%.3g m³ spilled");
 inline constexpr const char* kVesselEmptied = console::Translatable(
-    "air vessel %s at %s m empty at %.3g s: it gives the line no more liquid, the gas may "
-    "enter the pipe");
+    "air vessel %s %s empty at %.3g s: it gives the line no more liquid, the gas may enter "
+    "the pipe");
 inline constexpr const char* kTankOverflowed =
-    console::Translatable("%s %s at %s m overflows: %.3g m³ spilled");
-inline constexpr const char* kTankDrained = console::Translatable(
-    "%s %s at %s m drains at %.3g s: it feeds the line no more, air may enter");
+    console::Translatable("%s %s %s overflows: %.3g m³ spilled");
+inline constexpr const char* kTankDrained =
+    console::Translatable("%s %s %s drains at %.3g s: it feeds the line no more, air may enter");
+// Where a device sits, in its lines: at a chainage of a line, at a network's junction.
+inline constexpr const char* kAtChainage = console::Translatable("at %s m");
+inline constexpr const char* kAtJunction = console::Translatable("at junction %s");
 // The quantities of the devices, with their units.
 inline constexpr const char* kOpening = console::Translatable("opening");
 inline constexpr const char* kFlow = console::Translatable("flow");
