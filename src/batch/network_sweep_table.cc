@@ -36,6 +36,7 @@ std::string NetworkSweepHeader(const StudySettings& settings, const EventFieldVa
   for (int k = 0; k < kSettingCount; ++k) {
     if (settings.given[k]) header += std::string(",") + kSettings[k].csv_column;
   }
+  for (const auto& value : settings.device_values) header += ',' + textio::CsvCell(value.first);
   for (const auto& [field, value] : fields) {
     header += std::string(",") + EventFieldName(field.event, field.duration);
   }
@@ -53,6 +54,7 @@ std::string NetworkSweepRow(std::string_view folder, std::string_view status,
   for (const std::optional<std::string>& value : settings.given) {
     if (value) row += ',' + textio::CsvCell(*value);
   }
+  for (const auto& value : settings.device_values) row += ',' + textio::CsvCell(value.second);
   for (const auto& [field, value] : fields) row += ',' + textio::CsvCell(value);
   const std::vector<ElementExtremes>* rows = figures ? &figures->results->rows : nullptr;
   if (rows == nullptr || rows->empty()) {

@@ -18,7 +18,8 @@
 namespace batch {
 
 // The columns after folder, status, the modulus (its parameter's csv_column), a column for each
-// study setting given or swept and one for each swept event field (event1.start_s, in the order
+// study setting given or swept, one for each device's column given or swept
+// (vessel1.gas_volume_m3) and one for each swept event field (event1.start_s, in the order
 // swept): the highest and the lowest pressure of any element with the element and the time each
 // was first reached, then the warnings' count, the elements at the vapour pressure's floor, those
 // above the rating and the margin to it (empty without a rating).

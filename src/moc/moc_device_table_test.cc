@@ -186,7 +186,7 @@ TEST(MocDeviceTable, RefusesABadRowNamingFileRowColumnAndValue) {
       {"name,at_m\n", "devices.csv: row 1: the header has no column kind"},
       {"name,kind,at_m,volume\n",
        "devices.csv: row 1, column D: an unknown column; the columns are name, kind, at_m, node, "
-       "diameter_m"},
+       "element, diameter_m"},
       {"name,kind,at_m,area_m2,at_m\n",
        "devices.csv: row 1, column E: the column is there already, column C, read «at_m»"},
       {"name,kind,,at_m\n", "devices.csv: row 1, column C: a column without a name"},
@@ -205,6 +205,9 @@ TEST(MocDeviceTable, RefusesABadRowNamingFileRowColumnAndValue) {
        "read «2»"},
       {vessel + "v1,air_vessel,,,1,1,1,2\n",
        "devices.csv: row 2 (v1): where it sits is empty: give at_m or node"},
+      {"name,kind,at_m,element,gas_volume_m3\nv1,air_vessel,1,J2,1\n",
+       "devices.csv: row 2, column D (element): at_m is given too: a device sits at one of them, "
+       "read «J2»"},
       {vessel + "v1,air_vessel,-3,,1,1,1,2\n",
        "devices.csv: row 2, column C (at_m): a chainage must not be negative, read «-3»"},
       {vessel + "v1,air_vessel,,2.5,1,1,1,2\n",
@@ -427,10 +430,13 @@ TEST(MocDevicePlacement, RefusesAPlaceOffTheLineOrTaken) {
        "devices.csv: row 3 (t2): its node at 1200 m holds t1 of row 2 already"},
       {"t1,surge_tank,,2,10\nt2,surge_tank,999.8,,10\n",
        "row 3 (t2): its node at 1000 m holds t1 of row 2 already"},
+      {"t1,surge_tank,,,10,J2\n",
+       "devices.csv: row 2 (t1): element J2: a network's junction; on a line a device sits at "
+       "at_m or node"},
   };
   for (const Case& c : cases) {
-    const DeviceTable table =
-        ReadDeviceTable(std::string("name,kind,at_m,node,area_m2\n") + c.rows, "devices.csv");
+    const DeviceTable table = ReadDeviceTable(
+        std::string("name,kind,at_m,node,area_m2,element\n") + c.rows, "devices.csv");
     Network line = TwoPipeLine();
     try {
       PlaceDevices(line, table);
