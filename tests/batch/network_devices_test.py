@@ -112,8 +112,12 @@ class NetworkDevicesTest(unittest.TestCase):
         constant = (gauge[0] + ATMOSPHERE_KPA) * volume[0] ** POLYTROPIC
         for v, p in zip(volume, gauge):
             self.assertAlmostEqual((p + ATMOSPHERE_KPA) * v ** POLYTROPIC / constant, 1, places=5)
-        # The junction's demand still leaves the node: at the start nothing enters the vessel.
-        self.assertAlmostEqual(float(series[0]["vessel1.flow_l_s"]), 0, places=6)
+        # The junction's demand still leaves the node: until the closure's wave arrives (300 m
+        # from the valve) nothing enters the vessel.
+        early = [r for r in series if float(r["t_s"]) < 0.15]
+        self.assertGreaterEqual(len(early), 2)
+        for r in early:
+            self.assertAlmostEqual(float(r["vessel1.flow_l_s"]), 0, places=6)
 
         (device,) = record(self.path("vessel"))["network"]["devices"]
         self.assertEqual((device["name"], device["kind"], device["at"]),
