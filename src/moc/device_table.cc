@@ -575,9 +575,9 @@ DeviceTable ReadDeviceTable(std::string_view text, const std::string& file_name,
                                                  at ? kAt : kNode));
     }
     if (!at && !node && !element) {
-      throw console::Error(LocalizedFormat("%s: row %d (%s): where it sits is empty: give %s or %s",
-                                           file_name.c_str(), device.row, device.name.c_str(), kAt,
-                                           kNode));
+      throw console::Error(LocalizedFormat(
+          "%s: row %d (%s): where it sits is empty: give %s or %s, on a network %s",
+          file_name.c_str(), device.row, device.name.c_str(), kAt, kNode, kElement));
     }
     if (element) {
       device.element = std::string(cells.Text(element_column));

@@ -204,7 +204,8 @@ TEST(MocDeviceTable, RefusesABadRowNamingFileRowColumnAndValue) {
        "devices.csv: row 2, column D (node): at_m is given too: a device sits at one of them, "
        "read «2»"},
       {vessel + "v1,air_vessel,,,1,1,1,2\n",
-       "devices.csv: row 2 (v1): where it sits is empty: give at_m or node"},
+       "devices.csv: row 2 (v1): where it sits is empty: give at_m or node, on a network "
+       "element"},
       {"name,kind,at_m,element,gas_volume_m3\nv1,air_vessel,1,J2,1\n",
        "devices.csv: row 2, column D (element): at_m is given too: a device sits at one of them, "
        "read «J2»"},
