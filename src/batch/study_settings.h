@@ -142,8 +142,8 @@ inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
      nullptr, true, SettingBit(Setting::kReaches), 0,
      console::Translatable("--dx and --%s both set the grid: give one of them")},
     {"devices", "devices", console::Translatable("FILE"),
-     console::Translatable("moc: the devices on the line, a row each (README, Devices)"),
-     SettingKind::kFile, nullptr},
+     console::Translatable("moc: the devices, a row each (README, Devices)"), SettingKind::kFile,
+     nullptr},
 }};
 
 inline const SettingRow& RowOf(Setting setting) { return kSettings[static_cast<int>(setting)]; }
