@@ -457,16 +457,7 @@ void RunNetworkOnce(const Options& options, ProgressStyle progress_style) {
   } else if (!options.quiet) {
     shown = NetworkSummaryText(figures);
   }
-  if (shown.empty()) return;
-  if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||
-      std::fflush(stdout) != 0) {
-    const console::Error failure(
-        std::string(options.summary ? console::Localized(
-                                          "standard output closed: the summary line is not shown (")
-                                    : console::Localized(study::texts::kSummaryNotShown)) +
-        std::strerror(errno) + ")");
-    throw console::FailureAfterCommit(failure, filesys::ShownFolder(out));
-  }
+  ShowAfterCommit(options, shown, out);
 }
 
 }  // namespace batch

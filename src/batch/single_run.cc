@@ -275,6 +275,10 @@ void RunOnce(const Options& options, const Answers& answers, ProgressStyle progr
     shown = study::SummaryText(figures, line.node_count());
     if (moc_run && moc_run->devices) shown += study::DeviceSummaryText(moc_run->devices->devices);
   }
+  ShowAfterCommit(options, shown, out);
+}
+
+void ShowAfterCommit(const Options& options, const std::string& shown, const std::string& out) {
   if (shown.empty()) return;
   if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||
       std::fflush(stdout) != 0) {

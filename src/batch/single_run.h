@@ -39,4 +39,8 @@ void ApplyStudySettings(const Options& options, pipesurge::Model& model,
 // An arithmetic fault ends the process, naming the phase and the model time.
 void RunOnce(const Options& options, const Answers& answers, ProgressStyle progress_style);
 
+// Writes a run's summary or its sweep row on standard output once its files are in place in
+// `out`; an output that cannot take it is a failure after the commit, naming where the files are.
+void ShowAfterCommit(const Options& options, const std::string& shown, const std::string& out);
+
 }  // namespace batch

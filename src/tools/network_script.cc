@@ -8,6 +8,7 @@
 
 #include "console/message_catalog.h"
 #include "model/constants.h"
+#include "tools/plot_commands.h"
 #include "tools/texts.h"
 
 namespace tools {
@@ -80,30 +81,6 @@ std::optional<Point> PlaceOf(const NetworkRun& run, const std::string& id) {
     if (const auto path = PathOf(run, *link)) return Middle(*path);
   }
   return std::nullopt;
-}
-
-std::string Output(const std::string& picture) {
-  return "set output " + GnuplotString(picture) + ".part\n";
-}
-
-std::string Terminal(PictureFormat format, int width, int height) {
-  const std::string size = std::to_string(width) + "," + std::to_string(height);
-  char page[64];
-  std::snprintf(page, sizeof page, "%.1fcm,%.1fcm", 25.0 * width / kPictureWidth,
-                15.0 * height / kPictureHeight);
-  std::string terminal;
-  switch (format) {
-    case PictureFormat::kPng:
-      terminal = "pngcairo size " + size + " font 'Sans,11' noenhanced";
-      break;
-    case PictureFormat::kSvg:
-      terminal = "svg size " + size + " dynamic font 'Sans,11' noenhanced";
-      break;
-    case PictureFormat::kPdf:
-      terminal = std::string("pdfcairo size ") + page + " font 'Sans,11' noenhanced";
-      break;
-  }
-  return "set terminal " + terminal + "\n";
 }
 
 std::string Preamble() {

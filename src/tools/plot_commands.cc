@@ -42,6 +42,27 @@ std::string Range(const char* axis, const std::vector<double>& values, double ma
          "]\n";
 }
 
+std::string Terminal(PictureFormat format, int width, int height) {
+  const std::string size = std::to_string(width) + "," + std::to_string(height);
+  // A PDF page of the same proportions, 25 cm wide for the usual size.
+  char page[64];
+  std::snprintf(page, sizeof page, "%.1fcm,%.1fcm", 25.0 * width / kPictureWidth,
+                15.0 * height / kPictureHeight);
+  std::string terminal;
+  switch (format) {
+    case PictureFormat::kPng:
+      terminal = "pngcairo size " + size + " font 'Sans,11' noenhanced";
+      break;
+    case PictureFormat::kSvg:
+      terminal = "svg size " + size + " dynamic font 'Sans,11' noenhanced";
+      break;
+    case PictureFormat::kPdf:
+      terminal = std::string("pdfcairo size ") + page + " font 'Sans,11' noenhanced";
+      break;
+  }
+  return "set terminal " + terminal + "\n";
+}
+
 std::string Output(const std::string& picture) {
   return "set output " + GnuplotString(picture) + ".part\n";
 }

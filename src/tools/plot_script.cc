@@ -24,33 +24,14 @@ namespace {
 
 std::string Preamble(PictureFormat format, const std::string& source, const char* script_name,
                      int width = kPictureWidth, int height = kPictureHeight) {
-  std::string terminal;
-  const std::string size = std::to_string(width) + "," + std::to_string(height);
-  // A PDF page of the same proportions, 25 cm wide for the usual size.
-  char page[64];
-  std::snprintf(page, sizeof page, "%.1fcm,%.1fcm", 25.0 * width / kPictureWidth,
-                15.0 * height / kPictureHeight);
-  switch (format) {
-    case PictureFormat::kPng:
-      terminal = "pngcairo size " + size + " font 'Sans,11' noenhanced";
-      break;
-    case PictureFormat::kSvg:
-      terminal = "svg size " + size + " dynamic font 'Sans,11' noenhanced";
-      break;
-    case PictureFormat::kPdf:
-      terminal = std::string("pdfcairo size ") + page + " font 'Sans,11' noenhanced";
-      break;
-  }
   return "# Written by pipesurge-plot from " + source +
          ", whose numbers it holds below.\n"
          "# Edit it and run it again from this folder: gnuplot " +
          script_name +
          "\n"
          "if (!exists('part')) part = ''\n"
-         "set encoding utf8\n"
-         "set terminal " +
-         terminal +
-         "\n"
+         "set encoding utf8\n" +
+         Terminal(format, width, height) +
          "set grid back lt 1 lc rgb '#b8b8b8' lw 1\n"
          "set key top left box opaque Left reverse\n\n";
 }
