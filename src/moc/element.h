@@ -4,6 +4,7 @@
 // the flows of the node's pipe ends; it never asks what kind of element it holds.
 #pragma once
 
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <span>
@@ -75,8 +76,18 @@ class Element {
 };
 
 // The flow through a loss with Δ = b·q + s·q|q| (b, s ≥ 0, not both 0): the root of that
-// quadratic with the sign of Δ, written so that it loses no digits when s·Δ is small.
-double FlowOfHeadDifference(double difference, double b, double s);
+// quadratic with the sign of Δ, written so that it loses no digits when s·Δ is small. Inline with
+// FlowAtHead: the devices' searches ask for both at every end several times a step.
+inline double FlowOfHeadDifference(double difference, double b, double s) {
+  if (s <= 0) return difference / b;
+  if (difference == 0) return 0;  // b may be 0: the loss alone
+  // q = 2Δ / (b + √(b² + 4s|Δ|)), the rationalised root: no cancellation when 4s|Δ| ≪ b².
+  return 2 * difference / (b + std::sqrt(b * b + 4 * s * std::fabs(difference)));
+}
+
+inline double PipeEnd::FlowAtHead(double head) const {
+  return FlowOfHeadDifference(known - head, b, loss);
+}
 
 // Each end's flow into a node at the head, and nothing that leaves otherwise: the cavity of a
 // node where the pipe ends meet and nothing else flows (a junction, a dead end).

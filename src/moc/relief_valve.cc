@@ -47,10 +47,12 @@ void ReliefValve::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& 
       [&](double head) {
         const double tau = opening_at(head);
         const double drop = std::max(0.0, head - elevation_);
+        // Shut at this head (below the set pressure, the disc free to shut): it passes nothing,
+        // and the search takes no root at each of its heads while the line stays below.
+        if (drop <= 0 || (tau == 0 && lowest == 0)) return Draw{0, 0};
         const double root = std::sqrt(drop);
         const double free = tau > lowest && tau < highest ? 1 / accumulation_head_ : 0;
         const double g = conductance_;
-        if (drop <= 0) return Draw{0, 0};
         return Draw{tau * g * root, g * (free * root + tau / (2 * std::max(root, 1e-3)))};
       },
       answer);
