@@ -54,10 +54,12 @@ AirVessel::AirVessel(const Liquid& liquid, double elevation, const AirVesselPara
   }
 }
 
-double AirVessel::HeadAt(double q, double* slope) const {
+double AirVessel::HeadAt(double q, double* slope) {
   // Over the step the gas gives up the liquid's volume (trapezoidal rule) and keeps p·Vⁿ.
   const double volume = volume_ - half_step_ * (flow_ + q);
   const double gas = gas_constant_ / std::pow(volume, exponent_);
+  searched_volume_ = volume;
+  searched_gas_head_ = gas;
   const double level = level_ + half_step_ * (flow_ + q) / area_;
   const double r = q > 0 ? inflow_resistance_ : outflow_resistance_;
   *slope = half_step_ / area_ + exponent_ * gas * half_step_ / volume + 2 * r * std::fabs(q);
@@ -80,18 +82,54 @@ void AirVessel::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& an
   // steps in the flow inside the bounds that the levels and the gas set.
   double low = (lowest_ - level_) * area_ / half_step_ - flow_;
   double high = std::min((highest_ - level_) * area_, volume_ * (1 - 1e-9)) / half_step_ - flow_;
+  // Ends without fittings, the common case, have flows linear in the head: Σ 1/b is their slope
+  // at every head, and each search of the node's balance starts from the same head, whatever the
+  // vessel takes. Worked out once for all the vessel's steps here, to the bits that
+  // BalanceWithDraw gives.
+  const double start = PlainBalanceHead(ends);
+  double conductance = 0, start_flows = 0, start_scale = 0;
+  bool linear = true;
+  for (const PipeEnd& end : ends) {
+    conductance += 1 / end.b;
+    const double flow = end.FlowAtHead(start);
+    start_flows += flow;
+    start_scale += std::fabs(flow);
+    linear = linear && end.loss == 0;
+  }
   auto ends_head = [&](double taken, double* slope) {
+    if (linear) {
+      auto excess_at = [&](double at, double* ends_slope, double* scale) {
+        double excess = start_flows;
+        *scale = start_scale;
+        if (at != start) {
+          excess = 0;
+          *scale = 0;
+          for (const PipeEnd& end : ends) {
+            const double flow = end.FlowAtHead(at);
+            excess += flow;
+            *scale += std::fabs(flow);
+          }
+        }
+        *ends_slope = conductance;
+        *scale += std::fabs(taken);
+        return excess - taken;
+      };
+      answer.head = SearchBalance(start, excess_at);
+      SetEndFlows(ends, answer);
+      *slope = -1 / conductance;
+      return answer.head;
+    }
     BalanceWithDraw(
         ends,
         [taken](double) {
           return Draw{taken, 0};
         },
         answer);
-    double conductance = 0;
+    double fitted = 0;
     for (size_t k = 0; k < ends.size(); ++k) {
-      conductance += 1 / (ends[k].b + 2 * ends[k].loss * std::fabs(answer.flows[k]));
+      fitted += 1 / (ends[k].b + 2 * ends[k].loss * std::fabs(answer.flows[k]));
     }
-    *slope = -1 / conductance;
+    *slope = -1 / fitted;
     return answer.head;
   };
   double q = std::clamp(flow_, low, high);
@@ -113,7 +151,9 @@ void AirVessel::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& an
   const double moved = half_step_ * (flow_ + q);
   volume_ -= moved;
   level_ = std::clamp(level_ + moved / area_, lowest_, highest_);
-  gas_head_ = gas_constant_ / std::pow(volume_, exponent_);
+  // The search's last volume is most often the step's to the last digit: its power is known.
+  gas_head_ = volume_ == searched_volume_ ? searched_gas_head_
+                                          : gas_constant_ / std::pow(volume_, exponent_);
   flow_ = q;
   if (level_ <= lowest_ && !emptied_at_) emptied_at_ = time;
 }

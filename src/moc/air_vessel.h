@@ -50,7 +50,8 @@ class AirVessel final : public Element {
 
  private:
   // The vessel's side of the node at a drawn flow q: gas head + surface − atmosphere + orifice.
-  double HeadAt(double q, double* slope) const;
+  // It keeps the volume and gas head it found, for the step's end.
+  double HeadAt(double q, double* slope);
 
   double specific_weight_;
   double elevation_;
@@ -60,7 +61,8 @@ class AirVessel final : public Element {
   bool started_ = false;
   double gas_constant_ = 0;  // gas head · volumeⁿ
   double volume_, level_, gas_head_ = 0, flow_ = 0, time_ = 0;
-  double half_step_ = 0;  // s, of the step being solved
+  double half_step_ = 0;                                // s, of the step being solved
+  double searched_volume_ = 0, searched_gas_head_ = 0;  // HeadAt's last
   std::optional<double> emptied_at_;
 };
 

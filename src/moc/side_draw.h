@@ -17,36 +17,13 @@ struct Draw {
   double slope = 0;  // m²/s
 };
 
-// Solves Σ q_k(H) = draw(H), with draw nondecreasing in H, and fills the answer; returns Σ q_k,
-// what the device takes, so that the node loses no volume to the search's last digits.
-// `draw(head)` returns a Draw.
-template <typename DrawAt>
-double BalanceWithDraw(std::span<const PipeEnd> ends, DrawAt draw, NodeAnswer& answer) {
+// The head at which Σq − draw, falling as the head rises, is nothing: Newton's steps inside a
+// bracket that each step narrows, from `head`. `excess_at(head, &slope, &scale)` gives Σq − draw,
+// its slope (the ends' and the draw's) and the size of its terms; a device whose ends and draw
+// allow it may work these out more cheaply than BalanceWithDraw does, to the same bits.
+template <typename ExcessAt>
+double SearchBalance(double head, ExcessAt excess_at) {
   constexpr int kMostIterations = 200;
-  // Σq − draw falls as the head rises: Newton's steps inside a bracket that each step narrows,
-  // from the head at which the ends alone balance without their fittings.
-  double weighted = 0, weights = 0;
-  for (const PipeEnd& end : ends) {
-    weighted += end.known / end.b;
-    weights += 1 / end.b;
-  }
-  double head = weighted / weights;
-  // Σq − draw at a head, with its slope (the ends' and the draw's) and the size of its terms.
-  auto excess_at = [&](double at, double* slope, double* scale) {
-    double excess = 0;
-    *slope = 0;
-    *scale = 0;
-    for (const PipeEnd& end : ends) {
-      const double q = end.FlowAtHead(at);
-      excess += q;
-      *scale += std::fabs(q);
-      *slope += 1 / (end.b + 2 * end.loss * std::fabs(q));
-    }
-    const Draw drawn = draw(at);
-    *slope += drawn.slope;
-    *scale += std::fabs(drawn.flow);
-    return excess - drawn.flow;
-  };
   double low = -HUGE_VAL, high = HUGE_VAL, push = 0, before = HUGE_VAL;
   for (int k = 0; k < kMostIterations; ++k) {
     double slope, scale;
@@ -76,13 +53,52 @@ double BalanceWithDraw(std::span<const PipeEnd> ends, DrawAt draw, NodeAnswer& a
     if (!(next > low && next < high)) next = (low + high) / 2;
     head = next;
   }
-  answer.head = head;
+  return head;
+}
+
+// The head at which the ends alone balance without their fittings: Σ (known/b) / Σ 1/b.
+inline double PlainBalanceHead(std::span<const PipeEnd> ends) {
+  double weighted = 0, weights = 0;
+  for (const PipeEnd& end : ends) {
+    weighted += end.known / end.b;
+    weights += 1 / end.b;
+  }
+  return weighted / weights;
+}
+
+// Σ q_k of the ends at the answer's head, each q_k set in the answer.
+inline double SetEndFlows(std::span<const PipeEnd> ends, NodeAnswer& answer) {
   double taken = 0;
   for (size_t k = 0; k < ends.size(); ++k) {
-    answer.flows[k] = ends[k].FlowAtHead(head);
+    answer.flows[k] = ends[k].FlowAtHead(answer.head);
     taken += answer.flows[k];
   }
   return taken;
+}
+
+// Solves Σ q_k(H) = draw(H), with draw nondecreasing in H, and fills the answer; returns Σ q_k,
+// what the device takes, so that the node loses no volume to the search's last digits.
+// `draw(head)` returns a Draw.
+template <typename DrawAt>
+double BalanceWithDraw(std::span<const PipeEnd> ends, DrawAt draw, NodeAnswer& answer) {
+  // Σq − draw at a head, with its slope (the ends' and the draw's) and the size of its terms.
+  auto excess_at = [&](double at, double* slope, double* scale) {
+    double excess = 0;
+    *slope = 0;
+    *scale = 0;
+    for (const PipeEnd& end : ends) {
+      const double q = end.FlowAtHead(at);
+      excess += q;
+      *scale += std::fabs(q);
+      *slope += 1 / (end.b + 2 * end.loss * std::fabs(q));
+    }
+    const Draw drawn = draw(at);
+    *slope += drawn.slope;
+    *scale += std::fabs(drawn.flow);
+    return excess - drawn.flow;
+  };
+  answer.head = SearchBalance(PlainBalanceHead(ends), excess_at);
+  return SetEndFlows(ends, answer);
 }
 
 }  // namespace moc
