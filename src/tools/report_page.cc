@@ -253,7 +253,9 @@ std::string RunReportHtml(const TitleBlock& title, const std::string& folder, co
   std::set<int> shown_nodes = {1, record.figures.highest.node, record.figures.lowest.node,
                                static_cast<int>(envelope.size())};
   if (short_table) {
-    for (const auto& [column, highest] : {std::pair{1, true}, std::pair{3, false}}) {
+    for (const std::pair<int, bool>& order : {std::pair{1, true}, std::pair{3, false}}) {
+      const int column = order.first;
+      const bool highest = order.second;
       std::vector<const NumberRow*> rows;
       for (const NumberRow& row : envelope) rows.push_back(&row);
       const size_t few = std::min(rows.size(), kFewExtremes);
