@@ -151,6 +151,8 @@ std::string JobScript(const JobScriptInput& input) {
       "  rm -f \"$task.status\"\n"
       "  \"$program\" \"${sweep[@]}\" \"${scenario[@]}\" >\"$task.row\" 2>\"$task.err\" &\n"
       "  run=$!\n"
+      "  # A signal between that test and the start reached no run: it is passed on now.\n"
+      "  [ -z \"${ended_by_slurm:-}\" ] || kill -TERM \"$run\" 2>/dev/null\n"
       "  wait \"$run\"\n"
       "  status=$?\n"
       "  while kill -0 \"$run\" 2>/dev/null; do wait \"$run\"; status=$?; done\n"
