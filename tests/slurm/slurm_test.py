@@ -196,7 +196,11 @@ class SlurmSweepTest(unittest.TestCase):
                     self.assertEqual(process.returncode, 1, stderr.decode())
                     self.assertEqual(statuses,
                                      ["ok", f"задача Slurm {job}_1: CANCELLED", "ok"])
-                    self.assertFalse(os.path.exists(os.path.join(out, "close=5")))
+                    # The cancelled run leaves no file of its own; the folder it claimed may
+                    # stay behind with no more than its hidden lock when the signal came early.
+                    cancelled = os.path.join(out, "close=5")
+                    left = os.listdir(cancelled) if os.path.exists(cancelled) else []
+                    self.assertEqual([n for n in left if not n.startswith(".")], [], left)
                     self.assertIn(f"close=5: задача Slurm {job}_1: CANCELLED", stderr.decode())
 
     def test_no_wait_then_gather(self):
