@@ -114,11 +114,7 @@ void WriteGrid(JsonWriter& json, const PreparedNetwork& prepared, const moc::Tra
     const moc::PipeGrid& pipe = grid.pipes[static_cast<size_t>(p)];
     json.BeginObject();
     json.String("pipe", prepared.model.links[k].id);
-    json.Double("length_m", engine.network().pipes[static_cast<size_t>(p)].length);
-    json.Integer("reaches", pipe.reaches);
-    json.Double("wave_speed_m_s", pipe.wave_speed);
-    json.Double("adjusted_wave_speed_m_s", pipe.adjusted_wave_speed);
-    json.Double("adjustment_pct", pipe.Adjustment() * 100);
+    WriteGridPipe(json, engine.network().pipes[static_cast<size_t>(p)].length, pipe);
     json.EndObject();
   }
   json.EndArray();

@@ -167,6 +167,18 @@ void WriteSampledPlaces(JsonWriter& json, const study::LineEnvelope& envelope) {
   json.EndObject();
 }
 
+}  // namespace
+
+void WriteGridPipe(JsonWriter& json, double length, const moc::PipeGrid& pipe) {
+  json.Double("length_m", length);
+  json.Integer("reaches", pipe.reaches);
+  json.Double("wave_speed_m_s", pipe.wave_speed);
+  json.Double("adjusted_wave_speed_m_s", pipe.adjusted_wave_speed);
+  json.Double("adjustment_pct", pipe.Adjustment() * 100);
+}
+
+namespace {
+
 void WriteGrid(JsonWriter& json, const MocRun* moc) {
   if (moc == nullptr) {
     json.Null("grid");
@@ -183,11 +195,7 @@ void WriteGrid(JsonWriter& json, const MocRun* moc) {
     json.BeginObject();
     json.Integer("segment", moc->origins[p].segment);
     json.Integer("piece", moc->origins[p].piece);
-    json.Double("length_m", moc->pipe_lengths[p]);
-    json.Integer("reaches", pipe.reaches);
-    json.Double("wave_speed_m_s", pipe.wave_speed);
-    json.Double("adjusted_wave_speed_m_s", pipe.adjusted_wave_speed);
-    json.Double("adjustment_pct", pipe.Adjustment() * 100);
+    WriteGridPipe(json, moc->pipe_lengths[p], pipe);
     json.EndObject();
   }
   json.EndArray();

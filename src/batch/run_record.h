@@ -27,6 +27,10 @@ namespace batch {
 // without): each one's name, kind, place, columns and extremes (batch/device_series.h).
 // The "settings" object: what the run used, the end time and the step as the engine kept them,
 // the other numbers as given or by default, a table's file, the words.
+// A pipe of a characteristics run's grid in RUN.json's grid.pipes: its length, its reaches and
+// its wave speed before and after the grid's adjustment.
+void WriteGridPipe(textio::JsonWriter& json, double length, const moc::PipeGrid& pipe);
+
 void WriteSettings(textio::JsonWriter& json, const StudySettings& settings, float start, float end,
                    float step);
 
