@@ -155,20 +155,21 @@ TEST(NetworkTransientTest, LoopsStartAtTheHandSolutionOfTheirLoopEquations) {
   }
 }
 
-// Pipes in loops, a pump from a reservoir, a throttle valve, an
-// emitter and a check-valve pipe: the engine starts from the steady state and stays there.
+// Pipes in loops, a pump from a reservoir (of a head curve, of constant power), a throttle valve,
+// an emitter and a check-valve pipe: the engine starts from the steady state and stays there.
 TEST(NetworkTransientTest, LoopedNetworkStaysAtItsSteadyState) {
-  const std::string loops =
+  const std::string network =
       "[OPTIONS]\nUNITS LPS\nHEADLOSS H-W\n"
       "[JUNCTIONS]\nJ0 5 0\nJ1 10 6\nJ2 12 9\nJ3 8 4\nJ4 9 5\nJ5 7 3\nJ6 6 0\n"
       "[RESERVOIRS]\nR1 20\nR2 25\n"
       "[PIPES]\nP1 J0 J1 400 300 120\nP2 J1 J2 800 250 110\nP3 J2 J3 600 200 100\n"
       "P4 J1 J4 700 200 130\nP5 J4 J3 500 150 100 2\nP6 J5 J6 300 150 120\n"
       "P7 J6 R2 200 150 120 0 CV\nP8 J2 J4 450 150 90\n"
-      "[PUMPS]\nPU1 R1 J0 HEAD C1\n[VALVES]\nV1 J3 J5 150 TCV 3\n"
-      "[EMITTERS]\nJ4 0.5\n[CURVES]\nC1 30 55\n[END]\n";
-  for (const bool pressure_dependent : {false, true}) {
-    SCOPED_TRACE(pressure_dependent);
+      "[VALVES]\nV1 J3 J5 150 TCV 3\n[EMITTERS]\nJ4 0.5\n[CURVES]\nC1 30 55\n";
+  for (const auto& [pump, pressure_dependent] :
+       {std::pair{"HEAD C1", false}, {"HEAD C1", true}, {"POWER 20", false}}) {
+    SCOPED_TRACE(testing::Message() << pump << " " << pressure_dependent);
+    const std::string loops = network + "[PUMPS]\nPU1 R1 J0 " + pump + "\n[END]\n";
     TransientOptions options;
     options.pressure_dependent_demands = pressure_dependent;
     auto run = Start(loops, options);
@@ -321,11 +322,6 @@ TEST(NetworkTransientTest, RefusesWhatTheTransientCannotTake) {
   };
   using Kind = TransientEvent::Kind;
   const Case cases[] = {
-      {"[PUMPS]\nPU1 R1 J1 POWER 5\n[PIPES]\nP1 J1 J2 100 200 100\nP2 J2 J3 100 200 100\n"
-       "P3 J3 R2 100 200 100\nP4 J3 T1 100 200 100\n",
-       {},
-       {},
-       "pump PU1: a pump of constant power"},
       {"[PUMPS]\nPU1 R1 J1 HEAD C1\nPU2 J1 J2 HEAD C1\n[PIPES]\nP2 J2 J3 100 200 100\n"
        "P3 J3 R2 100 200 100\nP4 J3 T1 100 200 100\n",
        {},

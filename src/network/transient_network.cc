@@ -32,6 +32,8 @@ constexpr double kMisfit = 0.01;
 constexpr double kCheckValveOpenLoss = 1e-6;
 // The least loss coefficient of a valve that passes flow, so that its conductance stays finite.
 constexpr double kLeastValveLoss = 1e-6;
+// m³/s: the least steady flow that gives a pump of constant power a duty point.
+constexpr double kLeastDutyFlow = 1e-6;
 // A pump's motor: its efficiency at the rated point, for the rated torque and the inertia.
 constexpr double kPumpEfficiency = 0.8;
 
@@ -272,11 +274,6 @@ class Builder {
       }
       return;
     }
-    if (link.kind == LinkKind::kPump && link.head_curve.empty()) {
-      throw console::Error(
-          LocalizedFormat("pump %s: a pump of constant power has no head curve for the transient",
-                          link.id.c_str()));
-    }
     const bool held_from = model_.nodes[link.from_node].kind == NodeKind::kReservoir;
     const bool held_to = model_.nodes[link.to_node].kind == NodeKind::kReservoir;
     if (held_from && held_to) {
@@ -465,6 +462,25 @@ class Builder {
     out_.pipe_outlet_head.push_back(outlet);
   }
 
+  // A pump of constant power has no curve that its speed could scale when it trips: it gets the
+  // file's curve of one point, through its steady duty (flow m³/s at the relative speed) taken
+  // back to rated speed by the affinity laws.
+  Link WithHeadCurve(const Link& pump, double flow, double speed) const {
+    if (!pump.head_curve.empty()) return pump;
+    if (!(flow > kLeastDutyFlow)) {
+      throw console::Error(LocalizedFormat(
+          "pump %s: a pump of constant power needs a steady flow for the transient, its duty "
+          "point; it has %g m³/s",
+          pump.id.c_str(), flow));
+    }
+    // The gain as the steady state took it.
+    const double gain = -PumpLaw(pump, out_.network.liquid.density).Loss(speed, flow).head;
+    Link curved = pump;
+    curved.head_curve = {{flow / speed, gain / (speed * speed)}};
+    curved.power = 0;
+    return curved;
+  }
+
   std::unique_ptr<moc::Element> Machine(size_t k) const {
     const Link& link = model_.links[k];
     const bool closed = steady_.states[k] == LinkState::kClosed;
@@ -476,9 +492,9 @@ class Builder {
     moc::ValveOpening opening;
     opening.final_opening = 1;
     if (link.kind == LinkKind::kPump && !closed) {
-      const PumpLaw law(link, out_.network.liquid.density);
       double speed = link.speed;
       if (!link.speed_pattern.empty()) speed *= model_.FirstMultiplier(link.speed_pattern);
+      const PumpLaw law(WithHeadCurve(link, flow, speed), out_.network.liquid.density);
       moc::PumpParameters pump;
       pump.curve = PumpCurve(law, flow / speed);
       pump.rated_flow_m3s = std::clamp(law.DesignFlow(), pump.curve.x[1], pump.curve.x.back());
