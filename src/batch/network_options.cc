@@ -140,6 +140,8 @@ bool ReadNetworkOption(std::string_view name, std::string_view value, NetworkRun
     }
   } else if (name == "--wave-speeds") {
     once(options.wave_speeds);
+  } else if (name == "--nodes") {
+    once(options.nodes);
   } else {
     return false;
   }
@@ -205,6 +207,9 @@ std::string NetworkHelp() {
       "Networks (the characteristics engine, from the network's steady state):\n"
       "  --network FILE.inp  a water network's input file instead of the segment files; of the\n"
       "                      parameters only --modulus (the liquid is the file's)\n"
+      "  --network FILE.csv  a network table: the pipeline table's columns and from_node,\n"
+      "                      to_node, a row per pipe (README, Networks)\n"
+      "  --nodes FILE.csv    node,demand_m3s,head_m: a network table's demands and reservoirs\n"
       "  --event KIND:ID:ACTION:...  valve:ID:close:START_S:DURATION_S, pump:ID:trip:T_S,\n"
       "                      demand:ID:set:T_S:FLOW (the file's flow unit),\n"
       "                      burst:ID:open:T_S:AREA_M2; several are event1, event2 ... in a\n"
@@ -221,6 +226,7 @@ std::vector<std::string> NetworkRunArguments(const NetworkRunOptions& options) {
   std::vector<std::string> arguments;
   if (!options.file) return arguments;
   arguments.insert(arguments.end(), {"--network", *options.file});
+  if (options.nodes) arguments.insert(arguments.end(), {"--nodes", *options.nodes});
   for (const EventOption& event : options.events) {
     arguments.insert(arguments.end(), {"--event", event.text});
   }

@@ -27,9 +27,10 @@ struct EventField {
   bool duration = false;
 };
 struct NetworkRunOptions {
-  std::optional<std::string> file;  // --network FILE.inp
-  std::vector<EventOption> events;  // --event, in the order given: event1, event2 …
-  std::vector<std::string> watch;   // --watch J12,P7
+  std::optional<std::string> file;   // --network FILE.inp, or a network table FILE.csv
+  std::optional<std::string> nodes;  // --nodes FILE.csv, a network table's nodes
+  std::vector<EventOption> events;   // --event, in the order given: event1, event2 …
+  std::vector<std::string> watch;    // --watch J12,P7
   std::optional<std::string> watch_text;
   std::optional<std::string> demands;      // --demands fixed|pressure
   std::optional<std::string> wave_speeds;  // --wave-speeds FILE.csv
@@ -49,7 +50,7 @@ EventOption ParseEvent(std::string_view text);
 bool ReadNetworkOption(std::string_view name, std::string_view value, NetworkRunOptions& options);
 inline bool IsNetworkOption(std::string_view name) {
   return name == "--network" || name == "--event" || name == "--watch" || name == "--demands" ||
-         name == "--wave-speeds";
+         name == "--wave-speeds" || name == "--nodes";
 }
 
 std::optional<EventField> EventFieldNamed(std::string_view name);

@@ -192,6 +192,7 @@ void WriteNetwork(JsonWriter& json, const Options& options, const PreparedNetwor
   const network::NetworkModel& model = prepared.model;
   json.BeginObject("network");
   json.String("file", *options.network.file);
+  if (options.network.nodes) json.String("nodes", *options.network.nodes);
   // By kind, in the order of the enumerations.
   long long counts[3] = {0, 0, 0}, links[3] = {0, 0, 0};
   for (const network::Node& node : model.nodes) ++counts[static_cast<int>(node.kind)];

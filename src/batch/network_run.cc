@@ -18,6 +18,7 @@
 #include "batch/network_record.h"
 #include "batch/network_results.h"
 #include "batch/network_sweep_table.h"
+#include "batch/network_table.h"
 #include "batch/run_limits.h"
 #include "batch/single_run.h"
 #include "batch/tables.h"
@@ -125,6 +126,25 @@ std::map<std::string, double> ReadWaveSpeeds(const std::string& path) {
     }
   }
   return speeds;
+}
+
+// The network file, or a network table and its nodes' table.
+network::NetworkModel ReadNetworkModel(const NetworkRunOptions& given) {
+  const std::string text = ReadInput(*given.file, kNetworkFileFormat, "--network");
+  if (!IsNetworkTable(text)) {
+    if (given.nodes) {
+      throw console::Error(LocalizedFormat(
+          "--nodes belongs to a network table: %s is a network input file, whose nodes are its "
+          "own",
+          Quoted(*given.file).c_str()));
+    }
+    return network::ReadNetworkFile(text, *given.file);
+  }
+  std::optional<std::string> nodes_text;
+  if (given.nodes) nodes_text = ReadInput(*given.nodes, kNetworkFileFormat, "--nodes");
+  std::optional<TableText> nodes;
+  if (nodes_text) nodes = TableText{*nodes_text, *given.nodes};
+  return ReadNetworkTables({text, *given.file}, nodes);
 }
 
 struct HeadExtremes {
@@ -319,8 +339,7 @@ std::vector<ElementExtremes> ElementRows(const PreparedNetwork& prepared,
 PreparedNetwork PrepareNetwork(const Options& options) {
   const NetworkRunOptions& given = options.network;
   PreparedNetwork prepared;
-  const std::string text = ReadInput(*given.file, kNetworkFileFormat, "--network");
-  prepared.model = network::ReadNetworkFile(text, *given.file);
+  prepared.model = ReadNetworkModel(given);
   prepared.steady = network::SolveSteadyState(prepared.model);
   network::TransientOptions transient;
   prepared.modulus_answer = ModulusAnswer(options);

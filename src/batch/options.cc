@@ -392,9 +392,9 @@ void CheckNetworkRun(Options& options) {
     for (const SweepAxis& axis : options.sweep)
       event_swept = event_swept || IsEventField(axis.parameter);
     if (!network.events.empty() || network.watch_text || network.demands || network.wave_speeds ||
-        event_swept) {
+        network.nodes || event_swept) {
       throw UsageError(
-          console::Localized("--event, --watch, --demands and --wave-speeds belong "
+          console::Localized("--event, --watch, --demands, --wave-speeds and --nodes belong "
                              "to --network FILE.inp"));
     }
     return;

@@ -184,6 +184,7 @@ class Row final : public driver::SegmentValueSource {
   }
 
   size_t size() const { return record_.cells.size(); }
+  int sheet_row() const { return record_.row; }
 
  private:
   const CsvRecord& record_;
@@ -227,7 +228,8 @@ void ReadRow(Row& row, Model& m, int slot, size_t first_free, std::string& title
 
 // The segments' columns in their order, then each optional column at most once; returns the
 // column of each optional one asked for, -1 where the header has none.
-std::vector<int> CheckHeader(const Row& header, std::span<const std::string_view> optional) {
+std::vector<int> CheckHeader(const Row& header, std::span<const std::string_view> optional,
+                             bool required) {
   const std::vector<std::string>& columns = CsvColumns();
   for (int column = 0; column < kCsvColumnCount; ++column) {
     if (header.Text(column) != columns[column]) {
@@ -260,6 +262,13 @@ std::vector<int> CheckHeader(const Row& header, std::span<const std::string_view
     found[k] = static_cast<int>(column);
   }
   ExpectNoMoreColumns(header, column);
+  for (size_t k = 0; required && k < optional.size(); ++k) {
+    if (found[k] < 0) {
+      header.Fail(static_cast<int>(column),
+                  LocalizedFormat("the column «%s» is missing after the segments' columns",
+                                  std::string(optional[k]).c_str()));
+    }
+  }
   return found;
 }
 
@@ -273,6 +282,8 @@ class TableRow final : public PipelineTableRow {
         optional_columns_(optional_columns),
         optional_names_(optional_names) {}
   int number() const override { return number_; }
+  int sheet_row() const override { return row_.sheet_row(); }
+  std::string_view title() const override { return TitleFromCell(row_.Text(kTitleColumn)); }
   std::optional<double> Optional(size_t k) const override {
     const int column = optional_columns_[k];
     if (column < 0) return std::nullopt;
@@ -282,6 +293,17 @@ class TableRow final : public PipelineTableRow {
   }
   [[noreturn]] void RefuseOptional(size_t k, const std::string& problem) const override {
     row_.FailNamed(optional_columns_[k], optional_names_[k], problem);
+  }
+  std::string_view OptionalText(size_t k) const override {
+    const int column = optional_columns_[k];
+    if (column < 0) return {};
+    std::string_view cell = row_.Text(column);
+    while (!cell.empty() && cell.front() == ' ') cell.remove_prefix(1);
+    while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
+    return cell;
+  }
+  [[noreturn]] void RefuseColumn(int column, const std::string& problem) const override {
+    row_.Fail(column, problem);
   }
 
  private:
@@ -309,7 +331,7 @@ bool ReadRows(std::string_view text, const std::string& file_name, const Pipelin
     if (textio::IsBlank(record)) continue;
     Row row(record, file_name, separator);
     if (!header_seen) {
-      optional_columns = CheckHeader(row, shape.optional);
+      optional_columns = CheckHeader(row, shape.optional, shape.required);
       for (const int column : optional_columns) {
         first_free = std::max(first_free, static_cast<size_t>(column + 1));
       }
