@@ -185,11 +185,13 @@ class NodesRow {
   [[noreturn]] void Refuse(std::span<const int> columns, const std::string& problem) const {
     std::string letters, names, cells;
     for (const int column : columns) {
-      if (!letters.empty()) letters += ", ", names += ", ";
+      if (!letters.empty()) letters += ", ";
+      if (!names.empty()) names += ", ";
       letters += textio::ColumnLetter(column);
-      names += column < static_cast<int>(kNodesHeader.size())
-                   ? kNodesHeader[static_cast<size_t>(column)]
-                   : std::string_view("—");
+      // A column right of the header's has no name.
+      if (column < static_cast<int>(kNodesHeader.size())) {
+        names += kNodesHeader[static_cast<size_t>(column)];
+      }
       if (!Cell(column).empty()) {
         if (!cells.empty()) cells += ", ";
         cells += Quoted(Cell(column));
@@ -200,7 +202,8 @@ class NodesRow {
             ? LocalizedFormat("%s: row %d, column %s", path_.c_str(), record_.row, letters.c_str())
             : LocalizedFormat("%s: row %d, columns %s", path_.c_str(), record_.row,
                               letters.c_str());
-    message += " (" + names + "): " + problem;
+    if (!names.empty()) message += " (" + names + ")";
+    message += ": " + problem;
     if (!cells.empty()) message += LocalizedFormat(", read %s", cells.c_str());
     throw console::Error(message);
   }
