@@ -140,11 +140,16 @@ network::NetworkModel ReadNetworkModel(const NetworkRunOptions& given) {
     }
     return network::ReadNetworkFile(text, *given.file);
   }
-  std::optional<std::string> nodes_text;
-  if (given.nodes) nodes_text = ReadInput(*given.nodes, kNetworkFileFormat, "--nodes");
-  std::optional<TableText> nodes;
-  if (nodes_text) nodes = TableText{*nodes_text, *given.nodes};
-  return ReadNetworkTables({text, *given.file}, nodes);
+  // Without its nodes' table nothing would hold a head: the steady state's refusal would not
+  // say where the heads go.
+  if (!given.nodes) {
+    throw console::Error(LocalizedFormat(
+        "--network %s is a network table: its reservoirs' heads and its demands are given in "
+        "--nodes FILE.csv (node,demand_m3s,head_m)",
+        Quoted(*given.file).c_str()));
+  }
+  const std::string nodes = ReadInput(*given.nodes, kNetworkFileFormat, "--nodes");
+  return ReadNetworkTables({text, *given.file}, TableText{nodes, *given.nodes});
 }
 
 struct HeadExtremes {

@@ -320,11 +320,10 @@ bool IsNetworkTable(std::string_view text) {
          (text[kFirstColumn.size()] == ',' || text[kFirstColumn.size()] == ';');
 }
 
-network::NetworkModel ReadNetworkTables(const TableText& pipes,
-                                        const std::optional<TableText>& nodes) {
+network::NetworkModel ReadNetworkTables(const TableText& pipes, const TableText& nodes) {
   PipesReader reader(pipes);
   network::NetworkModel model = reader.Read();
-  if (nodes) ReadNodes(*nodes, pipes.path, reader.nodes(), model);
+  ReadNodes(nodes, pipes.path, reader.nodes(), model);
   JunctionsFirst(model);
   return model;
 }

@@ -5,7 +5,6 @@
 // transient and a run's files take it as they take that file.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +31,6 @@ struct TableText {
 // of more than one piece, a pipe from a node to itself, an id given twice, a node whose
 // elevation two rows give differently (naming both rows), a node of the nodes' table that no
 // pipe reaches.
-network::NetworkModel ReadNetworkTables(const TableText& pipes,
-                                        const std::optional<TableText>& nodes);
+network::NetworkModel ReadNetworkTables(const TableText& pipes, const TableText& nodes);
 
 }  // namespace batch

@@ -131,7 +131,7 @@ class Sheet {
 };
 
 network::NetworkModel FromTables(const std::string& pipes, const std::string& nodes = kNodes) {
-  return ReadNetworkTables({pipes, "pipes.csv"}, TableText{nodes, "nodes.csv"});
+  return ReadNetworkTables({pipes, "pipes.csv"}, {nodes, "nodes.csv"});
 }
 
 std::map<std::string, double> SteadyFlows(const network::NetworkModel& model) {

@@ -123,6 +123,8 @@ class NetworkTableTest(unittest.TestCase):
              "--nodes belongs to a network table"),
             (["--network", self.pipes, "--nodes", self.path("none.csv")],
              "--nodes «" + self.path("none.csv") + "»: no such file"),
+            (["--network", self.pipes], "is a network table: its reservoirs' heads and its "
+             "demands are given in --nodes FILE.csv"),
             (["--nodes", self.nodes], "--nodes belong to --network FILE.inp"),
         ]
         for arguments, expected in cases:
