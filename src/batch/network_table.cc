@@ -90,7 +90,7 @@ class PipesReader {
     if (rows_with_pressures_ > 0) {
       model_.not_modelled = LocalizedFormat(
           "%s: not modelled, left out: %s", pipes_.path.c_str(),
-          LocalizedFormat("the pressures at rest of %d rows (a network starts from its steady "
+          LocalizedFormat("rows with pressures at rest: %d (a network starts from its steady "
                           "state)",
                           rows_with_pressures_)
               .c_str());
@@ -98,7 +98,7 @@ class PipesReader {
     return std::move(model_);
   }
 
-  std::map<std::string, NodePlace>& nodes() { return nodes_; }
+  const std::map<std::string, NodePlace>& nodes() const { return nodes_; }
 
  private:
   void TakeRow(const tools::PipelineTableRow& row, const pipesurge::Model& m) {

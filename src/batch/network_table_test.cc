@@ -220,7 +220,7 @@ TEST(NetworkTable, FittingAtAnotherBoreAndPressuresAtRestAreNotLostWithoutAWord)
                                                      .Csv());
   EXPECT_DOUBLE_EQ(model.links[1].minor_loss, 32);
   EXPECT_THAT(model.not_modelled,
-              HasSubstr("pipes.csv: not modelled, left out: the pressures at rest of 1 rows"));
+              HasSubstr("pipes.csv: not modelled, left out: rows with pressures at rest: 1"));
 }
 
 struct Refusal {
