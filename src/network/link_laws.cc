@@ -123,6 +123,17 @@ HeadLoss CurveLoss(const std::vector<CurvePoint>& curve, double flow) {
   return {flow < 0 ? -value.y : value.y, value.slope};
 }
 
+int PressureValveNode(const Link& link) {
+  if (link.kind != LinkKind::kValve) return -1;
+  if (link.valve_type == ValveType::kPRV) return link.to_node;
+  if (link.valve_type == ValveType::kPSV) return link.from_node;
+  return -1;
+}
+
+double PressureValveHead(const NetworkModel& model, const Link& link) {
+  return model.nodes[static_cast<size_t>(PressureValveNode(link))].elevation + link.setting;
+}
+
 PumpLaw::PumpLaw(const Link& pump, double liquid_density)
     : specific_weight_(liquid_density * kGravity) {
   const std::vector<CurvePoint>& curve = pump.head_curve;

@@ -45,6 +45,11 @@ CurveValue PiecewiseLinear(const std::vector<CurvePoint>& points, double x);
 // A general-purpose valve: its curve's head loss at |q|, the same either way.
 HeadLoss CurveLoss(const std::vector<CurvePoint>& curve, double flow);
 
+// The node whose head a pressure valve holds, a reducing valve's end node and a sustaining
+// valve's start node, −1 for another link; and that head, its setting above the node.
+int PressureValveNode(const Link& link);
+double PressureValveHead(const NetworkModel& model, const Link& link);
+
 // A pump's head gain over its curve, fitted once: one point is the design point of a curve
 // gain = a − b·q² through (0, 4/3·h), (q, h) and (2q, 0); three points from a zero flow are
 // fitted as gain = a − b·q^c through all three; other curves are straight pieces between their

@@ -153,15 +153,9 @@ class GradientSolver {
   }
 
   // The node an active pressure valve holds, -1 for another link.
-  int HeldNode(size_t k) const {
-    const Link& link = model_.links[k];
-    if (!IsPressureValve(link)) return -1;
-    return link.valve_type == ValveType::kPRV ? link.to_node : link.from_node;
-  }
+  int HeldNode(size_t k) const { return PressureValveNode(model_.links[k]); }
 
-  double ValveHead(size_t k) const {
-    return model_.nodes[HeldNode(k)].elevation + model_.links[k].setting;
-  }
+  double ValveHead(size_t k) const { return PressureValveHead(model_, model_.links[k]); }
 
   void CheckTopology() const {
     const size_t n = model_.nodes.size();

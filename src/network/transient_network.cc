@@ -16,6 +16,7 @@
 #include "moc/supply.h"
 #include "moc/surge_tank.h"
 #include "moc/valve.h"
+#include "network/control_valve.h"
 #include "network/link_laws.h"
 #include "network/units.h"
 
@@ -514,11 +515,12 @@ class Builder {
         throw console::Error(LocalizedFormat("pump %s: %s", link.id.c_str(), refusal.what()));
       }
     }
+    if (ControlOf(link)) return ControlValveAt(k);
     moc::ValveCharacteristic characteristic;
     characteristic.diameter = link.diameter > 0 ? link.diameter : 1;
     const double area = moc::CircleArea(characteristic.diameter);
     const double loss = steady_.heads[link.from_node] - steady_.heads[link.to_node];
-    // Held at the loss of the steady state, whatever the valve controlled there.
+    // A throttle valve, and a valve the file fixes, keeps the loss it had in the steady state.
     characteristic.open_loss =
         std::fabs(flow) > 1e-12
             ? std::max(2 * moc::kGravity * area * area * std::fabs(loss) / (flow * flow),
@@ -533,6 +535,22 @@ class Builder {
       opening.final_opening = 0;
     }
     return std::make_unique<moc::Valve>(opening, characteristic, std::nullopt);
+  }
+
+  std::unique_ptr<moc::Element> ControlValveAt(size_t k) const {
+    const Link& link = model_.links[k];
+    ControlValveParameters valve = ControlValveParametersOf(model_, link, kLeastValveLoss);
+    valve.stroke_s = options_.control_valve_stroke_s;
+    if (const TransientEvent* close = FindEvent(options_, TransientEvent::Kind::kValve, link.id)) {
+      valve.closing_start_s = close->start_s;
+      valve.closing_duration_s = close->duration_s;
+    }
+    try {
+      return std::make_unique<ControlValve>(
+          valve, steady_.flows[k], steady_.heads[link.from_node] - steady_.heads[link.to_node]);
+    } catch (const console::Error& refusal) {
+      throw console::Error(LocalizedFormat("valve %s: %s", link.id.c_str(), refusal.what()));
+    }
   }
 
   void MakeMachineNode(size_t k) {

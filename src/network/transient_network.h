@@ -42,6 +42,8 @@ struct TransientOptions {
   std::map<std::string, double> wave_speeds;  // m/s by pipe id
   double pump_speed_rpm = 1480;
   bool vapour_cavities = false;  // the run's cavitation: else the floor
+  // s: a control valve's full stroke, which bounds how fast it follows its control; 0: ideal.
+  double control_valve_stroke_s = 0;
   // The study's devices, each at the junction its row names (network/junction_device.h).
   const moc::DeviceTable* devices = nullptr;
 };
