@@ -5,6 +5,8 @@
 #include "batch/run_record.h"
 #include "batch/usage_error.h"
 #include "driver/parameter_table.h"
+#include "network/control_valve.h"
+#include "network/link_laws.h"
 #include "textio/json.h"
 
 namespace batch {
@@ -187,6 +189,35 @@ void WriteEvents(JsonWriter& json, const NetworkRunOptions& given, double flow_t
   json.EndArray();
 }
 
+// The valves that act during the run, each with what the file set and the state it started
+// in, and the stroke that bounds them; a valve the file fixes or a throttle keeps its loss and
+// is not listed.
+void WriteControlValves(JsonWriter& json, const network::NetworkModel& model,
+                        const network::SteadyState& steady, double stroke_s) {
+  json.BeginObject("control_valves");
+  json.Double("stroke_s", stroke_s);
+  json.BeginArray("valves");
+  for (size_t k = 0; k < model.links.size(); ++k) {
+    const network::Link& link = model.links[k];
+    if (!network::ControlOf(link)) continue;
+    static constexpr const char* kTypes[] = {"PRV", "PSV", "PBV", "FCV", "TCV", "GPV"};
+    static constexpr const char* kStates[] = {"open", "closed", "active"};
+    json.BeginObject();
+    json.String("valve", link.id);
+    json.String("type", kTypes[static_cast<int>(link.valve_type)]);
+    if (link.valve_type == network::ValveType::kFCV) {
+      json.Double("flow_m3_s", link.setting);
+    } else if (link.valve_type != network::ValveType::kGPV) {
+      json.Double("pressure_head_m", link.setting);
+      json.Double("head_m", network::PressureValveHead(model, link));
+    }
+    json.String("steady_state", kStates[static_cast<int>(steady.states[k])]);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
 void WriteNetwork(JsonWriter& json, const Options& options, const PreparedNetwork& prepared,
                   const NetworkResults& results) {
   const network::NetworkModel& model = prepared.model;
@@ -210,6 +241,8 @@ void WriteNetwork(JsonWriter& json, const Options& options, const PreparedNetwor
   }
   WriteMap(json, model);
   WriteEvents(json, options.network, model.options.flow_to_si);
+  WriteControlValves(json, model, prepared.steady,
+                     options.settings.Number(Setting::kControlValveStroke));
   if (results.devices) {
     WriteDevices(json, &*results.devices);
   } else {

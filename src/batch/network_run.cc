@@ -352,6 +352,7 @@ PreparedNetwork PrepareNetwork(const Options& options) {
   transient.pressure_dependent_demands = given.PressureDependent();
   transient.vapour_cavities =
       MocPhysics(options.settings).cavitation == moc::CavitationModel::kVapourCavities;
+  transient.control_valve_stroke_s = options.settings.Number(Setting::kControlValveStroke);
   for (const EventOption& option : given.events) {
     network::TransientEvent event = option.event;
     if (event.kind == network::TransientEvent::Kind::kDemand) {

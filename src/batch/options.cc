@@ -372,6 +372,9 @@ void CheckSettings(Options& options) {
         throw UsageError(console::LocalizedFormat(row.exclusion, driver::RowOf(p).option));
       }
     }
+    if (row.network_only && !options.network.file) {
+      throw UsageError(console::LocalizedFormat("--%s belongs to --network FILE.inp", row.option));
+    }
     if (row.moc_only && !engine_named && !options.network.file) {
       throw UsageError(console::LocalizedFormat("--%s belongs to --engine moc", row.option));
     }

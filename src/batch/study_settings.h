@@ -34,8 +34,9 @@ enum class Setting {
   kPipeline,
   kDx,
   kDevices,
+  kControlValveStroke,
 };
-inline constexpr int kSettingCount = 16;
+inline constexpr int kSettingCount = 17;
 
 // What a setting's value is, and so whether a sweep can take it.
 enum class SettingKind {
@@ -85,6 +86,8 @@ struct SettingRow {
   // What its value brings into the options once they are checked (a table file read and checked
   // whole); nullptr: nothing beyond the value's text.
   void (*load)(Options&) = nullptr;
+  // Read by a run on a network file alone: refused without --network.
+  bool network_only = false;
 };
 
 inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
@@ -144,6 +147,9 @@ inline constexpr std::array<SettingRow, kSettingCount> kSettings = {{
     {"devices", "devices", console::Translatable("FILE"),
      console::Translatable("moc: the devices, a row each (README, Devices)"), SettingKind::kFile,
      nullptr},
+    {"control-valve-stroke", "control_valve_stroke_s", console::Translatable("s"),
+     console::Translatable("network: a control valve's full stroke (0 — ideal control)"),
+     SettingKind::kNonNegative, "0", false, 0, 0, nullptr, nullptr, true},
 }};
 
 inline const SettingRow& RowOf(Setting setting) { return kSettings[static_cast<int>(setting)]; }

@@ -42,6 +42,7 @@ constexpr KnownColumn kKnownColumns[] = {
     {"friction", Translatable("friction model"), ""},
     {"cavitation", Translatable("cavitation model"), ""},
     {"devices", Translatable("devices' table"), ""},
+    {"control_valve_stroke_s", Translatable("control valve stroke"), kSeconds},
     {"folder", Translatable("scenario"), ""},
     {"status", Translatable("status"), ""},
     {"p1_max_kPa", Translatable("P1 highest"), kKpa},

@@ -240,7 +240,8 @@ class SingleRunTest(unittest.TestCase):
                           "supply_table": None, "start": "rest", "engine": "lumped",
                           "reaches": 1, "wave_speed_tolerance_pct": 1,
                           "friction": "quasi-steady", "cavitation": "floor",
-                          "pipeline": None, "dx_m": None, "devices": None})
+                          "pipeline": None, "dx_m": None, "devices": None,
+                          "control_valve_stroke_s": 0})
         # The three sampled places are nodes of ENVELOPE.csv; the lumped engine has no grid.
         self.assertEqual({k: v["node"] for k, v in record["sampled_at"].items()},
                          {"p1": 1, "p2": 50, "p3": 99})
