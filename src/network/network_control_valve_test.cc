@@ -103,13 +103,14 @@ TEST(NetworkControlValveTest, EachValveHoldsWhatItControlsThroughASlowDemandChan
     // What the valve holds, read at every step.
     std::function<double(const NetworkRun&)> held;
     bool holds;  // false: the valve is fixed and what it would control moves
+    bool flow_held = false;
   } cases[] = {
       {"reducing valve: the head behind it", "V1 J1 J2 300 PRV 60", "J2",
        [](const NetworkRun& r) { return r.Head("J2"); }, true},
       {"sustaining valve: the head before it", "V1 J1 J2 300 PSV 95", "J1",
        [](const NetworkRun& r) { return r.Head("J1"); }, true},
       {"flow control valve: its flow", "V1 J1 J2 300 FCV 150", "J2",
-       [](const NetworkRun& r) { return r.Flow("V1"); }, true},
+       [](const NetworkRun& r) { return r.Flow("V1"); }, true, true},
       {"general valve: the loss of its curve at its flow", "V1 J1 J2 300 GPV C1", "J2",
        [](const NetworkRun& r) {
          const double loss = CurveLoss(r.model.links[r.Link("V1")].loss_curve, r.Flow("V1")).head;
@@ -134,8 +135,8 @@ TEST(NetworkControlValveTest, EachValveHoldsWhatItControlsThroughASlowDemandChan
     } else {
       EXPECT_GT(moved, 0.5);
     }
-    // The valve passes another flow than at the start, but for the flow control valve.
-    if (c.name[0] != 'f') {
+    // What it holds, it holds by passing another flow than at the start.
+    if (!c.flow_held) {
       EXPECT_GT(std::fabs(run->Flow("V1") - start_flow), 0.005);
     }
   }
@@ -209,32 +210,43 @@ TEST(NetworkControlValveTest, NetworkOfEveryValveStaysAtItsSteadyState) {
 // The reducing valve of Line: J2 held at 60 m while J1 allows it.
 TEST(NetworkControlValveTest, ReducingValveOpensShutsAndGivesWayToAClosingEvent) {
   struct Seen {
-    double reversed = -1e9;  // m: the most J2's head rose above J1's
+    double reversed = -1e9;   // m: the most J2's head rose above J1's
+    double largest_flow = 0;  // m³/s, over the run
     // From 2 s on: J2's lowest head and the largest flow through the valve.
     double lowest_late = 1e9, largest_late_flow = 0;
   };
   struct Case {
     const char* name;
+    double stroke_s;
     std::vector<TransientEvent> events;
     // At the end of the run, given what was seen over it.
     std::function<void(const NetworkRun&, const Seen&)> at_end;
   } cases[] = {
-      {"J1 drawn below the setting: fully open", Ramp("J1", 0, 350, 0.5, 10, 40),
+      {"J1 drawn below the setting: fully open", 0, Ramp("J1", 0, 350, 0.5, 10, 40),
        [](const NetworkRun& r, const Seen&) {
          const auto& valve = dynamic_cast<const ControlValve&>(r.Machine("V1").machine());
          EXPECT_EQ(valve.conductance(), valve.open_conductance());
          EXPECT_GT(r.Flow("V1"), 0);
          EXPECT_LT(r.Head("J2"), 59);
        }},
-      {"an inflow at J2 that lifts it above J1: shut", Ramp("J2", 0, -600, 0.5, 5),
+      {"an inflow at J2 that lifts it above J1: shut", 0, Ramp("J2", 0, -600, 0.5, 5),
        [](const NetworkRun& r, const Seen& seen) {
          EXPECT_EQ(r.Flow("V1"), 0);
          EXPECT_GT(seen.reversed, 10);
        }},
-      // J2 then swings below the setting, where the control would open the valve.
+      // Its opening lags, but the check inside it does not.
+      {"the same with a stroke of 2 s: shut all the same", 2, Ramp("J2", 0, -600, 0.5, 5),
+       [](const NetworkRun& r, const Seen& seen) {
+         EXPECT_EQ(r.Flow("V1"), 0);
+         EXPECT_GT(seen.reversed, 10);
+       }},
+      // From the opening it has, so that its flow only falls; J2 then swings below the
+      // setting, where the control would open the valve.
       {"closed by an event over a second",
+       0,
        {{TransientEvent::Kind::kValve, "V1", 0.5, 1, 0}},
-       [](const NetworkRun&, const Seen& seen) {
+       [](const NetworkRun& r, const Seen& seen) {
+         EXPECT_LE(seen.largest_flow, r.steady.flows[r.Link("V1")] + 1e-9);
          EXPECT_LT(seen.lowest_late, 50);
          EXPECT_EQ(seen.largest_late_flow, 0);
        }},
@@ -243,12 +255,14 @@ TEST(NetworkControlValveTest, ReducingValveOpensShutsAndGivesWayToAClosingEvent)
     SCOPED_TRACE(c.name);
     TransientOptions options;
     options.events = c.events;
+    options.control_valve_stroke_s = c.stroke_s;
     auto run = Start(Line("V1 J1 J2 300 PRV 60 5"), options);
     ASSERT_NEAR(run->Head("J2"), 60, 1e-9);
     double least_flow = 0;
     Seen seen;
     RunTo(*run, 15, [&] {
       least_flow = std::min(least_flow, run->Flow("V1"));
+      seen.largest_flow = std::max(seen.largest_flow, run->Flow("V1"));
       seen.reversed = std::max(seen.reversed, run->Head("J2") - run->Head("J1"));
       if (run->engine->time() >= 2) {
         seen.lowest_late = std::min(seen.lowest_late, run->Head("J2"));
