@@ -17,6 +17,9 @@ struct Cavity {
   int pipe = -1;         // a section's pipe, from 0; −1 at a node
   int64_t section = -1;  // a section's grid section; −1 at a node
   int node = -1;         // a node, from 0; −1 at a section
+  // At the node of an element in line, the side: 0 upstream (a pump's suction), 1 downstream;
+  // −1 at a section or at a node without sides.
+  int side = -1;
   double chainage = 0;   // m: the lengths of the pipes before the place's, plus its distance in it
   double elevation = 0;  // m
   double opened = 0;     // s
@@ -30,7 +33,8 @@ struct Cavity {
 };
 
 // The cavities of a run in the order they opened. A place is a section's index, or a node's
-// after all the sections (section_count + node).
+// after all the sections (section_count + node), or the downstream side of an element in line's
+// node after all the nodes (section_count + node_count + node).
 class CavityLog {
  public:
   // specific_weight: ρ·g, N/m³, for the pressures.

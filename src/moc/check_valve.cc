@@ -80,6 +80,17 @@ void CheckValve::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& a
   answer.head = ends[0].known - ends[0].b * q - ends[0].loss * q * std::fabs(q);
 }
 
+bool CheckValve::SolveSides(double, std::span<const PipeEnd> ends, const HeldSides& held,
+                            std::span<double> flows, SideAnswer& sides) const {
+  if (outlet_head_) return false;
+  SolveInLineSides(ends, held, flows, sides,
+                   [this](const PipeEnd& upstream, const PipeEnd& downstream) {
+                     const PipeEnd both[2] = {upstream, downstream};
+                     return opening_ > 0 ? FlowThrough(both, opening_) : 0.0;
+                   });
+  return true;
+}
+
 const char* CheckValve::Name() const { return kKind; }
 
 }  // namespace moc

@@ -29,6 +29,10 @@ class CheckValve final : public Element {
   std::optional<double> SteadyHeldHead(double) const override { return outlet_head_; }
   double SteadyHeadLoss(double, double flow) const override;
   bool SteadyPasses(double) const override { return true; }
+  // In line, each side may hold a cavity; shut, its two sides are apart.
+  bool SolveSides(double time, std::span<const PipeEnd> ends, const HeldSides& held,
+                  std::span<double> flows, SideAnswer& sides) const override;
+  void KeepSides(const SideAnswer& sides) override { flow_ = sides.through; }
   bool Accepts(int end_count) const override { return end_count == (outlet_head_ ? 1 : 2); }
   const char* Name() const override;
 

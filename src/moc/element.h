@@ -4,6 +4,7 @@
 // the flows of the node's pipe ends; it never asks what kind of element it holds.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -38,6 +39,17 @@ struct PlainBalance {
   double until = std::numeric_limits<double>::infinity();
 };
 
+// The two sides of an element in line (a valve, a check valve or a pump between two pipes; a
+// network's machine between two sets of pipe ends), side 0 upstream, its head the node's, and
+// side 1 downstream. A side that holds a vapour cavity is held at a head of the engine's, which
+// parts the two sides' heads; a side that is not follows its characteristics.
+using HeldSides = std::array<std::optional<double>, 2>;  // m; none: the side is free
+struct SideAnswer {
+  double head[2] = {0, 0};    // m, each side's: a held one's as it was held
+  double inflow[2] = {0, 0};  // m³/s into each side's cavity: what comes, less what leaves
+  double through = 0;         // m³/s through the element, forward
+};
+
 class Element {
  public:
   virtual ~Element() = default;
@@ -65,6 +77,20 @@ class Element {
   virtual std::optional<double> SolveAtCavity(double time, std::span<const PipeEnd> ends,
                                               double head, std::span<double> flows) const;
 
+  // An element in line: the node at `time` with each side held or free, as Solve last left the
+  // element's own state (a check valve's opening, a pump's speed); the ends' flows into the node,
+  // and each side's head and inflow. Held none and none, it gives Solve's liquid answer, whose
+  // sides' heads the engine compares with the vapour's. Like SolveAtCavity it keeps no state, as
+  // the engine tries several heads. False, the default: the element has no two sides.
+  virtual bool SolveSides(double /*time*/, std::span<const PipeEnd> /*ends*/,
+                          const HeldSides& /*held*/, std::span<double> /*flows*/,
+                          SideAnswer& /*sides*/) const {
+    return false;
+  }
+  // The answer of SolveSides that the engine has taken for the step in place of Solve's: what
+  // the element remembers of its flow and heads (a pump's flow for its torque at the next step).
+  virtual void KeepSides(const SideAnswer&) {}
+
   // Whether the node is a plain balance from `time` on; where it is, Solve would give that
   // balance's answer, and the engine may skip it. The default: the element solves its node.
   virtual PlainBalance PlainBalanceAt(double) const { return {}; }
@@ -87,6 +113,27 @@ inline double FlowOfHeadDifference(double difference, double b, double s) {
 
 inline double PipeEnd::FlowAtHead(double head) const {
   return FlowOfHeadDifference(known - head, b, loss);
+}
+
+// The sides of an element of two ends in line, its upstream end first, from the forward flow
+// that `through(upstream, downstream)` passes between two characteristics: a held side's is its
+// head with no slope, so that each element's law between its ends serves for its sides too.
+template <typename Through>
+void SolveInLineSides(std::span<const PipeEnd> ends, const HeldSides& held, std::span<double> flows,
+                      SideAnswer& sides, const Through& through) {
+  PipeEnd side[2] = {ends[0], ends[1]};
+  for (int s = 0; s < 2; ++s) {
+    if (held[s]) side[s] = {*held[s], 0, 0};
+  }
+  const double q = through(side[0], side[1]);
+  sides.through = q;
+  const double lost[2] = {ends[0].loss * q * std::fabs(q), ends[1].loss * q * std::fabs(q)};
+  sides.head[0] = held[0] ? *held[0] : ends[0].known - ends[0].b * q - lost[0];
+  sides.head[1] = held[1] ? *held[1] : ends[1].known + ends[1].b * q + lost[1];
+  flows[0] = held[0] ? ends[0].FlowAtHead(*held[0]) : q;
+  flows[1] = held[1] ? ends[1].FlowAtHead(*held[1]) : -q;
+  sides.inflow[0] = held[0] ? flows[0] - q : 0;
+  sides.inflow[1] = held[1] ? flows[1] + q : 0;
 }
 
 // Each end's flow into a node at the head, and nothing that leaves otherwise: the cavity of a

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -14,6 +15,7 @@
 #include "moc/envelope.h"
 #include "moc/junction.h"
 #include "moc/moc_fixture.h"
+#include "moc/pump.h"
 #include "moc/steady_start.h"
 #include "moc/transient.h"
 #include "moc/valve.h"
@@ -54,18 +56,18 @@ PhysicsSettings Cavities(double vapour_pressure = kLumpedEngineFloor) {
 // the grid less the sections' cavities, changes by what flows in at the pipes' ends, each flow
 // counted over a step by the trapezoid rule as the characteristics count it; the volume in
 // between the two time levels of a section that a cavity parts is Δt/2 of the difference of its
-// two flows. A node's cavity changes by what its pipe ends take from it, counted at the step's
-// end as its volume is.
+// two flows. A node's cavities (an element in line has one on either side) change by what its
+// pipe ends take from them, counted at the step's end as their volumes are.
 class LiquidBalance final : public RunObserver {
  public:
   explicit LiquidBalance(const Transient& engine) : engine_(engine) {}
 
   void AtStart(const StepView& start) override {
     pipes_start_ = LiquidInPipes(start);
-    nodes_start_ = Sum(engine_.node_cavity_volumes());
+    nodes_start_ = Sum(NodeCavities());
     flowed_into_pipes_ = flowed_from_node_cavities_ = 0;
     previous_inflow_ = InflowAtEnds(start);
-    open_at_node_before_.assign(engine_.node_cavity_volumes().size(), false);
+    open_at_node_before_.assign(NodeCavities().size(), false);
   }
 
   void AfterStep(const StepView& step) override {
@@ -73,20 +75,22 @@ class LiquidBalance final : public RunObserver {
     const double inflow = InflowAtEnds(step);
     flowed_into_pipes_ += dt / 2 * (previous_inflow_ + inflow);
     previous_inflow_ = inflow;
-    for (size_t n = 0; n < engine_.node_cavity_volumes().size(); ++n) {
-      if (engine_.node_cavity_volumes()[n] > 0 || open_at_node_before_[n]) {
+    const std::vector<double> at_nodes = NodeCavities();
+    for (size_t n = 0; n < at_nodes.size(); ++n) {
+      if (at_nodes[n] > 0 || open_at_node_before_[n]) {
         flowed_from_node_cavities_ -= dt * FlowIntoNode(step, n);
       }
     }
     for (size_t n = 0; n < open_at_node_before_.size(); ++n) {
-      open_at_node_before_[n] = engine_.node_cavity_volumes()[n] > 0;
+      open_at_node_before_[n] = at_nodes[n] > 0;
     }
     for (double v : engine_.section_cavity_volumes()) largest_ = std::max(largest_, v);
     for (double v : engine_.node_cavity_volumes()) largest_ = std::max(largest_, v);
+    for (double v : engine_.downstream_cavity_volumes()) largest_ = std::max(largest_, v);
     worst_pipes_ =
         std::max(worst_pipes_, std::fabs(LiquidInPipes(step) - pipes_start_ - flowed_into_pipes_));
-    worst_nodes_ = std::max(worst_nodes_, std::fabs(Sum(engine_.node_cavity_volumes()) -
-                                                    nodes_start_ - flowed_from_node_cavities_));
+    worst_nodes_ = std::max(worst_nodes_,
+                            std::fabs(Sum(at_nodes) - nodes_start_ - flowed_from_node_cavities_));
   }
 
   double largest_cavity() const { return largest_; }
@@ -98,6 +102,15 @@ class LiquidBalance final : public RunObserver {
     double sum = 0;
     for (double v : values) sum += v;
     return sum;
+  }
+
+  // Per node, both sides' cavities: what the node's ends take from it goes to either.
+  std::vector<double> NodeCavities() const {
+    std::vector<double> volumes(engine_.node_cavity_volumes().begin(),
+                                engine_.node_cavity_volumes().end());
+    for (size_t n = 0; n < volumes.size(); ++n)
+      volumes[n] += engine_.downstream_cavity_volumes()[n];
+    return volumes;
   }
 
   double LiquidInPipes(const StepView& view) const {
@@ -229,6 +242,134 @@ TEST(MocCavity, ColumnSeparationAtAValveCollapsesAboveJoukowsky) {
                      1000 * kGravity * at_valve->head_after_collapse);
     EXPECT_GE(engine.cavity_log().Largest()->most_volume, at_valve->most_volume);
   }
+}
+
+// Several observers of one run, and a look at each step after them.
+class Observers final : public RunObserver {
+ public:
+  explicit Observers(std::vector<RunObserver*> observers,
+                     std::function<void(const StepView&)> each_step = {})
+      : observers_(std::move(observers)), each_step_(std::move(each_step)) {}
+  void AtStart(const StepView& start) override {
+    for (RunObserver* observer : observers_) observer->AtStart(start);
+  }
+  void AfterStep(const StepView& step) override {
+    for (RunObserver* observer : observers_) observer->AfterStep(step);
+    if (each_step_) each_step_(step);
+  }
+
+ private:
+  std::vector<RunObserver*> observers_;
+  std::function<void(const StepView&)> each_step_;
+};
+
+// The lowest head of the run at any section or node, less its vapour head: 0 where one reached it.
+double LowestAboveVapour(const Transient& engine, const Envelope& envelope) {
+  const double vapour = engine.physics().vapour_pressure / engine.network().liquid.SpecificWeight();
+  double lowest = INFINITY;
+  for (size_t s = 0; s < envelope.sections().size(); ++s) {
+    lowest = std::min(lowest, envelope.sections()[s].lowest - engine.section_elevations()[s]);
+  }
+  for (size_t n = 0; n < envelope.nodes().size(); ++n) {
+    lowest = std::min(lowest, envelope.nodes()[n].lowest - engine.network().nodes[n].elevation);
+  }
+  return lowest - vapour;
+}
+
+// A valve in line between two reservoirs shuts in 20 ms, a sixth of a pipe's wave time: the
+// column behind it runs on towards the lower reservoir and a cavity opens on its downstream
+// side, held at the vapour pressure while the upstream side stands a Joukowsky rise above
+// it; the column comes back and the cavity collapses with a rise above the lower reservoir's
+// head of the order of a·v₀/g. The liquid's balance holds with the cavity on either side.
+TEST(MocCavity, AValveInLineClosingFastHoldsACavityOnItsDownstreamSide) {
+  const Liquid water = testing::InviscidWater();
+  constexpr double kUpper = 60, kLower = 20, kLength = 300;  // m
+  Network line = Line(water, {PlainPipe(kLength, 0.3), PlainPipe(kLength, 0.3)});
+  line.nodes[0].element = SupplyAtHead(water, kUpper);
+  ValveCharacteristic characteristic;
+  characteristic.diameter = 0.3;
+  characteristic.open_loss = 2 * kGravity * (kUpper - kLower);  // 1 m/s when open
+  ValveOpening closing;
+  closing.start = 0.01;
+  closing.stroke = 0.02;
+  line.nodes[1].element = std::make_unique<Valve>(closing, characteristic, std::nullopt);
+  line.nodes[2].element = SupplyAtHead(water, kLower);
+  Transient engine(std::move(line), {0.01, 40}, Cavities());
+  LiquidBalance balance(engine);
+  Envelope envelope(engine);
+  Observers both({&balance, &envelope});
+  const double flow = StartFromSteadyFlow(engine, &both);
+  const double joukowsky =
+      engine.grid().pipes[0].adjusted_wave_speed * (flow / CircleArea(0.3)) / kGravity;
+  engine.Run(3, &both);
+
+  // The valve's first cavity is its downstream side's: the upstream side rises first.
+  const std::span<const Cavity> cavities = engine.cavity_log().cavities();
+  const auto downstream = std::find_if(cavities.begin(), cavities.end(),
+                                       [](const Cavity& cavity) { return cavity.node == 1; });
+  ASSERT_NE(downstream, cavities.end());
+  EXPECT_EQ(downstream->side, 1);
+  EXPECT_DOUBLE_EQ(downstream->chainage, kLength);
+  EXPECT_LT(downstream->opened, closing.start + closing.stroke + 2 * engine.grid().time_step);
+  ASSERT_TRUE(downstream->collapsed);
+  EXPECT_GT(downstream->head_after_collapse, kLower + 0.9 * joukowsky);
+  EXPECT_GT(envelope.nodes()[1].highest, kUpper + 0.9 * joukowsky);
+  EXPECT_GE(LowestAboveVapour(engine, envelope), -1e-9);
+  ASSERT_GT(balance.largest_cavity(), 0);
+  EXPECT_LE(balance.worst_pipes(), 1e-6 * balance.largest_cavity());
+  EXPECT_LE(balance.worst_nodes(), 1e-6 * balance.largest_cavity());
+}
+
+// A pump in line lifts 0.1 m³/s 30 m from a reservoir at the end of a long suction pipe into a
+// short delivery pipe, and trips. Its suction column runs on against the slowing pump and
+// rises; the check valve shuts as the delivery's flow reverses, and the suction pipe, shut at
+// the pump, swings back below the vapour pressure: its side of the pump holds a cavity, while
+// the delivery side stands near the upper reservoir's head, until the column returns and the
+// cavity collapses. (The discharge side cannot fall so far: the suction reservoir feeds it
+// through the slowing pump.) No head falls below the vapour's, and the liquid's balance holds.
+TEST(MocCavity, APumpTripHoldsACavityOnItsSuctionSide) {
+  const Liquid water = testing::InviscidWater();
+  constexpr double kSuction = 10, kLift = 30, kSuctionLength = 1000;  // m
+  PumpParameters parameters;
+  parameters.curve = {{0, 0.1, 0.15}, {40, 30, 20}};
+  parameters.rated_flow_m3s = 0.1;
+  parameters.rated_speed_rpm = 1500;
+  parameters.inertia_kgm2 = 0.5;
+  parameters.trip_s = 0.05;
+  Network line = Line(water, {PlainPipe(kSuctionLength, 0.3), PlainPipe(100, 0.3)});
+  line.nodes[0].element = SupplyAtHead(water, kSuction);
+  auto made = std::make_unique<Pump>(water, parameters);
+  const Pump& pump = *made;
+  line.nodes[1].element = std::move(made);
+  line.nodes[2].element = SupplyAtHead(water, kSuction + kLift);
+  Transient engine(std::move(line), {0.01, 40}, Cavities());
+  LiquidBalance balance(engine);
+  Envelope envelope(engine);
+  const double vapour = kLumpedEngineFloor / water.SpecificWeight();
+  double least_apart = INFINITY;  // the delivery side's head above the suction side's cavity
+  Observers all({&balance, &envelope}, [&](const StepView& view) {
+    if (engine.node_cavity_volumes()[1] > 0) {
+      EXPECT_EQ(view.node_head[1], vapour);
+      least_apart = std::min(least_apart, view.head[engine.grid().pipes[1].first_section] - vapour);
+    }
+  });
+  EXPECT_NEAR(StartFromSteadyFlow(engine, &all), 0.1, 1e-9);
+  engine.Run(12, &all);
+
+  const std::span<const Cavity> cavities = engine.cavity_log().cavities();
+  const auto at_pump = std::find_if(cavities.begin(), cavities.end(),
+                                    [](const Cavity& cavity) { return cavity.node == 1; });
+  ASSERT_NE(at_pump, cavities.end());
+  EXPECT_EQ(at_pump->side, 0);
+  EXPECT_EQ(pump.flow(), 0) << "the check valve is shut";
+  EXPECT_DOUBLE_EQ(at_pump->chainage, kSuctionLength);
+  EXPECT_GT(least_apart, kLift);
+  ASSERT_TRUE(at_pump->collapsed);
+  EXPECT_GT(at_pump->head_after_collapse, kSuction);
+  EXPECT_GE(LowestAboveVapour(engine, envelope), -1e-9);
+  ASSERT_GT(balance.largest_cavity(), 0);
+  EXPECT_LE(balance.worst_pipes(), 1e-6 * balance.largest_cavity());
+  EXPECT_LE(balance.worst_nodes(), 1e-6 * balance.largest_cavity());
 }
 
 TEST(MocCavity, RefusesAVapourPressureWithoutMeaning) {

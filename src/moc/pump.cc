@@ -219,6 +219,22 @@ void Pump::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer)
   }
 }
 
+bool Pump::SolveSides(double, std::span<const PipeEnd> ends, const HeldSides& held,
+                      std::span<double> flows, SideAnswer& sides) const {
+  if (suction_head_) return false;
+  SolveInLineSides(ends, held, flows, sides,
+                   [this](const PipeEnd& suction, const PipeEnd& discharge) {
+                     const PipeEnd both[2] = {suction, discharge};
+                     return FlowAtSpeed(speed_, both);
+                   });
+  return true;
+}
+
+void Pump::KeepSides(const SideAnswer& sides) {
+  flow_ = sides.through;
+  head_ = HeadAt(speed_, flow_);
+}
+
 const char* Pump::Name() const { return kKind; }
 
 }  // namespace moc

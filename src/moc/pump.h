@@ -49,6 +49,11 @@ class Pump final : public Element {
   std::optional<double> SteadyHeldHead(double) const override { return suction_head_; }
   double SteadyHeadLoss(double time, double flow) const override;
   bool SteadyPasses(double) const override { return true; }
+  // In line, its suction side or its discharge side may hold a cavity, at the speed that Solve
+  // found for the step from its torque.
+  bool SolveSides(double time, std::span<const PipeEnd> ends, const HeldSides& held,
+                  std::span<double> flows, SideAnswer& sides) const override;
+  void KeepSides(const SideAnswer& sides) override;
   bool Accepts(int end_count) const override { return end_count == (suction_head_ ? 1 : 2); }
   const char* Name() const override;
 

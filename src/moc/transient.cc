@@ -12,6 +12,40 @@
 #include "moc/unsteady_friction.h"
 
 namespace moc {
+namespace {
+
+// The head of a cavity's collapse within the step: above the vapour's, `low`, and from `high` on,
+// raised while the inflow there still takes more than is left, at which excess(head), the
+// inflow less what is left of the cavity per step, is nothing; `tolerance` in the excess's
+// m³/s. Regula falsi with the Illinois rule: the inflow is nearly linear in the head, and exactly
+// so without losses.
+template <typename Excess>
+double CollapseHead(double low, double high, double excess_low, double tolerance,
+                    const Excess& excess) {
+  double excess_high = excess(high);
+  for (int k = 0; k < 60 && excess_high > 0; ++k) {  // an element whose own answer lies below
+    high += (high - low) + 1;
+    excess_high = excess(high);
+  }
+  double head = excess_low > 0 ? high : low;
+  for (int k = 0; k < 200 && excess_low > 0 && excess_high < 0; ++k) {
+    head = (low * excess_high - high * excess_low) / (excess_high - excess_low);
+    const double at_head = excess(head);
+    if (std::fabs(at_head) <= tolerance || !(head > low && head < high)) break;
+    if ((at_head > 0) == (excess_low > 0)) {
+      low = head;
+      excess_low = at_head;
+      excess_high /= 2;
+    } else {
+      high = head;
+      excess_high = at_head;
+      excess_low /= 2;
+    }
+  }
+  return head;
+}
+
+}  // namespace
 
 Transient::Transient(Network network, const GridSettings& settings, const PhysicsSettings& physics)
     : network_((CheckNetwork(network), std::move(network))),
@@ -105,6 +139,8 @@ Transient::Transient(Network network, const GridSettings& settings, const Physic
     next_upstream_flow_.assign(sections, 0);
     section_cavity_.assign(sections, 0);
     node_cavity_.assign(node_count, 0);
+    downstream_cavity_.assign(node_count, 0);
+    downstream_head_.assign(node_count, 0);
   }
   cavity_flows_.resize(most_ends);
 }
@@ -128,7 +164,8 @@ void Transient::Start(LineState start, RunObserver* observer) {
     upstream_flow_ = state_.flow;
     std::fill(section_cavity_.begin(), section_cavity_.end(), 0);
     std::fill(node_cavity_.begin(), node_cavity_.end(), 0);
-    cavity_log_.Clear(section_cavity_.size() + node_cavity_.size(),
+    std::fill(downstream_cavity_.begin(), downstream_cavity_.end(), 0);
+    cavity_log_.Clear(section_cavity_.size() + 2 * node_cavity_.size(),
                       network_.liquid.SpecificWeight());
   }
   if (physics_.friction == FrictionModel::kUnsteady) {
@@ -176,9 +213,11 @@ void Transient::Step(RunObserver* observer) {
   std::swap(state_, next_);
   if (cavities) {
     std::swap(upstream_flow_, next_upstream_flow_);
-    const size_t sections = state_.head.size();
+    const size_t sections = state_.head.size(), nodes = state_.node_head.size();
     cavity_log_.FollowCollapses([&](size_t place) {
-      return place < sections ? state_.head[place] : state_.node_head[place - sections];
+      if (place < sections) return state_.head[place];
+      if (place < sections + nodes) return state_.node_head[place - sections];
+      return downstream_head_[place - sections - nodes];
     });
   }
   Notify(observer, false);
@@ -366,6 +405,7 @@ void Transient::AdvanceElementNode(size_t n, double t) {
 }
 
 void Transient::AdvanceNodeCavity(size_t node, std::span<const PipeEnd> ends, NodeAnswer& answer) {
+  if (AdvanceSideCavities(node, ends, answer)) return;
   double& volume = node_cavity_[node];
   const double vapour = VapourHead(network_.nodes[node].elevation);
   if (volume <= 0 && !(answer.head < vapour)) return;
@@ -395,35 +435,118 @@ void Transient::AdvanceNodeCavity(size_t node, std::span<const PipeEnd> ends, No
   }
   if (volume <= 0) return;  // the head just touched the vapour's: the liquid's answer stands
   // The flows close the cavity within the step: the head, above the vapour's and at most the
-  // liquid's, at which the inflow takes what is left of it, volume/Δt. Regula falsi with the
-  // Illinois rule: the inflow is nearly linear in the head, and exactly so without losses.
+  // liquid's, at which the inflow takes what is left of it, volume/Δt.
   const double wanted = volume / dt;
-  double low = vapour, high = std::max(answer.head, vapour);
-  double excess_low = *at_vapour - wanted, excess_high = *inflow(high) - wanted;
-  for (int k = 0; k < 60 && excess_high > 0; ++k) {  // an element whose own answer lies below
-    high += (high - low) + 1;
-    excess_high = *inflow(high) - wanted;
-  }
-  double head = excess_low > 0 ? high : low;
-  for (int k = 0; k < 200 && excess_low > 0 && excess_high < 0; ++k) {
-    head = (low * excess_high - high * excess_low) / (excess_high - excess_low);
-    const double excess = *inflow(head) - wanted;
-    if (std::fabs(excess) <= 1e-14 * wanted || !(head > low && head < high)) break;
-    if ((excess > 0) == (excess_low > 0)) {
-      low = head;
-      excess_low = excess;
-      excess_high /= 2;
-    } else {
-      high = head;
-      excess_high = excess;
-      excess_low /= 2;
-    }
-  }
+  const double head = CollapseHead(vapour, std::max(answer.head, vapour), *at_vapour - wanted,
+                                   1e-14 * wanted, [&](double h) { return *inflow(h) - wanted; });
   inflow(head);
   volume = 0;
   answer.head = head;
   std::copy(flows.begin(), flows.end(), answer.flows.begin());
   cavity_log_.Collapse(place, t, head);
+}
+
+bool Transient::AdvanceSideCavities(size_t node, std::span<const PipeEnd> ends,
+                                    NodeAnswer& answer) {
+  Element& element = *network_.nodes[node].element;
+  const double t = time();
+  const std::span<double> flows(cavity_flows_.data(), ends.size());
+  HeldSides held;
+  SideAnswer sides;
+  if (!element.SolveSides(t, ends, held, flows, sides)) return false;
+  downstream_head_[node] = sides.head[1];
+  double* volume[2] = {&node_cavity_[node], &downstream_cavity_[node]};
+  const double vapour = node_terms_[node].vapour;
+  const double liquid_head[2] = {sides.head[0], sides.head[1]};
+  bool any = false;
+  for (int s = 0; s < 2; ++s) {
+    if (*volume[s] > 0 || sides.head[s] < vapour) {
+      held[s] = vapour;
+      any = true;
+    }
+  }
+  if (!any) return true;  // the liquid's answer stands
+  const double dt = grid_.time_step;
+  // A free side that the other's cavity brings below the vapour's head is held too; a side
+  // without a cavity that the vapour's head would fill rather than empty is left free, as its
+  // head only touched the vapour's.
+  bool freed[2] = {false, false};
+  for (int round = 0; round < 4; ++round) {
+    element.SolveSides(t, ends, held, flows, sides);
+    bool changed = false;
+    for (int s = 0; s < 2; ++s) {
+      if (!held[s] && !freed[s] && sides.head[s] < vapour) {
+        held[s] = vapour;
+        changed = true;
+      } else if (held[s] && *volume[s] <= 0 && !(sides.inflow[s] < 0)) {
+        held[s].reset();
+        freed[s] = changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+  if (!held[0] && !held[1]) {
+    downstream_head_[node] = liquid_head[1];
+    return true;  // the liquid's answer stands
+  }
+  // The sides whose cavities the flows close within the step, each at the head at which its
+  // inflow takes what is left of it, the other side as it stands; with both closing, each in
+  // turn until both are closed.
+  bool collapsing[2] = {false, false};
+  for (int pass = 0; pass < 2; ++pass) {
+    bool more = false;
+    for (int s = 0; s < 2; ++s) {
+      if (held[s] && !collapsing[s] && *volume[s] > 0 && *volume[s] - dt * sides.inflow[s] <= 0) {
+        collapsing[s] = more = true;
+      }
+    }
+    if (!more) break;
+    const int rounds = collapsing[0] && collapsing[1] ? 50 : 1;
+    for (int round = 0; round < rounds; ++round) {
+      for (int s = 0; s < 2; ++s) {
+        if (!collapsing[s]) continue;
+        const double wanted = *volume[s] / dt;
+        const auto excess = [&](double head) {
+          held[s] = head;
+          element.SolveSides(t, ends, held, flows, sides);
+          return sides.inflow[s] - wanted;
+        };
+        const double at_vapour = excess(vapour);
+        held[s] = CollapseHead(vapour, std::max(liquid_head[s], vapour), at_vapour, 1e-14 * wanted,
+                               excess);
+      }
+      element.SolveSides(t, ends, held, flows, sides);
+      bool closed = true;
+      for (int s = 0; s < 2; ++s) {
+        closed = closed && (!collapsing[s] || std::fabs(sides.inflow[s] - *volume[s] / dt) <=
+                                                  1e-14 * *volume[s] / dt);
+      }
+      if (closed) break;
+    }
+  }
+  for (int s = 0; s < 2; ++s) {
+    if (!held[s]) continue;
+    const size_t place = section_cavity_.size() + (s == 0 ? 0 : node_cavity_.size()) + node;
+    if (collapsing[s]) {
+      *volume[s] = 0;
+      cavity_log_.Collapse(place, t, *held[s]);
+      continue;
+    }
+    const double grown = *volume[s] - dt * sides.inflow[s];
+    if (!(grown > 0)) {  // a side the other's collapse has filled just as it opened
+      *volume[s] = 0;
+      if (cavity_log_.IsOpen(place)) cavity_log_.Collapse(place, t, *held[s]);
+      continue;
+    }
+    if (!cavity_log_.IsOpen(place)) cavity_log_.Open(place, PlaceOfNode(node, s), t);
+    cavity_log_.Grow(place, grown);
+    *volume[s] = grown;
+  }
+  element.KeepSides(sides);
+  answer.head = sides.head[0];
+  std::copy(flows.begin(), flows.end(), answer.flows.begin());
+  downstream_head_[node] = sides.head[1];
+  return true;
 }
 
 Cavity Transient::PlaceOfSection(int pipe, int64_t section) const {
@@ -435,11 +558,12 @@ Cavity Transient::PlaceOfSection(int pipe, int64_t section) const {
   return where;
 }
 
-Cavity Transient::PlaceOfNode(size_t node) const {
+Cavity Transient::PlaceOfNode(size_t node, int side) const {
   // Where its first pipe end is: a pipe's outlet, else an inlet.
   const EndAt& end = ends_[node_first_end_[node]];
   Cavity where;
   where.node = static_cast<int>(node);
+  where.side = side;
   where.elevation = network_.nodes[node].elevation;
   where.chainage = pipe_chainage_[end.pipe] + (end.outlet ? network_.pipes[end.pipe].length : 0);
   return where;

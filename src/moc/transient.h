@@ -17,8 +17,11 @@
 // the one at which the flows close V to nothing exactly, H_P = (C_P + C_M)/2 − B·V/(2Δt), and the
 // next step is the liquid's again. At a node the element gives the flows at H_v
 // (Element::SolveAtCavity) and a collapse takes the head at which what they leave of V is nothing.
-// The volumes add up to what the liquid's storage and the line's flows lose, as the engine's tests
-// check.
+// At an element in line each side holds a cavity of its own (Element::SolveSides): the side
+// whose head would fall below the vapour's is held there, the element's flow follows from the
+// two sides' heads, and a side's collapse takes its head as a node's does, the other side held or
+// following its characteristics as it stands. The volumes add up to what the liquid's storage and
+// the line's flows lose, as the engine's tests check.
 #pragma once
 
 #include <cstdint>
@@ -69,11 +72,14 @@ class Transient {
   double SectionDistance(int pipe, int64_t section) const;
 
   // With vapour cavities: every cavity of the run so far, and the volume of each section's and
-  // each node's (m³, 0 without one); and per section the flow that arrives from upstream, which
-  // differs from flows() where a cavity parts them. Empty with the floor.
+  // each node's (m³, 0 without one; at an element in line its upstream side's, whose head is the
+  // node's, and its downstream side's apart); and per section the flow that arrives from
+  // upstream, which differs from flows() where a cavity parts them. Empty with the floor. The
+  // log's places are the sections, the nodes, then the nodes' downstream sides.
   const CavityLog& cavity_log() const { return cavity_log_; }
   std::span<const double> section_cavity_volumes() const { return section_cavity_; }
   std::span<const double> node_cavity_volumes() const { return node_cavity_; }
+  std::span<const double> downstream_cavity_volumes() const { return downstream_cavity_; }
   std::span<const double> upstream_flows() const { return upstream_flow_; }
 
  private:
@@ -119,8 +125,11 @@ class Transient {
   // A section's step where a cavity is open or opens.
   void AdvanceSectionCavity(int pipe, int64_t section, double c_plus, double c_minus);
   void AdvanceNodeCavity(size_t node, std::span<const PipeEnd> ends, NodeAnswer& answer);
+  // An element in line's node (Element::SolveSides); false, with nothing done, at any other.
+  bool AdvanceSideCavities(size_t node, std::span<const PipeEnd> ends, NodeAnswer& answer);
   Cavity PlaceOfSection(int pipe, int64_t section) const;
-  Cavity PlaceOfNode(size_t node) const;
+  // side: −1 a node's own cavity, 0 or 1 one side of an element in line.
+  Cavity PlaceOfNode(size_t node, int side = -1) const;
   double VapourHead(double elevation) const { return elevation + vapour_head_above_elevation_; }
   void Notify(RunObserver* observer, bool start) const;
 
@@ -144,6 +153,8 @@ class Transient {
   // Vapour cavities: per section the flow from upstream (both time levels), the volumes.
   std::vector<double> upstream_flow_, next_upstream_flow_;
   std::vector<double> section_cavity_, node_cavity_;
+  // Per node, an element in line's downstream side: its cavity's volume and its head.
+  std::vector<double> downstream_cavity_, downstream_head_;
   std::vector<double> cavity_flows_;
   CavityLog cavity_log_;
   std::vector<PipeEnd> end_work_;

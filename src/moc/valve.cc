@@ -95,6 +95,19 @@ std::optional<double> Valve::SolveAtCavity(double time, std::span<const PipeEnd>
   return 0.0;
 }
 
+bool Valve::SolveSides(double time, std::span<const PipeEnd> ends, const HeldSides& held,
+                       std::span<double> flows, SideAnswer& sides) const {
+  if (outlet_head_) return false;
+  const double g = Conductance(time);
+  SolveInLineSides(
+      ends, held, flows, sides, [g](const PipeEnd& upstream, const PipeEnd& downstream) {
+        if (!(g > 0)) return 0.0;
+        return FlowOfHeadDifference(upstream.known - downstream.known, upstream.b + downstream.b,
+                                    upstream.loss + 1 / (g * g) + downstream.loss);
+      });
+  return true;
+}
+
 const char* Valve::Name() const { return console::Translatable("valve"); }
 
 }  // namespace moc

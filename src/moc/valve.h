@@ -21,9 +21,12 @@ class Valve final : public Element {
   std::optional<double> SteadyHeldHead(double) const override { return outlet_head_; }
   double SteadyHeadLoss(double time, double flow) const override;
   bool SteadyPasses(double time) const override { return Conductance(time) > 0; }
-  // The cavity on the valve's upstream side.
+  // The cavity on the valve's upstream side; with vapour cavities, a valve in line has one on
+  // either side (SolveSides), and this answers only for the floor.
   std::optional<double> SolveAtCavity(double time, std::span<const PipeEnd> ends, double head,
                                       std::span<double> flows) const override;
+  bool SolveSides(double time, std::span<const PipeEnd> ends, const HeldSides& held,
+                  std::span<double> flows, SideAnswer& sides) const override;
   bool Accepts(int end_count) const override { return end_count == (outlet_head_ ? 1 : 2); }
   const char* Name() const override;
 
