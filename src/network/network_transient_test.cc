@@ -55,12 +55,13 @@ struct Run {
   }
 };
 
-std::unique_ptr<Run> Start(const std::string& text, TransientOptions options = {}) {
+std::unique_ptr<Run> Start(const std::string& text, TransientOptions options = {},
+                           const moc::PhysicsSettings& physics = {}) {
   auto run = std::make_unique<Run>();
   run->model = ReadNetworkFile(text, "net.inp");
   run->steady = SolveSteadyState(run->model);
   run->built = BuildTransientNetwork(run->model, run->steady, options);
-  run->engine.emplace(std::move(run->built.network));
+  run->engine.emplace(std::move(run->built.network), moc::GridSettings{}, physics);
   run->engine->Start(SteadyStartState(run->built, *run->engine));
   return run;
 }
@@ -211,6 +212,70 @@ TEST(NetworkTransientTest, ValveShutAtOnceRaisesTheJoukowskyHead) {
   EXPECT_LT(run->Head("J2"), run->steady.heads[run->Node("J2")] - 10);
 }
 
+// A valve between two reservoirs shuts in 20 ms with vapour cavities, its downstream side a
+// junction of two pipes: that side's head falls to the vapour's and holds a cavity there while
+// the upstream side stands a Joukowsky rise above its start, until the wave comes back from the
+// upper reservoir and that side holds one too; the columns come back, the cavities collapse, and
+// the pulse after the first lifts its side far above the reservoirs' heads. No pipe end of the
+// valve's node falls below the vapour's head.
+TEST(NetworkTransientTest, ValveNodeHoldsACavityOnEitherSide) {
+  const std::string line =
+      "[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\n[JUNCTIONS]\nJ1 0 0\nJ2 0 0\n"
+      "[RESERVOIRS]\nR1 60\nR2 20\nR3 20\n[PIPES]\nP1 R1 J1 600 300 0.05\n"
+      "P2 J2 R2 400 300 0.05\nP3 J2 R3 500 300 0.05\n[VALVES]\nV1 J1 J2 300 TCV 5\n[END]\n";
+  TransientOptions options;
+  constexpr double kClosing = 0.1;  // s
+  options.events = {{TransientEvent::Kind::kValve, "V1", kClosing, 0.02, 0}};
+  options.vapour_cavities = true;
+  moc::PhysicsSettings physics;
+  physics.cavitation = moc::CavitationModel::kVapourCavities;
+  auto run = Start(line, options, physics);
+  const int node = run->built.link_node[run->Link("V1")];
+  const LinkNode& valve = *run->built.link_nodes[static_cast<size_t>(node)];
+  const double vapour = physics.vapour_pressure / (1000 * moc::kGravity);  // m, at elevation 0
+  const double before = valve.side_head(0);
+  const double velocity = run->steady.flows[run->Link("P1")] / run->Area("P1");
+  const double a = run->Grid("P1").adjusted_wave_speed;
+  const double joukowsky = a * velocity / moc::kGravity;
+  const double wave_back = kClosing + 2 * 600 / a;  // s, from the upper reservoir
+  double lowest = HUGE_VAL, upstream_while_held = HUGE_VAL;
+  bool both_held = false;
+  const auto side_end = [&](const char* pipe, bool outlet) {
+    const moc::PipeGrid& cut = run->Grid(pipe);
+    return run->engine
+        ->heads()[static_cast<size_t>(cut.first_section + (outlet ? cut.reaches : 0))];
+  };
+  while (run->engine->time() < 12) {
+    run->engine->Step();
+    for (const double head : {side_end("P1", true), side_end("P2", false), side_end("P3", false),
+                              valve.side_head(0), valve.side_head(1)}) {
+      lowest = std::min(lowest, head);
+    }
+    const bool upstream = run->engine->node_cavity_volumes()[static_cast<size_t>(node)] > 0;
+    if (run->engine->downstream_cavity_volumes()[static_cast<size_t>(node)] > 0) {
+      EXPECT_EQ(valve.side_head(1), vapour);
+      if (run->engine->time() < wave_back) {
+        upstream_while_held = std::min(upstream_while_held, valve.side_head(0));
+      }
+      both_held = both_held || upstream;
+    }
+    if (upstream) {
+      EXPECT_EQ(valve.side_head(0), vapour);
+    }
+  }
+  EXPECT_GE(lowest, vapour - 1e-9);
+  EXPECT_GT(upstream_while_held, before + 0.9 * joukowsky);
+  EXPECT_TRUE(both_held);
+  const std::span<const moc::Cavity> cavities = run->engine->cavity_log().cavities();
+  const auto at_valve =
+      std::find_if(cavities.begin(), cavities.end(),
+                   [&](const moc::Cavity& cavity) { return cavity.node == node; });
+  ASSERT_NE(at_valve, cavities.end());
+  EXPECT_EQ(at_valve->side, 1);
+  ASSERT_TRUE(at_valve->collapsed);
+  EXPECT_GT(at_valve->head_after_collapse, 60 + 0.25 * joukowsky);
+}
+
 // A pump trip from a reservoir: its check valve shuts, and nothing flows back through it.
 TEST(NetworkTransientTest, TrippedPumpStopsBehindItsCheckValve) {
   const std::string pumped =
@@ -252,6 +317,11 @@ class AskedAtEveryStep final : public moc::Element {
                                       std::span<double> flows) const override {
     return held_->SolveAtCavity(time, ends, head, flows);
   }
+  bool SolveSides(double time, std::span<const moc::PipeEnd> ends, const moc::HeldSides& held,
+                  std::span<double> flows, moc::SideAnswer& sides) const override {
+    return held_->SolveSides(time, ends, held, flows, sides);
+  }
+  void KeepSides(const moc::SideAnswer& sides) override { held_->KeepSides(sides); }
   bool Accepts(int end_count) const override { return held_->Accepts(end_count); }
   const char* Name() const override { return held_->Name(); }
 

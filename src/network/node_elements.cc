@@ -135,7 +135,8 @@ void LinkNode::Solve(double time, std::span<const moc::PipeEnd> ends, moc::NodeA
       weighted += ends[k].known / ends[k].b;
     }
     const double b = 1 / conductance;
-    joined[side] = {b * (weighted - s.draws.At(time, head_[side]).flow), b, 0};
+    draw_[side] = s.draws.At(time, head_[side]).flow;
+    joined[side] = {b * (weighted - draw_[side]), b, 0};
   }
   double machine_flows[2];
   moc::NodeAnswer through{0, std::span<double>(machine_flows, 2)};
@@ -154,6 +155,52 @@ std::optional<double> LinkNode::SolveAtCavity(double, std::span<const moc::PipeE
                                               double head, std::span<double> flows) const {
   if (!floor_) return std::nullopt;
   return moc::EndFlowsAtHead(ends, head, flows);
+}
+
+bool LinkNode::SolveSides(double time, std::span<const moc::PipeEnd> ends,
+                          const moc::HeldSides& held, std::span<double> flows,
+                          moc::SideAnswer& sides) const {
+  moc::PipeEnd joined[2];
+  bool holds[2] = {false, false};
+  for (int side = 0; side < 2; ++side) {
+    const LinkSide& s = sides_[side];
+    if (s.held_head) {
+      joined[side] = {*s.held_head, kHeldSlope, 0};
+    } else if (held[side]) {
+      joined[side] = {*held[side], 0, 0};
+      holds[side] = true;
+    } else {
+      double conductance = 0, weighted = 0;
+      for (const int k : s.ends) {
+        conductance += 1 / ends[k].b;
+        weighted += ends[k].known / ends[k].b;
+      }
+      const double b = 1 / conductance;
+      joined[side] = {b * (weighted - draw_[side]), b, 0};
+    }
+  }
+  double machine_flows[2];
+  moc::SideAnswer machine;
+  if (!machine_->SolveSides(time, joined, {}, machine_flows, machine)) return false;
+  sides.through = machine.through;
+  for (int side = 0; side < 2; ++side) {
+    const double head = holds[side] ? *held[side] : machine.head[side];
+    double inflow = -draw_[side] - machine_flows[side];
+    for (const int k : sides_[side].ends) {
+      flows[k] = (ends[k].known - head) / ends[k].b;
+      inflow += flows[k];
+    }
+    sides.head[side] = head;
+    sides.inflow[side] = holds[side] ? inflow : 0;
+  }
+  return true;
+}
+
+void LinkNode::KeepSides(const moc::SideAnswer& sides) {
+  head_[0] = sides.head[0];
+  head_[1] = sides.head[1];
+  flow_ = sides.through;
+  machine_->KeepSides(sides);
 }
 
 }  // namespace network

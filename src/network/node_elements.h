@@ -83,10 +83,15 @@ class LinkNode final : public moc::Element {
   double SteadyHeadLoss(double, double) const override { return 0; }
   bool SteadyPasses(double) const override { return true; }
   // With the floor (no vapour cavities), each pipe end's head is held at the vapour pressure's
-  // as at any node; a cavity of vapour, which would part the two sides' heads, is not modelled
-  // at a machine.
+  // as at any node.
   std::optional<double> SolveAtCavity(double time, std::span<const moc::PipeEnd> ends, double head,
                                       std::span<double> flows) const override;
+  // With vapour cavities, each side may hold one (a reservoir's side holds its head): a held
+  // side's pipe ends meet at the held head, the machine passes its flow between the two sides,
+  // and a side's inflow is what its pipe ends bring less its draw and the machine's flow.
+  bool SolveSides(double time, std::span<const moc::PipeEnd> ends, const moc::HeldSides& held,
+                  std::span<double> flows, moc::SideAnswer& sides) const override;
+  void KeepSides(const moc::SideAnswer& sides) override;
   bool Accepts(int end_count) const override { return end_count >= 1; }
   const char* Name() const override { return machine_->Name(); }
 
@@ -101,6 +106,7 @@ class LinkNode final : public moc::Element {
   std::unique_ptr<moc::Element> machine_;
   LinkSide sides_[2];
   double head_[2] = {0, 0};
+  double draw_[2] = {0, 0};  // m³/s, each side's draw of the step last solved
   double flow_ = 0;
   bool floor_;
 };
