@@ -12,6 +12,7 @@
 namespace batch {
 namespace {
 
+using console::Localized;
 using console::LocalizedFormat;
 
 // An element at the floor: its lowest pressure within this of it (Pa).
@@ -41,7 +42,8 @@ std::string Named(const NetworkResults& results, const std::vector<size_t>& rows
   return names;
 }
 
-// Where a cavity lies: its pipe's id and the distance from the pipe's inlet, or its node's.
+// Where a cavity lies: its pipe's id and the distance from the pipe's inlet, its node's, or the
+// side of a pump or valve by the link's id.
 std::string CavityPlace(const PreparedNetwork& prepared, const moc::Transient& engine,
                         const moc::Cavity& cavity) {
   if (cavity.pipe >= 0) {
@@ -58,9 +60,12 @@ std::string CavityPlace(const PreparedNetwork& prepared, const moc::Transient& e
     }
   }
   for (size_t k = 0; k < prepared.built.link_node.size(); ++k) {
-    if (prepared.built.link_node[k] == cavity.node) {
-      return LocalizedFormat("node %s", prepared.model.links[k].id.c_str());
-    }
+    if (prepared.built.link_node[k] != cavity.node) continue;
+    const char* id = prepared.model.links[k].id.c_str();
+    if (cavity.side < 0) return LocalizedFormat("node %s", id);
+    const char* kind = Localized(engine.network().nodes[cavity.node].element->Name());
+    return cavity.side == 0 ? LocalizedFormat("%s %s, upstream side", kind, id)
+                            : LocalizedFormat("%s %s, downstream side", kind, id);
   }
   return "";
 }

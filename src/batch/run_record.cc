@@ -209,6 +209,8 @@ void WriteCavity(JsonWriter& json, std::string_view key, const moc::Cavity& cavi
   json.Double("elevation_m", cavity.elevation);
   json.Double("opened_s", cavity.opened);
   json.Double("most_volume_m3", cavity.most_volume);
+  // Only at a device in line's node, whose two sides share its chainage.
+  if (cavity.side >= 0) json.String("side", cavity.side == 0 ? "upstream" : "downstream");
   if (cavity.collapsed) {
     json.Double("collapsed_s", *cavity.collapsed);
     json.Double("pressure_after_collapse_Pa", cavity.pressure_after_collapse);

@@ -104,7 +104,8 @@ std::optional<study::CavityFigures> CavityFiguresOf(const std::vector<moc::Cavit
                               largest->most_volume,
                               largest->opened,
                               largest->collapsed,
-                              largest->pressure_after_collapse};
+                              largest->pressure_after_collapse,
+                              largest->side};
 }
 
 }  // namespace

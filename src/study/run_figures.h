@@ -62,6 +62,8 @@ struct CavityFigures {
   double opened = 0;                   // s
   std::optional<double> collapsed;     // s; none while it is open at the end of the run
   double pressure_after_collapse = 0;  // Pa, after its collapse
+  // At the node of a device in line: 0 its upstream side, 1 its downstream; −1 elsewhere.
+  int side = -1;
 };
 
 struct RunFigures {

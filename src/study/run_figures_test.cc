@@ -215,6 +215,7 @@ TEST(SummaryTextTest, CavityWarningsReadAsAnEngineerWritesThem) {
   struct Case {
     double chainage, most_volume, collapsed, pressure;
     const char* expected;
+    int side = -1;
   };
   const Case cases[] = {
       {1180, 0.31, 14.2, 4.12e6,
@@ -225,6 +226,15 @@ TEST(SummaryTextTest, CavityWarningsReadAsAnEngineerWritesThem) {
        "cavity at 1 000 m: 12 m³ at most, collapsed at 100 s, 999 kPa after the collapse"},
       {1234567, 0.5, 7, -12.3e3,
        "cavity at 1 234 567 m: 0.5 m³ at most, collapsed at 7 s, -12 kPa after the collapse"},
+      // The two sides of a device in line share its chainage.
+      {300, 0.0344, 2.06, 1.666e6,
+       "cavity at 300 m, downstream of the device in line: 0.0344 m³ at most, collapsed at "
+       "2.06 s, 1 666 kPa after the collapse",
+       1},
+      {300, 0.02, 3, 1.2e6,
+       "cavity at 300 m, upstream of the device in line: 0.02 m³ at most, collapsed at 3 s, "
+       "1 200 kPa after the collapse",
+       0},
   };
   for (const Case& c : cases) {
     CavityFigures cavity;
@@ -232,6 +242,7 @@ TEST(SummaryTextTest, CavityWarningsReadAsAnEngineerWritesThem) {
     cavity.most_volume = c.most_volume;
     cavity.collapsed = c.collapsed;
     cavity.pressure_after_collapse = c.pressure;
+    cavity.side = c.side;
     EXPECT_EQ(CavityWarning(cavity), c.expected);
   }
   CavityFigures open;
@@ -240,6 +251,10 @@ TEST(SummaryTextTest, CavityWarningsReadAsAnEngineerWritesThem) {
   open.opened = 3.5;
   EXPECT_EQ(CavityWarning(open),
             "cavity at 250 m: 0.004 m³ at most, opened at 3.5 s and still open at the end");
+  open.side = 1;
+  EXPECT_EQ(CavityWarning(open),
+            "cavity at 250 m, downstream of the device in line: 0.004 m³ at most, opened at "
+            "3.5 s and still open at the end");
 }
 
 }  // namespace

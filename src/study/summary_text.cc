@@ -34,6 +34,21 @@ double Kpa(double pa) { return pa / 1000; }
 
 std::string CavityWarning(const CavityFigures& cavity) {
   const std::string place = textio::Grouped(cavity.chainage);
+  if (cavity.side >= 0) {
+    // Both sides of a device in line lie at its chainage: the side tells them apart.
+    const char* side = console::Localized(
+        cavity.side == 0 ? console::Translatable("upstream of the device in line")
+                         : console::Translatable("downstream of the device in line"));
+    if (!cavity.collapsed) {
+      return console::LocalizedFormat(
+          "cavity at %s m, %s: %.3g m³ at most, opened at %.3g s and still open at the end",
+          place.c_str(), side, cavity.most_volume, cavity.opened);
+    }
+    return console::LocalizedFormat(
+        "cavity at %s m, %s: %.3g m³ at most, collapsed at %.3g s, %s kPa after the collapse",
+        place.c_str(), side, cavity.most_volume, *cavity.collapsed,
+        textio::Grouped(cavity.pressure_after_collapse / 1000).c_str());
+  }
   if (!cavity.collapsed) {
     return console::LocalizedFormat(
         "cavity at %s m: %.3g m³ at most, opened at %.3g s and still open at the end",

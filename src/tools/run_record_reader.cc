@@ -1,6 +1,7 @@
 // Reading the run record.
 #include "tools/run_record_reader.h"
 
+#include "console/cp866.h"
 #include "console/error.h"
 #include "console/message_catalog.h"
 #include "driver/parameter_table.h"
@@ -20,6 +21,16 @@ using Kind = JsonValue::Kind;
 constexpr filesys::FileFormat kRunRecordFile{texts::kRunRecordKind, 64 << 20};
 
 using Reader = JsonReader;
+
+// A cavity's side of a device in line, which only such a cavity records: −1 without.
+int CavitySide(const Reader& cavity) {
+  if (!cavity.value().members.contains("side")) return -1;
+  const std::string side = cavity.String("side");
+  if (side == "upstream") return 0;
+  if (side == "downstream") return 1;
+  cavity.Fail("side", console::LocalizedFormat("«%s», expected upstream or downstream",
+                                               console::PrintableText(side).c_str()));
+}
 
 study::PressureExtreme Extreme(const Reader& r) {
   return {static_cast<float>(r.Number("pressure_Pa")), r.Integer("node"), r.Number("chainage_m"),
@@ -180,7 +191,8 @@ RunRecord ReadRunRecord(const std::string& path) {
                                  largest->Number("most_volume_m3"),
                                  largest->Number("opened_s"),
                                  largest->NullableNumber("collapsed_s"),
-                                 largest->NullableNumber("pressure_after_collapse_Pa").value_or(0)};
+                                 largest->NullableNumber("pressure_after_collapse_Pa").value_or(0),
+                                 CavitySide(*largest)};
       }
     }
   }

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Devices in pipesurge-batch's characteristics runs on the example pipeline: an air vessel and a
-check valve from --devices, end to end (DEVICES.csv, RUN.json, the summary), a vessel that empties
-in a pump trip, a sweep of the vessel's gas volume by name, and the refusals of a devices' table
-before anything runs.
+check valve from --devices, end to end (DEVICES.csv, RUN.json, the summary), a cavity beside a
+valve in line named by its side, a vessel that empties in a pump trip, a sweep of the vessel's
+gas volume by name, and the refusals of a devices' table before anything runs.
 
 Usage: devices_test.py PIPESURGE_BATCH EXAMPLE_FOLDER"""
 
@@ -128,6 +128,26 @@ class DevicesTest(unittest.TestCase):
             scenario = os.path.join(folder, f"vessel1.gas_volume_m3={value}")
             self.assertEqual(record(scenario)["devices"][0]["columns"]["gas_volume_m3"], value)
             self.assertEqual(float(table(scenario, "DEVICES.csv")[1][1]), float(value))
+
+    def test_a_cavity_beside_a_valve_in_line_is_named_by_its_side(self):
+        # A valve at 1 000 m shuts in 50 ms: the column behind it runs on and leaves a cavity on
+        # its downstream side, at the chainage its upstream side shares.
+        valve = self.write("valve.csv",
+                           "name,kind,at_m,diameter_m,open_loss,start_s,stroke_s,final_opening\n"
+                           "iv1,inline_valve,1000,0.207,0.5,0.1,0.05,0\n")
+        folder = self.out("valve")
+        close = OPTIONS.index("--close") + 1
+        open_end = OPTIONS[:close] + ["100"] + OPTIONS[close + 1:]  # the end valve stays open
+        result = run(*open_end, "--end", "1", "--cavitation", "dvcm", "--devices", valve,
+                     "--report", "--out", folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        largest = record(folder)["cavities"]["largest"]
+        self.assertEqual((largest["chainage_m"], largest["side"]), (1000, "downstream"))
+        warning = result.stdout.splitlines()[0]
+        self.assertTrue(warning.startswith("WARNING: cavity at 1 000 m, downstream of the device "
+                                           "in line: "), warning)
+        with open(os.path.join(folder, "REPORT.html"), encoding="utf-8") as f:
+            self.assertIn(warning[len("WARNING: "):], f.read())
 
     def test_a_vessel_too_small_for_a_pump_trip_empties_and_says_so(self):
         # The README's pump trip with 0.075 m³ of liquid in the vessel: it has given it all

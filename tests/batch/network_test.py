@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """pipesurge-batch on network files: the example pipeline written as a network file gives the
 chain run's results, a generated network of 1 000 pipes runs a valve closure to its end and
-leaves its files in their formats, a sweep of an event's times, and the refusals of events and
-of a network run's options.
+leaves its files in their formats, vapour cavities on either side of a valve's node, a sweep of
+an event's times, and the refusals of events and of a network run's options.
 
 Usage: network_test.py PIPESURGE_BATCH EXAMPLE_FOLDER"""
 
@@ -200,6 +200,28 @@ class NetworkTest(unittest.TestCase):
         self.assertGreater(abs(float(watch[0]["V1.flow_m3_s"])), 0.01)
         self.assertLess(abs(float(watch[-1]["V1.flow_m3_s"])), 1e-6)
         self.assertIn(run_record["settings"]["engine"], "moc")
+
+    def test_vapour_cavities_at_a_valves_node_hold_either_side_and_are_named_by_it(self):
+        # A valve shut in 20 ms between two reservoirs, two pipes on its downstream side: with
+        # cavities at its node no element's pressure falls below the vapour's, which both sides
+        # reach, and the largest cavity is the downstream side's.
+        inp = self.write("valve.inp", "[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\n[JUNCTIONS]\n"
+                         "J1 0 0\nJ2 0 0\n[RESERVOIRS]\nR1 60\nR2 20\nR3 20\n[PIPES]\n"
+                         "P1 R1 J1 600 300 0.05\nP2 J2 R2 400 300 0.05\nP3 J2 R3 500 300 0.05\n"
+                         "[VALVES]\nV1 J1 J2 300 TCV 5\n[END]\n")
+        folder = self.path("cavities")
+        result = run("--network", inp, "--modulus", "2100", "--end", "8", "--event",
+                     "valve:V1:close:0.1:0.02", "--cavitation", "dvcm", "--out", folder)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        lowest = {row["element"]: float(row["pressure_min_kPa"])
+                  for row in table(folder, "ENVELOPE.csv")}
+        self.assertEqual((lowest["J1"], lowest["J2"], lowest["V1"]), (-95.7, -95.7, -95.7))
+        self.assertGreaterEqual(min(lowest.values()), -95.7)
+        messages = record(folder)["warnings"]["messages"]
+        named = [m for m in messages if "vapour cavities; the largest" in m]
+        self.assertEqual(len(named), 1, messages)
+        self.assertTrue(named[0].endswith(" m³ at valve V1, downstream side"), named[0])
+        self.assertIn("WARNING: " + named[0] + "\n", result.stdout.decode())
 
     def test_sweep_of_an_events_start_runs_each_scenario(self):
         text, _ = grid_network(4, 5)
