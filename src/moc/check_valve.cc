@@ -86,7 +86,7 @@ bool CheckValve::SolveSides(double, std::span<const PipeEnd> ends, const HeldSid
   SolveInLineSides(ends, held, flows, sides,
                    [this](const PipeEnd& upstream, const PipeEnd& downstream) {
                      const PipeEnd both[2] = {upstream, downstream};
-                     return opening_ > 0 ? FlowThrough(both, opening_) : 0.0;
+                     return FlowThrough(both, opening_);
                    });
   return true;
 }
