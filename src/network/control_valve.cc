@@ -206,6 +206,17 @@ void ControlValve::Solve(double time, std::span<const moc::PipeEnd> ends, moc::N
   answer.head = UpstreamHead(ends[0], flow_);
 }
 
+bool ControlValve::SolveSides(double, std::span<const moc::PipeEnd> ends,
+                              const moc::HeldSides& held, std::span<double> flows,
+                              moc::SideAnswer& sides) const {
+  moc::SolveInLineSides(ends, held, flows, sides,
+                        [this](const moc::PipeEnd& upstream, const moc::PipeEnd& downstream) {
+                          const moc::PipeEnd both[2] = {upstream, downstream};
+                          return AtConductance(both, conductance_).flow;
+                        });
+  return true;
+}
+
 const char* ControlValve::Name() const { return console::Translatable("control valve"); }
 
 }  // namespace network

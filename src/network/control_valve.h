@@ -60,6 +60,11 @@ class ControlValve final : public moc::Element {
   std::optional<double> SteadyHeldHead(double) const override { return std::nullopt; }
   double SteadyHeadLoss(double, double flow) const override;
   bool SteadyPasses(double) const override { return conductance_ > 0; }
+  // With a vapour cavity on a side, the valve passes what the opening its control found for the
+  // step passes between the two sides.
+  bool SolveSides(double time, std::span<const moc::PipeEnd> ends, const moc::HeldSides& held,
+                  std::span<double> flows, moc::SideAnswer& sides) const override;
+  void KeepSides(const moc::SideAnswer& sides) override { flow_ = sides.through; }
   bool Accepts(int end_count) const override { return end_count == 2; }
   const char* Name() const override;
 
