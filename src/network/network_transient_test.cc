@@ -219,61 +219,67 @@ TEST(NetworkTransientTest, ValveShutAtOnceRaisesTheJoukowskyHead) {
 // the pulse after the first lifts its side far above the reservoirs' heads. No pipe end of the
 // valve's node falls below the vapour's head.
 TEST(NetworkTransientTest, ValveNodeHoldsACavityOnEitherSide) {
-  const std::string line =
-      "[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\n[JUNCTIONS]\nJ1 0 0\nJ2 0 0\n"
-      "[RESERVOIRS]\nR1 60\nR2 20\nR3 20\n[PIPES]\nP1 R1 J1 600 300 0.05\n"
-      "P2 J2 R2 400 300 0.05\nP3 J2 R3 500 300 0.05\n[VALVES]\nV1 J1 J2 300 TCV 5\n[END]\n";
-  TransientOptions options;
-  constexpr double kClosing = 0.1;  // s
-  options.events = {{TransientEvent::Kind::kValve, "V1", kClosing, 0.02, 0}};
-  options.vapour_cavities = true;
-  moc::PhysicsSettings physics;
-  physics.cavitation = moc::CavitationModel::kVapourCavities;
-  auto run = Start(line, options, physics);
-  const int node = run->built.link_node[run->Link("V1")];
-  const LinkNode& valve = *run->built.link_nodes[static_cast<size_t>(node)];
-  const double vapour = physics.vapour_pressure / (1000 * moc::kGravity);  // m, at elevation 0
-  const double before = valve.side_head(0);
-  const double velocity = run->steady.flows[run->Link("P1")] / run->Area("P1");
-  const double a = run->Grid("P1").adjusted_wave_speed;
-  const double joukowsky = a * velocity / moc::kGravity;
-  const double wave_back = kClosing + 2 * 600 / a;  // s, from the upper reservoir
-  double lowest = HUGE_VAL, upstream_while_held = HUGE_VAL;
-  bool both_held = false;
-  const auto side_end = [&](const char* pipe, bool outlet) {
-    const moc::PipeGrid& cut = run->Grid(pipe);
-    return run->engine
-        ->heads()[static_cast<size_t>(cut.first_section + (outlet ? cut.reaches : 0))];
-  };
-  while (run->engine->time() < 12) {
-    run->engine->Step();
-    for (const double head : {side_end("P1", true), side_end("P2", false), side_end("P3", false),
-                              valve.side_head(0), valve.side_head(1)}) {
-      lowest = std::min(lowest, head);
-    }
-    const bool upstream = run->engine->node_cavity_volumes()[static_cast<size_t>(node)] > 0;
-    if (run->engine->downstream_cavity_volumes()[static_cast<size_t>(node)] > 0) {
-      EXPECT_EQ(valve.side_head(1), vapour);
-      if (run->engine->time() < wave_back) {
-        upstream_while_held = std::min(upstream_while_held, valve.side_head(0));
+  // A throttle valve, and a reducing valve that its control holds at 30 m behind it until the
+  // closure.
+  for (const char* valve_line : {"V1 J1 J2 300 TCV 5", "V1 J1 J2 300 PRV 30"}) {
+    SCOPED_TRACE(valve_line);
+    const std::string line =
+        "[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\n[JUNCTIONS]\nJ1 0 0\nJ2 0 0\n"
+        "[RESERVOIRS]\nR1 60\nR2 20\nR3 20\n[PIPES]\nP1 R1 J1 600 300 0.05\n"
+        "P2 J2 R2 400 300 0.05\nP3 J2 R3 500 300 0.05\n[VALVES]\n" +
+        std::string(valve_line) + "\n[END]\n";
+    TransientOptions options;
+    constexpr double kClosing = 0.1;  // s
+    options.events = {{TransientEvent::Kind::kValve, "V1", kClosing, 0.02, 0}};
+    options.vapour_cavities = true;
+    moc::PhysicsSettings physics;
+    physics.cavitation = moc::CavitationModel::kVapourCavities;
+    auto run = Start(line, options, physics);
+    const int node = run->built.link_node[run->Link("V1")];
+    const LinkNode& valve = *run->built.link_nodes[static_cast<size_t>(node)];
+    const double vapour = physics.vapour_pressure / (1000 * moc::kGravity);  // m, at elevation 0
+    const double before = valve.side_head(0);
+    const double velocity = run->steady.flows[run->Link("P1")] / run->Area("P1");
+    const double a = run->Grid("P1").adjusted_wave_speed;
+    const double joukowsky = a * velocity / moc::kGravity;
+    const double wave_back = kClosing + 2 * 600 / a;  // s, from the upper reservoir
+    double lowest = HUGE_VAL, upstream_while_held = HUGE_VAL;
+    bool both_held = false;
+    const auto side_end = [&](const char* pipe, bool outlet) {
+      const moc::PipeGrid& cut = run->Grid(pipe);
+      return run->engine
+          ->heads()[static_cast<size_t>(cut.first_section + (outlet ? cut.reaches : 0))];
+    };
+    while (run->engine->time() < 12) {
+      run->engine->Step();
+      for (const double head : {side_end("P1", true), side_end("P2", false), side_end("P3", false),
+                                valve.side_head(0), valve.side_head(1)}) {
+        lowest = std::min(lowest, head);
       }
-      both_held = both_held || upstream;
+      const bool upstream = run->engine->node_cavity_volumes()[static_cast<size_t>(node)] > 0;
+      if (run->engine->downstream_cavity_volumes()[static_cast<size_t>(node)] > 0) {
+        EXPECT_EQ(valve.side_head(1), vapour);
+        if (run->engine->time() < wave_back) {
+          upstream_while_held = std::min(upstream_while_held, valve.side_head(0));
+        }
+        both_held = both_held || upstream;
+      }
+      if (upstream) {
+        EXPECT_EQ(valve.side_head(0), vapour);
+      }
     }
-    if (upstream) {
-      EXPECT_EQ(valve.side_head(0), vapour);
-    }
+    EXPECT_GE(lowest, vapour - 1e-9);
+    EXPECT_GT(upstream_while_held, before + 0.9 * joukowsky);
+    EXPECT_TRUE(both_held);
+    const std::span<const moc::Cavity> cavities = run->engine->cavity_log().cavities();
+    const auto at_valve =
+        std::find_if(cavities.begin(), cavities.end(),
+                     [&](const moc::Cavity& cavity) { return cavity.node == node; });
+    ASSERT_NE(at_valve, cavities.end());
+    EXPECT_EQ(at_valve->side, 1);
+    ASSERT_TRUE(at_valve->collapsed);
+    EXPECT_GT(at_valve->head_after_collapse, 60 + 0.25 * joukowsky);
   }
-  EXPECT_GE(lowest, vapour - 1e-9);
-  EXPECT_GT(upstream_while_held, before + 0.9 * joukowsky);
-  EXPECT_TRUE(both_held);
-  const std::span<const moc::Cavity> cavities = run->engine->cavity_log().cavities();
-  const auto at_valve =
-      std::find_if(cavities.begin(), cavities.end(),
-                   [&](const moc::Cavity& cavity) { return cavity.node == node; });
-  ASSERT_NE(at_valve, cavities.end());
-  EXPECT_EQ(at_valve->side, 1);
-  ASSERT_TRUE(at_valve->collapsed);
-  EXPECT_GT(at_valve->head_after_collapse, 60 + 0.25 * joukowsky);
 }
 
 // A pump trip from a reservoir: its check valve shuts, and nothing flows back through it.
