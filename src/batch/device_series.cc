@@ -61,9 +61,8 @@ DeviceFollower::DeviceFollower(const moc::Transient& engine, const moc::DeviceTa
   const moc::Grid& grid = engine.grid();
   for (size_t d = 0; d < table.devices.size(); ++d) {
     const moc::Device& device = table.devices[d];
-    const network::JunctionDevice* junction = built.device_elements[d];
     const size_t node = static_cast<size_t>(built.device_node[d]);
-    Probe probe{&junction->device(), &device, node, {}, {}, junction};
+    Probe probe{built.device_elements[d], &device, node, {}, {}, built.device_junctions[d]};
     for (size_t p = 0; p < network.pipes.size(); ++p) {
       const moc::PipeGrid& cut = grid.pipes[p];
       if (static_cast<size_t>(network.pipes[p].to_node) == node) {
@@ -78,6 +77,12 @@ DeviceFollower::DeviceFollower(const moc::Transient& engine, const moc::DeviceTa
     facts.name = device.name;
     facts.kind = moc::KindName(device.kind());
     facts.at = *device.element;
+    if (const network::DevicePlace& place = built.device_places[d]; place.pipe >= 0) {
+      facts.at_m = place.at_m;
+      for (const int piece : built.link_pieces[static_cast<size_t>(place.pipe)]) {
+        facts.pipe_length += network.pipes[static_cast<size_t>(piece)].length;
+      }
+    }
     facts.cells = device.cells;
     facts.quantities = study::DeviceQuantities(facts.kind);
     series_.devices.push_back(std::move(facts));
@@ -246,6 +251,10 @@ void WriteDevices(textio::JsonWriter& json, const DeviceSeries* series) {
     json.String("kind", device.kind);
     if (!device.at.empty()) {
       json.String("at", device.at);
+      if (device.at_m) {
+        json.Double("at_m", *device.at_m);
+        json.Double("pipe_length_m", device.pipe_length);
+      }
     } else {
       json.Double("chainage_m", device.chainage);
       json.Integer("node", device.node);

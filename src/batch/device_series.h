@@ -68,7 +68,8 @@ class DeviceFollower final : public moc::RunObserver {
 std::string DevicesCsv(const DeviceSeries& series);
 
 // RUN.json's "devices": per device its name, kind, chainage, node (on a network its junction's
-// id, "at", instead), columns and extremes; null without devices.
+// or pipe's id, "at", instead, a pipe's with at_m and the pipe's length), columns and extremes;
+// null without devices.
 void WriteDevices(textio::JsonWriter& json, const DeviceSeries* series);
 
 }  // namespace batch

@@ -111,13 +111,14 @@ void WriteGrid(JsonWriter& json, const PreparedNetwork& prepared, const moc::Tra
   json.Integer("sections", grid.section_count);
   json.BeginArray("pipes");
   for (size_t k = 0; k < prepared.model.links.size(); ++k) {
-    const int p = prepared.built.link_pipe[k];
-    if (p < 0) continue;
-    const moc::PipeGrid& pipe = grid.pipes[static_cast<size_t>(p)];
-    json.BeginObject();
-    json.String("pipe", prepared.model.links[k].id);
-    WriteGridPipe(json, engine.network().pipes[static_cast<size_t>(p)].length, pipe);
-    json.EndObject();
+    // A pipe cut by devices in its pieces, from its start, each under the pipe's id.
+    for (const int p : prepared.built.link_pieces[k]) {
+      const moc::PipeGrid& pipe = grid.pipes[static_cast<size_t>(p)];
+      json.BeginObject();
+      json.String("pipe", prepared.model.links[k].id);
+      WriteGridPipe(json, engine.network().pipes[static_cast<size_t>(p)].length, pipe);
+      json.EndObject();
+    }
   }
   json.EndArray();
   json.EndObject();

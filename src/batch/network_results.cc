@@ -47,10 +47,16 @@ std::string Named(const NetworkResults& results, const std::vector<size_t>& rows
 std::string CavityPlace(const PreparedNetwork& prepared, const moc::Transient& engine,
                         const moc::Cavity& cavity) {
   if (cavity.pipe >= 0) {
-    for (size_t k = 0; k < prepared.built.link_pipe.size(); ++k) {
-      if (prepared.built.link_pipe[k] != cavity.pipe) continue;
-      return LocalizedFormat("pipe %s, %s m from its start", prepared.model.links[k].id.c_str(),
-                             Number(engine.SectionDistance(cavity.pipe, cavity.section)).c_str());
+    for (size_t k = 0; k < prepared.built.link_pieces.size(); ++k) {
+      double before = 0;  // m: the pieces before the cavity's, of a pipe cut by devices
+      for (const int p : prepared.built.link_pieces[k]) {
+        if (p == cavity.pipe) {
+          return LocalizedFormat(
+              "pipe %s, %s m from its start", prepared.model.links[k].id.c_str(),
+              Number(before + engine.SectionDistance(cavity.pipe, cavity.section)).c_str());
+        }
+        before += engine.network().pipes[static_cast<size_t>(p)].length;
+      }
     }
   }
   for (size_t i = 0; i < prepared.built.nodes.size(); ++i) {
@@ -66,6 +72,14 @@ std::string CavityPlace(const PreparedNetwork& prepared, const moc::Transient& e
     const char* kind = Localized(engine.network().nodes[cavity.node].element->Name());
     return cavity.side == 0 ? LocalizedFormat("%s %s, upstream side", kind, id)
                             : LocalizedFormat("%s %s, downstream side", kind, id);
+  }
+  for (size_t d = 0; d < prepared.built.device_node.size(); ++d) {
+    const network::DevicePlace& place = prepared.built.device_places[d];
+    if (prepared.built.device_node[d] == cavity.node && place.pipe >= 0) {
+      return LocalizedFormat("pipe %s, %s m from its start",
+                             prepared.model.links[static_cast<size_t>(place.pipe)].id.c_str(),
+                             Number(place.at_m).c_str());
+    }
   }
   return "";
 }

@@ -248,16 +248,21 @@ class NetworkFollower final : public moc::RunObserver {
   void WatchLink(size_t k, const moc::StepView& view) {
     const network::Link& link = prepared_.model.links[k];
     double flow = 0, head_max = -HUGE_VAL, p_max = -HUGE_VAL, p_min = HUGE_VAL;
-    if (const int p = prepared_.built.link_pipe[k]; p >= 0) {
-      const moc::PipeGrid& cut = engine_.grid().pipes[static_cast<size_t>(p)];
+    if (const std::vector<int>& pieces = prepared_.built.link_pieces[k]; !pieces.empty()) {
       const std::span<const double> z = engine_.section_elevations();
-      for (int64_t s = cut.first_section; s <= cut.first_section + cut.reaches; ++s) {
-        head_max = std::max(head_max, view.head[s]);
-        const double pressure = specific_weight_ * (view.head[s] - z[s]);
-        p_max = std::max(p_max, pressure);
-        p_min = std::min(p_min, pressure);
+      for (const int p : pieces) {
+        const moc::PipeGrid& cut = engine_.grid().pipes[static_cast<size_t>(p)];
+        for (int64_t s = cut.first_section; s <= cut.first_section + cut.reaches; ++s) {
+          head_max = std::max(head_max, view.head[s]);
+          const double pressure = specific_weight_ * (view.head[s] - z[s]);
+          p_max = std::max(p_max, pressure);
+          p_min = std::min(p_min, pressure);
+        }
       }
-      flow = view.flow[cut.first_section + cut.reaches / 2];
+      // The flow halfway along a pipe's sections; in the middle piece of one cut by devices.
+      const moc::PipeGrid& middle =
+          engine_.grid().pipes[static_cast<size_t>(pieces[pieces.size() / 2])];
+      flow = view.flow[middle.first_section + middle.reaches / 2];
     } else {
       for (const int i : {link.from_node, link.to_node}) {
         const double head = network::NodeHead(prepared_.built.nodes[i], engine_, view);
@@ -319,13 +324,15 @@ std::vector<ElementExtremes> ElementRows(const PreparedNetwork& prepared,
       if (p_max > row.pressure_max) row.pressure_max = p_max, row.pressure_max_t = t_p_max;
       if (p_min < row.pressure_min) row.pressure_min = p_min, row.pressure_min_t = t_p_min;
     };
-    if (const int p = prepared.built.link_pipe[k]; p >= 0) {
-      const moc::PipeGrid& cut = engine.grid().pipes[static_cast<size_t>(p)];
-      for (int64_t s = cut.first_section; s <= cut.first_section + cut.reaches; ++s) {
-        const moc::Extremes& e = sections[static_cast<size_t>(s)];
-        take(e.highest, e.time_highest, e.lowest, e.time_lowest,
-             follower.envelope().HighestPressure(static_cast<size_t>(s)), e.time_highest,
-             follower.envelope().LowestPressure(static_cast<size_t>(s)), e.time_lowest);
+    if (const std::vector<int>& pieces = prepared.built.link_pieces[k]; !pieces.empty()) {
+      for (const int p : pieces) {
+        const moc::PipeGrid& cut = engine.grid().pipes[static_cast<size_t>(p)];
+        for (int64_t s = cut.first_section; s <= cut.first_section + cut.reaches; ++s) {
+          const moc::Extremes& e = sections[static_cast<size_t>(s)];
+          take(e.highest, e.time_highest, e.lowest, e.time_lowest,
+               follower.envelope().HighestPressure(static_cast<size_t>(s)), e.time_highest,
+               follower.envelope().LowestPressure(static_cast<size_t>(s)), e.time_lowest);
+        }
       }
     } else {
       for (const int i : {link.from_node, link.to_node}) {
@@ -345,7 +352,7 @@ PreparedNetwork PrepareNetwork(const Options& options) {
   const NetworkRunOptions& given = options.network;
   PreparedNetwork prepared;
   prepared.model = ReadNetworkModel(given);
-  prepared.steady = network::SolveSteadyState(prepared.model);
+  if (!options.devices) prepared.steady = network::SolveSteadyState(prepared.model);
   network::TransientOptions transient;
   prepared.modulus_answer = ModulusAnswer(options);
   transient.bulk_modulus = BulkModulus(prepared.modulus_answer);
@@ -364,6 +371,17 @@ PreparedNetwork PrepareNetwork(const Options& options) {
   if (options.devices) {
     prepared.devices = DevicesOfRun(*options.devices, options.settings);
     transient.devices = &*prepared.devices;
+  }
+  // The devices in pipes change the steady state; the builder places them again.
+  std::vector<network::DeviceSides> device_sides;
+  if (prepared.devices) {
+    network::SteadyWithDevices steady = network::SolveSteadyStateWithDevices(
+        prepared.model, *prepared.devices,
+        network::PlaceNetworkDevices(prepared.model, *prepared.devices),
+        network::LiquidOf(prepared.model, transient.bulk_modulus));
+    prepared.steady = std::move(steady.steady);
+    device_sides = std::move(steady.sides);
+    transient.device_sides = &device_sides;
   }
   prepared.built = network::BuildTransientNetwork(prepared.model, prepared.steady, transient);
   for (const std::string& id : given.watch) {
@@ -405,8 +423,10 @@ void RunNetworkOnce(const Options& options, ProgressStyle progress_style) {
     made.emplace(std::move(network), grid_settings, MocPhysics(settings));
   } catch (const moc::PipeGridError& refusal) {
     std::string id;
-    for (size_t k = 0; k < prepared.built.link_pipe.size(); ++k) {
-      if (prepared.built.link_pipe[k] == refusal.pipe()) id = prepared.model.links[k].id;
+    for (size_t k = 0; k < prepared.built.link_pieces.size(); ++k) {
+      for (const int p : prepared.built.link_pieces[k]) {
+        if (p == refusal.pipe()) id = prepared.model.links[k].id;
+      }
     }
     throw console::Error(LocalizedFormat("pipe %s: %s", id.c_str(), refusal.what()));
   }

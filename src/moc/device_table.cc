@@ -570,21 +570,21 @@ DeviceTable ReadDeviceTable(std::string_view text, const std::string& file_name,
       cells.Fail(node_column,
                  LocalizedFormat("%s is given too: a device sits at one of them", kAt));
     }
-    if (element && (at || node)) {
-      cells.Fail(element_column, LocalizedFormat("%s is given too: a device sits at one of them",
-                                                 at ? kAt : kNode));
+    // A network's pipe takes its device at a distance from its start: element and at_m together.
+    if (element && node) {
+      cells.Fail(element_column,
+                 LocalizedFormat("%s is given too: a device sits at one of them", kNode));
     }
     if (!at && !node && !element) {
       throw console::Error(LocalizedFormat(
           "%s: row %d (%s): where it sits is empty: give %s or %s, on a network %s",
           file_name.c_str(), device.row, device.name.c_str(), kAt, kNode, kElement));
     }
-    if (element) {
-      device.element = std::string(cells.Text(element_column));
-    } else if (at) {
+    if (element) device.element = std::string(cells.Text(element_column));
+    if (at) {
       device.at_m = cells.Number(at_column);
       if (*device.at_m < 0) cells.Fail(at_column, Localized("a chainage must not be negative"));
-    } else {
+    } else if (node) {
       const double number = cells.Number(node_column);
       if (!(number >= 1 && number <= 1e9 && number == std::nearbyint(number))) {
         cells.Fail(node_column, Localized("a node is a whole number from 1"));

@@ -54,7 +54,8 @@ struct Device {
   int row = 0;       // of the table, counted as a spreadsheet counts them
   // Where it sits: a chainage from the line's inlet (m), or a node of the line as given,
   // counted from 1 at the inlet as the engine's messages count nodes, or on a network the id of
-  // its junction (the column `element`). Exactly one is given.
+  // its junction or pipe (the column `element`), a pipe's with at_m, the distance from the
+  // pipe's start node. One of at_m and node is given, or element, with at_m or alone.
   std::optional<double> at_m;
   std::optional<int> node;
   std::optional<std::string> element;

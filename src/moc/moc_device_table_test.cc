@@ -206,8 +206,8 @@ TEST(MocDeviceTable, RefusesABadRowNamingFileRowColumnAndValue) {
       {vessel + "v1,air_vessel,,,1,1,1,2\n",
        "devices.csv: row 2 (v1): where it sits is empty: give at_m or node, on a network "
        "element"},
-      {"name,kind,at_m,element,gas_volume_m3\nv1,air_vessel,1,J2,1\n",
-       "devices.csv: row 2, column D (element): at_m is given too: a device sits at one of them, "
+      {"name,kind,node,element,gas_volume_m3\nv1,air_vessel,1,J2,1\n",
+       "devices.csv: row 2, column D (element): node is given too: a device sits at one of them, "
        "read «J2»"},
       {vessel + "v1,air_vessel,-3,,1,1,1,2\n",
        "devices.csv: row 2, column C (at_m): a chainage must not be negative, read «-3»"},

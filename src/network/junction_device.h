@@ -1,7 +1,6 @@
-// The devices of a study at a network's junctions: each row of the table that names a junction by
-// its id (the column `element`) checked against the network file, and the node that a device
-// beside the line (a vessel, a tank, a relief or air valve) makes of its junction, which still
-// draws the junction's demand.
+// The node that a study's device beside the line (a vessel, a tank, a relief or air valve) makes
+// of a network's junction, which still draws the junction's demand (where a device goes:
+// network/device_places.h).
 #pragma once
 
 #include <memory>
@@ -20,13 +19,6 @@ namespace network {
 // The refusal of a device's row: the table's file, the row and the device, then the problem.
 [[noreturn]] void RefuseDevice(const moc::DeviceTable& table, const moc::Device& device,
                                const std::string& problem);
-
-// The devices of the table by file node: the device's index in the table, or −1. Throws
-// console::Error naming the table's file, the row, the device, and the column and its value for a
-// row that gives no junction's id, names an element the file does not hold or one that is no
-// junction, of a kind that sits in line (a check valve, a pump, an inline valve), or a junction
-// that holds another device already.
-std::vector<int> DevicesByNode(const NetworkModel& model, const moc::DeviceTable& table);
 
 // A junction with a device beside it. The device sees the junction's pipe ends and one more,
 // which brings the junction's demand out of the node, taken at the head of the step before as a

@@ -169,8 +169,7 @@ class Builder {
                                              id.c_str(), id.c_str()));
       }
     }
-    const double density = model_.options.specific_gravity * kWaterDensity;
-    out_.network.liquid = {density, options_.bulk_modulus, model_.options.kinematic_viscosity};
+    out_.network.liquid = LiquidOf(model_, options_.bulk_modulus);
     const size_t node_count = model_.nodes.size();
     const size_t link_count = model_.links.size();
     owner_.assign(node_count, -1);
@@ -180,7 +179,9 @@ class Builder {
     machine_at_inlet_.assign(link_count, true);
     for (size_t k = 0; k < link_count; ++k) PlaceMachine(k);
     device_of_.assign(node_count, -1);
-    if (options_.devices != nullptr) device_of_ = DevicesByNode(model_, *options_.devices);
+    out_.link_pieces.assign(link_count, {});
+    cuts_.assign(link_count, {});
+    if (options_.devices != nullptr) PlaceDevices();
     // The engine's nodes: the file's nodes that keep their own, then a node per machine.
     engine_of_.assign(node_count, -1);
     std::vector<int> ends(node_count, 0);
@@ -205,10 +206,19 @@ class Builder {
       out_.network.nodes.push_back({});
     }
     for (size_t k = 0; k < link_count; ++k) {
+      for (const size_t d : cuts_[k]) {
+        cut_node_[d] = static_cast<int>(out_.network.nodes.size());
+        out_.network.nodes.push_back({});
+      }
+    }
+    for (size_t k = 0; k < link_count; ++k) {
       if (IsEnginePipe(k)) AddPipe(k);
     }
     for (size_t k = 0; k < link_count; ++k) {
       if (HasMachine(k)) MakeMachineNode(k);
+    }
+    for (size_t k = 0; k < link_count; ++k) {
+      for (const size_t d : cuts_[k]) MakeCutNode(k, d);
     }
     out_.link_nodes.assign(out_.network.nodes.size(), nullptr);
     out_.tanks.assign(out_.network.nodes.size(), nullptr);
@@ -223,16 +233,17 @@ class Builder {
         out_.tank_of_node[engine_of_[i]] = static_cast<int>(i);
       }
     }
-    if (options_.devices != nullptr) {
-      out_.device_node.assign(options_.devices->devices.size(), -1);
-      out_.device_elements.assign(options_.devices->devices.size(), nullptr);
-      for (size_t i = 0; i < node_count; ++i) {
-        if (device_of_[i] < 0) continue;
-        const size_t d = static_cast<size_t>(device_of_[i]);
-        out_.device_node[d] = engine_of_[i];
-        out_.device_elements[d] = dynamic_cast<const JunctionDevice*>(
-            out_.network.nodes[static_cast<size_t>(engine_of_[i])].element.get());
-      }
+    for (size_t d = 0; d < out_.device_places.size(); ++d) {
+      const DevicePlace& place = out_.device_places[d];
+      const int n = place.node >= 0 ? engine_of_[place.node] : cut_node_[d];
+      const moc::Element* element = out_.network.nodes[static_cast<size_t>(n)].element.get();
+      out_.device_node.push_back(n);
+      const auto* junction = dynamic_cast<const JunctionDevice*>(element);
+      const auto* in_line = dynamic_cast<const LinkNode*>(element);
+      out_.device_junctions.push_back(junction);
+      out_.device_elements.push_back(junction != nullptr  ? &junction->device()
+                                     : in_line != nullptr ? &in_line->machine()
+                                                          : element);
     }
     return std::move(out_);
   }
@@ -300,17 +311,49 @@ class Builder {
         link.id.c_str(), n.id.c_str(), model_.links[static_cast<size_t>(owner_[node])].id.c_str()));
   }
 
+  void PlaceDevices() {
+    const moc::DeviceTable& table = *options_.devices;
+    out_.device_places = PlaceNetworkDevices(model_, table);
+    cut_node_.assign(table.devices.size(), -1);
+    for (size_t d = 0; d < table.devices.size(); ++d) {
+      const DevicePlace& place = out_.device_places[d];
+      if (place.node >= 0) {
+        device_of_[static_cast<size_t>(place.node)] = static_cast<int>(d);
+      } else {
+        cuts_[static_cast<size_t>(place.pipe)].push_back(d);
+      }
+    }
+    for (std::vector<size_t>& cuts : cuts_) {
+      std::sort(cuts.begin(), cuts.end(), [&](size_t a, size_t b) {
+        return out_.device_places[a].at_m < out_.device_places[b].at_m;
+      });
+    }
+  }
+
+  // A device's side of a pump or valve would have to solve the machine with it; the same device
+  // in a pipe of the junction, just beyond it, acts at that side.
   [[noreturn]] void RefuseDevicePlace(size_t i) const {
     const moc::Device& device = options_.devices->devices[static_cast<size_t>(device_of_[i])];
-    const std::string problem =
-        owner_[i] >= 0 ? LocalizedFormat(
-                             "element %s: the junction joins %s without a pipe; a device sits at "
-                             "a junction of pipes",
-                             model_.nodes[i].id.c_str(),
-                             model_.links[static_cast<size_t>(owner_[i])].id.c_str())
-                       : LocalizedFormat("element %s: the junction has no pipe for the transient",
-                                         model_.nodes[i].id.c_str());
-    RefuseDevice(*options_.devices, device, problem);
+    if (owner_[i] < 0) {
+      RefuseDevice(*options_.devices, device,
+                   LocalizedFormat("element %s: the junction has no pipe for the transient",
+                                   model_.nodes[i].id.c_str()));
+    }
+    std::string instead;
+    for (size_t k = 0; k < model_.links.size() && instead.empty(); ++k) {
+      const Link& link = model_.links[k];
+      if (!IsEnginePipe(k) || IsCheckPipe(k)) continue;
+      if (link.from_node != static_cast<int>(i) && link.to_node != static_cast<int>(i)) continue;
+      const double near = std::min(2 * moc::kSameNodeWithin, link.length / 2);
+      instead = LocalizedFormat("; put it in pipe %s instead, element %s with at_m %g",
+                                link.id.c_str(), link.id.c_str(),
+                                link.from_node == static_cast<int>(i) ? near : link.length - near);
+    }
+    RefuseDevice(
+        *options_.devices, device,
+        LocalizedFormat("element %s: the junction joins %s without a pipe%s",
+                        model_.nodes[i].id.c_str(),
+                        model_.links[static_cast<size_t>(owner_[i])].id.c_str(), instead.c_str()));
   }
 
   // The junction's node with the device of the table's row `d` beside it.
@@ -456,11 +499,72 @@ class Builder {
       if (std::fabs(misfit) > kMisfit) out_.friction_misfits.emplace_back(link.id, misfit);
     }
     out_.link_pipe[k] = static_cast<int>(out_.network.pipes.size());
-    out_.network.pipes.push_back(pipe);
-    out_.pipe_flow.push_back(flow);
-    double inlet = steady_.heads[link.from_node], outlet = steady_.heads[link.to_node];
-    out_.pipe_inlet_head.push_back(inlet);
-    out_.pipe_outlet_head.push_back(outlet);
+    const double inlet = steady_.heads[link.from_node], outlet = steady_.heads[link.to_node];
+    // The pieces between the devices' cuts, each from the head behind it to the one before the
+    // next device.
+    double from = 0, head = inlet;
+    const int to_node = pipe.to_node;
+    for (size_t c = 0; c <= cuts_[k].size(); ++c) {
+      moc::Pipe piece = pipe;
+      double at = link.length, before = outlet, behind = outlet;
+      if (c < cuts_[k].size()) {
+        const size_t d = cuts_[k][c];
+        at = out_.device_places[d].at_m;
+        piece.to_node = cut_node_[d];
+        if (options_.device_sides != nullptr) {
+          before = (*options_.device_sides)[d].upstream;
+          behind = (*options_.device_sides)[d].downstream;
+        } else {
+          before = behind = inlet + (outlet - inlet) * (at / link.length);
+        }
+      } else {
+        piece.to_node = to_node;
+      }
+      piece.length = at - from;
+      out_.link_pieces[k].push_back(static_cast<int>(out_.network.pipes.size()));
+      out_.network.pipes.push_back(piece);
+      out_.pipe_flow.push_back(flow);
+      out_.pipe_inlet_head.push_back(head);
+      out_.pipe_outlet_head.push_back(before);
+      pipe.from_node = piece.to_node;
+      from = at;
+      head = behind;
+    }
+  }
+
+  // The node of a device in pipe k: beside the line, the device's own element; in line, the
+  // device between the two pieces as a pump or valve of the file sits between its two nodes.
+  void MakeCutNode(size_t k, size_t d) {
+    const Link& link = model_.links[k];
+    const moc::Device& device = options_.devices->devices[d];
+    const double at = out_.device_places[d].at_m;
+    const double z_from = model_.nodes[link.from_node].elevation;
+    moc::Node& node = out_.network.nodes[static_cast<size_t>(cut_node_[d])];
+    node.elevation = z_from + (model_.nodes[link.to_node].elevation - z_from) * (at / link.length);
+    std::unique_ptr<moc::Element> element;
+    try {
+      element = moc::MakeDeviceElement(device, out_.network.liquid, node.elevation, std::nullopt);
+    } catch (const console::Error& refusal) {
+      RefuseDevice(*options_.devices, device, refusal.what());
+    }
+    if (!SitsInLine(device.kind())) {
+      node.element = std::move(element);
+      return;
+    }
+    // The cut's ends: the piece before it ends there (the outlets come first), the next starts.
+    LinkSide sides[2];
+    sides[0].ends = {0};
+    sides[1].ends = {1};
+    sides[0].draws.elevation = sides[1].draws.elevation = node.elevation;
+    auto machine = std::make_unique<LinkNode>(std::move(element), std::move(sides[0]),
+                                              std::move(sides[1]), !options_.vapour_cavities);
+    const double linear =
+        steady_.heads[link.from_node] +
+        (steady_.heads[link.to_node] - steady_.heads[link.from_node]) * (at / link.length);
+    const DeviceSides start = options_.device_sides != nullptr ? (*options_.device_sides)[d]
+                                                               : DeviceSides{linear, linear};
+    machine->StartAt(start.upstream, start.downstream, steady_.flows[k]);
+    node.element = std::move(machine);
   }
 
   // A pump of constant power has no curve that its speed could scale when it trips: it gets the
@@ -619,8 +723,8 @@ class Builder {
   size_t FileLinkOf(size_t engine_pipe) {
     if (file_link_of_.empty()) {
       file_link_of_.assign(out_.network.pipes.size(), 0);
-      for (size_t k = 0; k < out_.link_pipe.size(); ++k) {
-        if (out_.link_pipe[k] >= 0) file_link_of_[static_cast<size_t>(out_.link_pipe[k])] = k;
+      for (size_t k = 0; k < out_.link_pieces.size(); ++k) {
+        for (const int p : out_.link_pieces[k]) file_link_of_[static_cast<size_t>(p)] = k;
       }
     }
     return file_link_of_[engine_pipe];
@@ -630,14 +734,21 @@ class Builder {
   const SteadyState& steady_;
   const TransientOptions& options_;
   TransientNetwork out_;
-  std::vector<int> owner_;              // per file node: the machine whose node it joins, or −1
-  std::vector<int> engine_of_;          // per file node: its own engine node, or −1
-  std::vector<int> device_of_;          // per file node: the table's device there, or −1
-  std::vector<bool> machine_at_inlet_;  // per file link: a check pipe's valve at its inlet
+  std::vector<int> owner_;      // per file node: the machine whose node it joins, or −1
+  std::vector<int> engine_of_;  // per file node: its own engine node, or −1
+  std::vector<int> device_of_;  // per file node: the table's device there, or −1
+  std::vector<std::vector<size_t>> cuts_;  // per file link: the devices in it from its start
+  std::vector<int> cut_node_;              // per device: its engine node in a pipe, or −1
+  std::vector<bool> machine_at_inlet_;     // per file link: a check pipe's valve at its inlet
   std::vector<size_t> file_link_of_;
 };
 
 }  // namespace
+
+moc::Liquid LiquidOf(const NetworkModel& model, double bulk_modulus) {
+  return {model.options.specific_gravity * kWaterDensity, bulk_modulus,
+          model.options.kinematic_viscosity};
+}
 
 TransientNetwork BuildTransientNetwork(const NetworkModel& model, const SteadyState& steady,
                                        const TransientOptions& options) {

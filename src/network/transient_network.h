@@ -17,6 +17,7 @@
 #include "moc/network.h"
 #include "moc/surge_tank.h"
 #include "moc/transient.h"
+#include "network/device_places.h"
 #include "network/junction_device.h"
 #include "network/network_model.h"
 #include "network/node_elements.h"
@@ -44,8 +45,12 @@ struct TransientOptions {
   bool vapour_cavities = false;  // the run's cavitation: else the floor
   // s: a control valve's full stroke, which bounds how fast it follows its control; 0: ideal.
   double control_valve_stroke_s = 0;
-  // The study's devices, each at the junction its row names (network/junction_device.h).
+  // The study's devices, each at the junction or in the pipe its row names
+  // (network/device_places.h), and per device the steady heads at its place
+  // (SolveSteadyStateWithDevices); without them a device in a pipe takes the heads along the pipe
+  // of the steady state given, which holds for one beside the line only.
   const moc::DeviceTable* devices = nullptr;
+  const std::vector<DeviceSides>* device_sides = nullptr;
 };
 
 // The discharge coefficient of a burst's opening, a sharp-edged orifice's.
@@ -66,13 +71,19 @@ struct TransientNetwork {
   std::vector<NodeInEngine> nodes;  // per file node
   std::vector<int> link_pipe;       // per file link: its engine pipe, −1 for none (a closed pipe)
   std::vector<int> link_node;       // per file link: the engine node of its pump, valve or check
+  // Per file link: its engine pipes from its start, more than one where devices cut it (then
+  // link_pipe is the first).
+  std::vector<std::vector<int>> link_pieces;
   // Per engine node, the pump's, valve's or check valve's node there, else null; and the tank.
   std::vector<const LinkNode*> link_nodes;
   std::vector<const moc::SurgeTank*> tanks;
   std::vector<int> tank_of_node;  // per engine node, the file node of its tank or −1
-  // Per device of the table, in its order: its engine node and the element there.
+  // Per device of the table, in its order: its engine node, the device's element, the junction
+  // whose demand leaves the node beside it (null in a pipe) and its place.
   std::vector<int> device_node;
-  std::vector<const JunctionDevice*> device_elements;
+  std::vector<const moc::Element*> device_elements;
+  std::vector<const JunctionDevice*> device_junctions;
+  std::vector<DevicePlace> device_places;
   // Pipes whose friction does not lose within 1 % what the file's formula loses at their
   // steady flow (the engine's laws reach no such factor there): id and the relative difference.
   std::vector<std::pair<std::string, double>> friction_misfits;
@@ -80,11 +91,14 @@ struct TransientNetwork {
   std::vector<double> pipe_flow, pipe_inlet_head, pipe_outlet_head, node_head;
 };
 
+// The file's liquid in the engine: its specific gravity and viscosity, and the modulus given.
+moc::Liquid LiquidOf(const NetworkModel& model, double bulk_modulus);
+
 // Throws console::Error naming the element and the value: an element that the transient cannot
 // take (a pump without a head curve, a tank or two pumps and valves joined without a pipe, a
 // pump between reservoirs), an event on an element the file does not hold or of another kind,
 // a wave speed of a pipe the file does not hold or not below √(K/ρ); and a device's row as
-// DevicesByNode refuses it, or at a junction joined to a pump or valve without a pipe.
+// PlaceNetworkDevices refuses it, or at a junction joined to a pump or valve without a pipe.
 TransientNetwork BuildTransientNetwork(const NetworkModel& model, const SteadyState& steady,
                                        const TransientOptions& options);
 

@@ -21,6 +21,10 @@ std::string Shown(double value) {
 }
 
 std::string Place(const DeviceFacts& device) {
+  if (device.at_m) {
+    return console::LocalizedFormat(texts::kInPipe, device.at.c_str(),
+                                    textio::Grouped(*device.at_m).c_str());
+  }
   if (!device.at.empty()) return console::LocalizedFormat(texts::kAtJunction, device.at.c_str());
   return console::LocalizedFormat(texts::kAtChainage, textio::Grouped(device.chainage).c_str());
 }

@@ -31,7 +31,9 @@ const char* DeviceKindLabel(std::string_view kind);
 struct DeviceFacts {
   std::string name;
   std::string kind;                          // "air_vessel"
-  std::string at;                            // on a network: its junction's id; else empty
+  std::string at;                            // on a network: its junction's or pipe's id
+  std::optional<double> at_m;                // in a network's pipe: m from its start node
+  double pipe_length = 0;                    // m, of that pipe
   double chainage = 0;                       // m from the inlet
   int node = 0;                              // of the line with its devices, from 1
   int envelope_node = 0;                     // ENVELOPE.csv's node at the device

@@ -56,6 +56,7 @@ inline constexpr const char* kTankDrained =
 // Where a device sits, in its lines: at a chainage of a line, at a network's junction.
 inline constexpr const char* kAtChainage = console::Translatable("at %s m");
 inline constexpr const char* kAtJunction = console::Translatable("at junction %s");
+inline constexpr const char* kInPipe = console::Translatable("in pipe %s, %s m from its start");
 // The quantities of the devices, with their units.
 inline constexpr const char* kOpening = console::Translatable("opening");
 inline constexpr const char* kFlow = console::Translatable("flow");

@@ -128,10 +128,17 @@ void ReadNetwork(const JsonReader& network, NetworkRun& run) {
     run.events.push_back(std::move(e));
   }
   for (const JsonReader& device : network.Objects("devices")) {
-    NetworkDevice d{device.String("name"), device.String("kind"), device.String("at")};
+    NetworkDevice d{device.String("name"), device.String("kind"), device.String("at"), {}};
     if (!IsElement(run, d.at)) {
       device.Fail("at",
                   LocalizedFormat("«%s» is not in the map", console::PrintableText(d.at).c_str()));
+    }
+    if (const std::optional<double> at_m = device.LaterNumber("at_m")) {
+      const double length = device.Number("pipe_length_m");
+      if (!(*at_m > 0 && *at_m < length)) {
+        device.Fail("at_m", LocalizedFormat("expected a distance within the pipe's %g m", length));
+      }
+      d.along = *at_m / length;
     }
     run.devices.push_back(std::move(d));
   }

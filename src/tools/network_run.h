@@ -36,6 +36,8 @@ struct NetworkEvent {
 struct NetworkDevice {
   std::string name, kind;
   std::string at;  // a node's or a link's id
+  // In a pipe: how far along it from its start, as a part of its length; none: at its middle.
+  std::optional<double> along;
 };
 
 // A row of ENVELOPE.csv: a node's extremes, or a link's over its grid sections (a pump's and a

@@ -55,13 +55,13 @@ std::optional<std::vector<Point>> PathOf(const NetworkRun& run, const NetworkLin
   return path;
 }
 
-// Halfway along the line, where a link's mark and name go.
-Point Middle(const std::vector<Point>& path) {
+// A part of the way along the line from its start.
+Point Along(const std::vector<Point>& path, double part) {
   double length = 0;
   for (size_t i = 1; i < path.size(); ++i) {
     length += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
   }
-  double left = length / 2;
+  double left = length * part;
   for (size_t i = 1; i < path.size(); ++i) {
     const double piece = std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
     if (piece >= left && piece > 0) {
@@ -71,8 +71,11 @@ Point Middle(const std::vector<Point>& path) {
     }
     left -= piece;
   }
-  return path.front();
+  return path.back();
 }
+
+// Halfway along the line, where a link's mark and name go.
+Point Middle(const std::vector<Point>& path) { return Along(path, 0.5); }
 
 // Where an element stands on the map: a node's coordinates, the middle of a link's line.
 std::optional<Point> PlaceOf(const NetworkRun& run, const std::string& id) {
@@ -277,7 +280,12 @@ void MapPicture(const NetworkRun& run, PictureFormat format, Script& script) {
   Marks devices{
       "devices", console::Translatable("device"), "pt 3 ps 2.4 lw 2 lc rgb '#7a3fa0'", {}};
   for (const NetworkDevice& device : run.devices) {
-    if (const std::optional<Point> at = PlaceOf(run, device.at)) {
+    std::optional<Point> at = PlaceOf(run, device.at);
+    // A device in a pipe at its distance along the pipe's line on the map.
+    if (const NetworkLink* link = device.along ? run.Link(device.at) : nullptr) {
+      if (const auto path = PathOf(run, *link)) at = Along(*path, *device.along);
+    }
+    if (at) {
       devices.points.push_back(*at);
       labels.push_back({device.name, *at});
     }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """pipesurge-batch --network with --devices: an air vessel at a junction of a small looped network
 softens a valve closure's surge there and its gas follows p·Vⁿ, a sweep of its gas volume, the
-map that draws it, and the refusals of a device's place.
+map that draws it; devices in pipes: a check valve that shuts on a pump's trip (the pump in a pipe
+too) and holds the line, an inline valve whose closure gives Joukowsky's rise wherever a sweep
+puts it, a vessel just beyond a pump's discharge junction; and the refusals of a device's place.
 
 Usage: network_devices_test.py PIPESURGE_BATCH PIPESURGE_PLOT"""
 
@@ -50,6 +52,49 @@ HEADER = ("name,kind,element,gas_volume_m3,area_m2,level_m,lowest_level_m,highes
 VESSEL = "vessel1,air_vessel,J2,1.5,1,0.8,0.1,1.6,2.5,1,0.1\n"
 
 RUN = ["--modulus", "2100", "--event", "valve:V1:close:0:0.5"]
+
+# A line R1–P1–J1–P2–J2–P3–R2 for the devices in its pipes: R1's head is set by each test.
+LINE = """[OPTIONS]
+UNITS LPS
+HEADLOSS D-W
+[JUNCTIONS]
+J1 0 0
+J2 0 0
+[RESERVOIRS]
+R1 {r1}
+R2 40
+[PIPES]
+P1 R1 J1 200 300 0.01 0
+P2 J1 J2 1000 300 0.01 0
+P3 J2 R2 500 300 0.01 0
+[COORDINATES]
+R1 0 0
+J1 1 0
+J2 6 0
+R2 8 0
+[END]
+"""
+# A pump of the file from R1 straight into J1, which no pipe parts from it.
+PUMPED = """[OPTIONS]
+UNITS LPS
+HEADLOSS D-W
+[JUNCTIONS]
+J1 0 0
+J2 20 0
+[RESERVOIRS]
+R1 10
+R2 45
+[PIPES]
+P1 J1 J2 1500 300 0.1 0
+P2 J2 R2 500 300 0.1 0
+[PUMPS]
+PU1 R1 J1 HEAD C1
+[CURVES]
+C1 100 50
+[END]
+"""
+IN_PIPE = "name,kind,element,at_m,"
+GRAVITY = 9.81  # the engine's
 
 
 def vessel(name, element):
@@ -154,15 +199,36 @@ class NetworkDevicesTest(unittest.TestCase):
              "bad.csv: row 2 (vessel1): element J9: the network file has no such junction"),
             (HEADER + vessel("vessel1", "R1"), "bad.csv: row 2 (vessel1): element R1: a reservoir "
                                                "or tank"),
-            (HEADER + vessel("vessel1", "P2"), "element P2: a link of the network file"),
-            (HEADER + vessel("vessel1", "J3"), "element J3: the junction joins V1 without a pipe"),
+            (HEADER + vessel("vessel1", "P2"),
+             "element P2: a pipe; give at_m, the distance from its start node J1"),
+            (HEADER + vessel("vessel1", "V1"), "element V1: a pump or valve of the network file"),
+            (HEADER + vessel("vessel1", "J3"),
+             "element J3: the junction joins V1 without a pipe; put it in pipe P3 instead, "
+             "element P3 with at_m 299"),
             ("name,kind,element,diameter_m,open_loss\ncv1,check_valve,J2,0.3,0.5\n",
-             "bad.csv: row 2 (cv1): kind check_valve: it sits in line"),
+             "bad.csv: row 2 (cv1): kind check_valve: it sits in line, in a pipe"),
+            (IN_PIPE + "area_m2\nv1,surge_tank,J2,5,1\n",
+             "row 2 (v1): at_m 5: element J2 is a junction"),
+            (IN_PIPE + "area_m2\nv1,surge_tank,P2,400,1\n",
+             "row 2 (v1): at_m 400: off pipe P2, which is 400 m long"),
+            (IN_PIPE + "area_m2\nv1,surge_tank,P2,0.3,1\n",
+             "at_m 0.3: within 0.5 m of the start of pipe P2, node J1; a device there belongs at "
+             "that node"),
+            (IN_PIPE + "area_m2\nv1,surge_tank,P2,399.6,1\n",
+             "at_m 399.6: within 0.5 m of the end of pipe P2, node J2"),
+            (IN_PIPE + "diameter_m,open_loss,area_m2\nv1,surge_tank,P2,200,,,1\n"
+                       "cv1,check_valve,P2,200.4,0.3,0.5,\n",
+             "row 3 (cv1): at_m 200.4: pipe P2 holds v1 of row 2 at 200 m already"),
+            (IN_PIPE + "q1_m3_s,h1_m,q2_m3_s,h2_m,q3_m3_s,h3_m,rated_flow_m3_s,rated_speed_rpm,"
+                       "inertia_kgm2,suction_head_m\npump1,pump,P2,100,0,50,0.1,40,0.2,20,0.1,"
+                       "1480,2,10\n",
+             "row 2 (pump1): suction_head_m: a pump in a pipe takes its suction from the pipe's "
+             "piece before it"),
             (HEADER + vessel("vessel1", "J2") + vessel("vessel2", "J2"),
              "bad.csv: row 3 (vessel2): element J2: the junction holds vessel1 of row 2 already"),
             ("name,kind,at_m,gas_volume_m3,area_m2,level_m,lowest_level_m,highest_level_m\n"
              "vessel1,air_vessel,5,1.5,1,0.8,0.1,1.6\n",
-             "bad.csv: row 2 (vessel1): on a network a device sits at a junction"),
+             "bad.csv: row 2 (vessel1): on a network a device sits at a junction or in a pipe"),
         ]
         for body, expected in cases:
             with self.subTest(body=body):
@@ -172,6 +238,122 @@ class NetworkDevicesTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 2, result.stderr.decode())
                 self.assertIn(expected, result.stderr.decode())
                 self.assertFalse(os.path.exists(self.path("refused")))
+
+
+class DevicesInPipesTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch_dir = tempfile.TemporaryDirectory()
+        self.scratch = self.scratch_dir.name
+
+    def tearDown(self):
+        self.scratch_dir.cleanup()
+
+    def path(self, *names):
+        return os.path.join(self.scratch, *names)
+
+    def write(self, name, text):
+        with open(self.path(name), "w", encoding="utf-8") as f:
+            f.write(text)
+        return self.path(name)
+
+    def network_run(self, network, devices, out, *extra):
+        arguments = ["--network", self.write("net.inp", network), "--modulus", "2100"]
+        if devices:
+            arguments += ["--devices", self.write(out + ".csv", devices)]
+        result = run(*arguments, *extra, "--out", self.path(out))
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        return result.stdout.decode()
+
+    def test_a_check_valve_in_a_pipe_shuts_on_a_pump_trip_and_holds_the_line(self):
+        # The pump in P1 lifts R1's 10 m to R2's 40 m through the check valve in P2.
+        devices = (IN_PIPE + "q1_m3_s,h1_m,q2_m3_s,h2_m,q3_m3_s,h3_m,rated_flow_m3_s,"
+                   "rated_speed_rpm,inertia_kgm2,trip_s,check_valve,diameter_m,open_loss\n"
+                   "pump1,pump,P1,100,0,50,0.1,40,0.2,20,0.1,1480,0.5,0.3,no,,\n"
+                   "cv1,check_valve,P2,500,,,,,,,,,,,,0.3,0.5\n")
+        summary = self.network_run(LINE.format(r1=10), devices, "trip", "--end", "10",
+                                   "--watch", "J1,J2")
+        watch = rows(self.path("trip"), "WATCH.csv")
+        series = rows(self.path("trip"), "DEVICES.csv")
+        # The steady state holds the pump's gain and the valve's loss: nothing moves before the
+        # trip, and the same flow passes both.
+        before = [r for r in watch if float(r["t_s"]) < 0.3]
+        self.assertGreaterEqual(len(before), 3)
+        for r in before:
+            self.assertAlmostEqual(float(r["J1.head_m"]), float(before[0]["J1.head_m"]), places=3)
+            self.assertAlmostEqual(float(r["J2.head_m"]), float(before[0]["J2.head_m"]), places=3)
+        self.assertGreater(float(before[0]["J1.head_m"]), 40)
+        self.assertAlmostEqual(float(series[0]["pump1.flow_l_s"]),
+                               float(series[0]["cv1.flow_l_s"]), places=3)
+
+        pump, valve = record(self.path("trip"))["network"]["devices"]
+        self.assertEqual((valve["at"], valve["at_m"], valve["pipe_length_m"]), ("P2", 500, 1000))
+        self.assertIsNotNone(valve["shut_s"])
+        self.assertLess(pump["extremes"]["speed_rpm"]["least"], 1480)
+        shut = [(r, w) for r, w in zip(series, watch) if float(r["t_s"]) >= valve["shut_s"]]
+        self.assertGreaterEqual(len(shut), 3)
+        for r, w in shut:
+            # Shut it stays, and R2's side stands above the pump's.
+            self.assertEqual(float(r["cv1.open"]), 0)
+            self.assertAlmostEqual(float(r["cv1.flow_l_s"]), 0, places=9)
+        self.assertGreater(float(shut[-1][1]["J2.head_m"]), float(shut[-1][1]["J1.head_m"]) + 20)
+        # No flow passes it backwards, before it shuts either.
+        self.assertGreater(min(float(r["cv1.flow_l_s"]) for r in series), -1e-9)
+        self.assertIn("check valve cv1 in pipe P2, 500 m from its start:", summary)
+
+    def test_an_inline_valve_closing_in_a_pipe_gives_joukowskys_rise_wherever_it_sits(self):
+        # Shut at once at 0.5 s; the run ends before the wave's return from R1 (at 1.19 s for
+        # the valve at 300 m), so that P2's highest head is the closure's rise.
+        devices = IN_PIPE + "diameter_m,open_loss,start_s,stroke_s,final_opening\n" \
+                            "iv1,inline_valve,P2,700,0.3,0.2,0.5,0,0\n"
+        net = self.write("net.inp", LINE.format(r1=42))
+        result = run("--network", net, "--modulus", "2100", "--devices",
+                     self.write("iv.csv", devices), "--end", "1.1", "--watch", "J1,J2",
+                     "--sweep", "iv1.at_m=300,700", "--out", self.path("sweep"))
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        table = rows(self.path("sweep"), "SWEEP.csv")
+        self.assertEqual([r["iv1.at_m"] for r in table], ["300", "700"])
+        area = 3.141592653589793 / 4 * 0.3 ** 2
+        for r in table:
+            with self.subTest(at_m=r["iv1.at_m"]):
+                folder = self.path("sweep", r["folder"])
+                at = float(r["iv1.at_m"])
+                (device,) = record(folder)["network"]["devices"]
+                self.assertEqual(device["at_m"], at)
+                speed = [p["adjusted_wave_speed_m_s"] for p in record(folder)["grid"]["pipes"]
+                         if p["pipe"] == "P2"][0]
+                start = rows(folder, "WATCH.csv")[0]
+                flow = float(rows(folder, "DEVICES.csv")[0]["iv1.flow_l_s"]) / 1000
+                velocity = flow / area
+                # The steady head before the valve: J1's less P2's friction up to it, the rest
+                # of the fall from J1 to J2 that the valve's loss does not take.
+                friction = (float(start["J1.head_m"]) - float(start["J2.head_m"])
+                            - 0.2 * velocity ** 2 / (2 * GRAVITY))
+                upstream = float(start["J1.head_m"]) - friction * at / 1000
+                peak = {e["element"]: e for e in rows(folder, "ENVELOPE.csv")}["P2"]
+                rise = float(peak["head_max_m"]) - upstream
+                self.assertAlmostEqual(rise / (speed * velocity / GRAVITY), 1, delta=0.02)
+        # The map marks the valve on P2 at its distance: 700 of 1000 m from J1 (1, 0) to J2 (6, 0).
+        folder = self.path("sweep", table[1]["folder"])
+        drawn = run("--format", "svg", folder, program=PLOT)
+        self.assertEqual(drawn.returncode, 0, drawn.stderr.decode())
+        with open(os.path.join(folder, "plot.gp"), encoding="utf-8") as f:
+            self.assertIn("4.5 0", f.read().split("$devices << EOD\n")[1].split("EOD")[0])
+
+    def test_a_vessel_just_past_a_pumps_discharge_softens_the_trip(self):
+        trip = ["--event", "pump:PU1:trip:0", "--end", "5"]
+        self.network_run(PUMPED, "", "bare", *trip)
+        summary = self.network_run(
+            PUMPED, "name,kind,element,at_m,gas_volume_m3,area_m2,level_m,lowest_level_m,"
+            "highest_level_m,inflow_loss,outflow_loss,connection_diameter_m\n"
+            "vessel1,air_vessel,P1,1,2,2,1,0.1,3,2.5,1,0.2\n", "vessel", *trip)
+        lowest = {name: {e["element"]: float(e["pressure_min_kPa"])
+                         for e in rows(self.path(name), "ENVELOPE.csv")}
+                  for name in ("bare", "vessel")}
+        floor = min(lowest["bare"].values())
+        self.assertAlmostEqual(lowest["bare"]["P1"], floor, places=3)
+        self.assertGreater(lowest["vessel"]["P1"], 100)
+        self.assertIn("air vessel vessel1 in pipe P1, 1 m from its start:", summary)
+        self.assertIn("never empty", summary)
 
 
 if __name__ == "__main__":
