@@ -20,8 +20,13 @@ using console::Localized;
 using console::LocalizedFormat;
 
 // A pump's gain in the steady state: its curve at the start's speed read at this many flows from
-// none to where it gives no more head, and again with a point at the flow found.
+// none to where it gives no more head, then solved again with a point at the flow found until the
+// gain there is the element's within kPumpGainMet (m), in kPumpRounds at most.
 constexpr int kPumpCurvePoints = 32;
+constexpr double kPumpGainMet = 1e-9;
+constexpr int kPumpRounds = 8;
+// m: a check valve's pipe, whose friction over this length is lost beside its minor loss.
+constexpr double kCheckValveLength = 1e-6;
 
 int FindNode(const NetworkModel& model, const std::string& id) {
   for (size_t i = 0; i < model.nodes.size(); ++i) {
@@ -173,28 +178,38 @@ class SeriesModel {
     downstream_.assign(places.size(), -1);
     device_link_.assign(places.size(), -1);
     for (size_t k = 0; k < model.links.size(); ++k) Cut(k);
-    MarkChecks();
   }
 
   const NetworkModel& model() const { return series_; }
   int upstream(size_t d) const { return upstream_[d]; }
   int downstream(size_t d) const { return downstream_[d]; }
 
-  // Puts a point at each pump's steady flow, so that its gain there is the element's exactly.
-  void MeetPumpsAt(const SteadyState& steady) {
+  // Puts a point of each pump's curve at its steady flow, so that the steady state's gain there is
+  // the element's; whether every pump's was already within kPumpGainMet.
+  bool MeetPumpsAt(const SteadyState& steady) {
+    bool met = true;
     for (size_t d = 0; d < places_.size(); ++d) {
       if (device_link_[d] < 0 || table_.devices[d].kind() != moc::DeviceKind::kPump) continue;
       Link& pump = series_.links[static_cast<size_t>(device_link_[d])];
       const double flow = steady.flows[static_cast<size_t>(device_link_[d])];
       std::vector<CurvePoint>& curve = pump.head_curve;
+      if (!(flow > 0 && flow < curve.back().x)) continue;
+      const double gain = Gain(d, flow);
+      if (std::fabs(PiecewiseLinear(curve, flow).y - gain) <= kPumpGainMet) continue;
+      met = false;
+      // A point next to the flow moves to it, so that the flows stay apart.
+      const double spacing = curve[1].x - curve[0].x;
       const auto at = std::lower_bound(curve.begin(), curve.end(), flow,
                                        [](const CurvePoint& p, double q) { return p.x < q; });
-      if (flow <= 0 || at == curve.end() || at->x == flow) continue;
-      const double spacing = curve[1].x - curve[0].x;
-      if (at != curve.begin() && flow - std::prev(at)->x < 1e-3 * spacing) continue;
-      if (at->x - flow < 1e-3 * spacing) continue;
-      curve.insert(at, {flow, Gain(d, flow)});
+      if (at->x - flow < 1e-3 * spacing) {
+        *at = {flow, gain};
+      } else if (flow - std::prev(at)->x < 1e-3 * spacing) {
+        *std::prev(at) = {flow, gain};
+      } else {
+        curve.insert(at, {flow, gain});
+      }
     }
+    return met;
   }
 
  private:
@@ -283,28 +298,25 @@ class SeriesModel {
       }
       return link;
     }
-    // A valve or check valve loses r·q|q|: a throttle of ζ = r·2g·A² at the pipe's bore.
-    link.kind = LinkKind::kValve;
-    link.valve_type = ValveType::kTCV;
-    if (!element.SteadyPasses(0)) {
-      link.status = LinkStatus::kClosed;
+    // A valve or check valve loses r·q|q|: ζ = r·2g·A² at the pipe's bore, a throttle's; a check
+    // valve's as the minor loss of a pipe with a check valve and next to no length, which shuts
+    // against a flow backwards.
+    const double area = std::numbers::pi / 4 * pipe.diameter * pipe.diameter;
+    const double loss =
+        element.SteadyPasses(0) ? element.SteadyHeadLoss(0, 1) * 2 * kGravity * area * area : 0;
+    if (device.kind() == moc::DeviceKind::kCheckValve) {
+      link.kind = LinkKind::kPipe;
+      link.status = LinkStatus::kCheckValve;
+      link.length = kCheckValveLength;
+      link.roughness = pipe.roughness;
+      link.minor_loss = loss;
       return link;
     }
-    const double area = std::numbers::pi / 4 * pipe.diameter * pipe.diameter;
-    link.setting = element.SteadyHeadLoss(0, 1) * 2 * kGravity * area * area;
-    if (device.kind() == moc::DeviceKind::kCheckValve) check_after_.push_back(d);
+    link.kind = LinkKind::kValve;
+    link.valve_type = ValveType::kTCV;
+    link.status = element.SteadyPasses(0) ? LinkStatus::kOpen : LinkStatus::kClosed;
+    link.setting = loss;
     return link;
-  }
-
-  // A check valve passes no flow backwards: the piece after it takes the file's check of a pipe.
-  void MarkChecks() {
-    for (const size_t d : check_after_) {
-      for (Link& link : series_.links) {
-        if (link.kind == LinkKind::kPipe && link.from_node == downstream_[d]) {
-          link.status = LinkStatus::kCheckValve;
-        }
-      }
-    }
   }
 
   const NetworkModel& model_;
@@ -314,7 +326,6 @@ class SeriesModel {
   NetworkModel series_;
   std::vector<int> upstream_, downstream_, device_link_;
   std::vector<std::unique_ptr<moc::Element>> elements_;
-  std::vector<size_t> check_after_;
 };
 
 }  // namespace
@@ -330,8 +341,7 @@ SteadyWithDevices SolveSteadyStateWithDevices(const NetworkModel& model,
   for (size_t d = 0; d < places.size(); ++d) {
     pumps = pumps || (places[d].pipe >= 0 && table.devices[d].kind() == moc::DeviceKind::kPump);
   }
-  if (pumps) {
-    series.MeetPumpsAt(result.steady);
+  for (int round = 0; pumps && round < kPumpRounds && !series.MeetPumpsAt(result.steady); ++round) {
     result.steady = SolveSteadyState(series.model());
   }
   SteadyState& steady = result.steady;

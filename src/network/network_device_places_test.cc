@@ -1,0 +1,98 @@
+// The steady state of a network with devices in its pipes: each device in line holds its own law
+// across it at the steady flow (a valve's loss, a pump's gain), the pieces of a pipe lose the
+// pipe's friction and minor loss in proportion to their lengths, a device beside the line changes
+// nothing, and a check valve against the flow holds its pipe shut.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+
+#include "moc/device_placement.h"
+#include "moc/device_table.h"
+#include "network/device_places.h"
+#include "network/inp_reader.h"
+#include "network/steady_state.h"
+#include "network/transient_network.h"
+
+namespace network {
+namespace {
+
+// R1 → P1 (600 m, a minor loss of 3) → J1 → P2 (400 m) → R2.
+std::string Network(double r1, double r2) {
+  return "[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\n[JUNCTIONS]\nJ1 0 0\n[RESERVOIRS]\nR1 " +
+         std::to_string(r1) + "\nR2 " + std::to_string(r2) +
+         "\n[PIPES]\nP1 R1 J1 600 300 0.1 3\nP2 J1 R2 400 300 0.1 0\n[END]\n";
+}
+
+struct Solved {
+  NetworkModel model;
+  moc::DeviceTable table;
+  std::vector<DevicePlace> places;
+  SteadyWithDevices steady;
+};
+
+Solved Solve(const std::string& network, const std::string& devices) {
+  Solved s;
+  s.model = ReadNetworkFile(network, "net.inp");
+  s.table = moc::ReadDeviceTable(devices, "devices.csv");
+  s.places = PlaceNetworkDevices(s.model, s.table);
+  s.steady = SolveSteadyStateWithDevices(s.model, s.table, s.places, LiquidOf(s.model, 2.1e9));
+  return s;
+}
+
+TEST(NetworkDevicePlacesTest, EachDeviceInLineHoldsItsLawAndThePiecesShareThePipesLoss) {
+  const Solved s = Solve(Network(50, 40),
+                         "name,kind,element,at_m,area_m2,diameter_m,open_loss,q1_m3_s,h1_m,q2_m3_s,"
+                         "h2_m,q3_m3_s,h3_m,rated_flow_m3_s,rated_speed_rpm,inertia_kgm2\n"
+                         "tank1,surge_tank,P1,200,1,,,,,,,,,,,\n"
+                         "iv1,inline_valve,P1,450,,0.25,2,,,,,,,,,\n"
+                         "pump1,pump,P2,100,,,,0,30,0.1,25,0.2,10,0.1,1480,2\n");
+  const SteadyState& steady = s.steady.steady;
+  const double q1 = steady.flows[0], q2 = steady.flows[1];
+  ASSERT_GT(q1, 0.05);
+  EXPECT_NEAR(q1, q2, 1e-9);
+  const DeviceSides tank = s.steady.sides[0], valve = s.steady.sides[1], pump = s.steady.sides[2];
+  EXPECT_EQ(tank.upstream, tank.downstream);
+
+  const moc::Liquid liquid = LiquidOf(s.model, 2.1e9);
+  for (size_t d : {size_t{1}, size_t{2}}) {
+    const auto element = moc::MakeDeviceElement(s.table.devices[d], liquid, 0, std::nullopt);
+    const DeviceSides sides = s.steady.sides[d];
+    EXPECT_NEAR(sides.upstream - sides.downstream, element->SteadyHeadLoss(0, d == 1 ? q1 : q2),
+                1e-7)
+        << s.table.devices[d].name;
+  }
+  // P1's pieces of 200, 250 and 150 m lose its friction and minor loss by their lengths.
+  ASSERT_EQ(s.model.nodes[1].id, "R1");
+  const double r1 = steady.heads[1], j1 = steady.heads[0];
+  const double per_metre = (r1 - tank.upstream) / 200;
+  EXPECT_NEAR((tank.downstream - valve.upstream) / 250, per_metre, 1e-9);
+  EXPECT_NEAR((valve.downstream - j1) / 150, per_metre, 1e-9);
+  EXPECT_GT(pump.downstream, pump.upstream);
+}
+
+TEST(NetworkDevicePlacesTest,
+     ADeviceBesideTheLineLeavesTheSteadyStateAsTheFilesAndACheckValveHolds) {
+  const std::string network = Network(40, 50);  // R2 above R1: the flow runs back through P1
+  const SteadyState file = SolveSteadyState(ReadNetworkFile(network, "net.inp"));
+  ASSERT_LT(file.flows[0], -0.01);
+  const Solved beside =
+      Solve(network, "name,kind,element,at_m,area_m2\ntank1,surge_tank,P1,200,1\n");
+  for (size_t i = 0; i < file.heads.size(); ++i) {
+    EXPECT_NEAR(beside.steady.steady.heads[i], file.heads[i], 1e-9);
+  }
+  EXPECT_NEAR(beside.steady.steady.flows[0], file.flows[0], 1e-12);
+
+  const Solved check = Solve(
+      network, "name,kind,element,at_m,diameter_m,open_loss\ncv1,check_valve,P1,200,0.3,0.5\n");
+  EXPECT_NEAR(check.steady.steady.flows[0], 0, 1e-9);
+  EXPECT_NEAR(check.steady.steady.flows[1], 0, 1e-9);
+  EXPECT_NEAR(check.steady.sides[0].upstream, 40, 1e-6);
+  EXPECT_NEAR(check.steady.sides[0].downstream, 50, 1e-6);
+}
+
+}  // namespace
+}  // namespace network
