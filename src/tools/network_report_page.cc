@@ -67,8 +67,12 @@ std::string EventsAndDevices(const NetworkRun& run) {
   } else {
     html += "<table id=\"devices\">\n" + HeadingRow(texts::kDeviceColumns);
     for (const NetworkDevice& device : run.devices) {
-      html += "<tr>" + Cell(device.name, false) + Cell(device.kind, false) +
-              Cell(device.at, false) + "</tr>\n";
+      const std::string at =
+          device.at_m ? console::LocalizedFormat(study::texts::kInPipe, device.at.c_str(),
+                                                 GivenNumber(*device.at_m).c_str())
+                      : device.at;
+      html += "<tr>" + Cell(device.name, false) + Cell(device.kind, false) + Cell(at, false) +
+              "</tr>\n";
     }
     html += "</table>\n";
   }

@@ -128,7 +128,7 @@ void ReadNetwork(const JsonReader& network, NetworkRun& run) {
     run.events.push_back(std::move(e));
   }
   for (const JsonReader& device : network.Objects("devices")) {
-    NetworkDevice d{device.String("name"), device.String("kind"), device.String("at"), {}};
+    NetworkDevice d{device.String("name"), device.String("kind"), device.String("at"), {}, {}};
     if (!IsElement(run, d.at)) {
       device.Fail("at",
                   LocalizedFormat("«%s» is not in the map", console::PrintableText(d.at).c_str()));
@@ -138,6 +138,7 @@ void ReadNetwork(const JsonReader& network, NetworkRun& run) {
       if (!(*at_m > 0 && *at_m < length)) {
         device.Fail("at_m", LocalizedFormat("expected a distance within the pipe's %g m", length));
       }
+      d.at_m = at_m;
       d.along = *at_m / length;
     }
     run.devices.push_back(std::move(d));

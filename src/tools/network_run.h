@@ -36,7 +36,8 @@ struct NetworkEvent {
 struct NetworkDevice {
   std::string name, kind;
   std::string at;  // a node's or a link's id
-  // In a pipe: how far along it from its start, as a part of its length; none: at its middle.
+  // In a pipe: its distance from the pipe's start (m) and that as a part of the pipe's length.
+  std::optional<double> at_m;
   std::optional<double> along;
 };
 

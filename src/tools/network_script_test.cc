@@ -56,7 +56,7 @@ NetworkRun SmallNetwork(bool coordinates = true) {
   AddLink(run, "PU1", "pump", "R1", "J1", 900, 200);
   AddLink(run, "V1", "valve", "J4", "T1", 2600, 150);
   run.events.push_back({"V1", "valve", "close", 0, 5});
-  run.devices.push_back({"vessel1", "air_vessel", "J3", {}});
+  run.devices.push_back({"vessel1", "air_vessel", "J3", {}, {}});
   return run;
 }
 
@@ -173,7 +173,7 @@ TEST(NetworkScriptTest, AThousandPipesNameOnlyTheExtremesAndWhatIsMarked) {
       if (row + 1 < kSide) pipe("V", id(row, column), id(row + 1, column));
     }
   }
-  run.devices.push_back({"vessel1", "air_vessel", id(11, 11), {}});
+  run.devices.push_back({"vessel1", "air_vessel", id(11, 11), {}, {}});
   run.events.push_back({"H5", "valve", "close", 1, std::nullopt});
   ASSERT_GE(run.links.size(), 1000u);
   const Script script = NetworkScript(run, PictureFormat::kSvg);
