@@ -10,6 +10,7 @@
 #include <numbers>
 #include <string>
 
+#include "console/error.h"
 #include "moc/device_placement.h"
 #include "moc/device_table.h"
 #include "network/device_places.h"
@@ -92,6 +93,35 @@ TEST(NetworkDevicePlacesTest,
   EXPECT_NEAR(check.steady.steady.flows[1], 0, 1e-9);
   EXPECT_NEAR(check.steady.sides[0].upstream, 40, 1e-6);
   EXPECT_NEAR(check.steady.sides[0].downstream, 50, 1e-6);
+}
+
+TEST(NetworkDevicePlacesTest, ADeviceAtAMachinesJunctionIsRefusedNamingThePipeThatTakesIt) {
+  const std::string head =
+      "[OPTIONS]\nUNITS LPS\n[JUNCTIONS]\nJ1 0 0\nJ2 0 0\n[RESERVOIRS]\nR1 50\nR2 40\n[PIPES]\n";
+  const struct {
+    std::string links, expected;
+  } cases[] = {
+      {"P1 J1 J2 300 300 100 0\nP2 J2 R2 200 300 100 0\n[VALVES]\nV1 R1 J1 300 TCV 2\n",
+       "element J1: the junction joins V1 without a pipe; put it in pipe P1 instead, element P1 "
+       "with at_m 1"},
+      {"P0 R1 J1 100 300 100 0\nP1 J1 J2 300 300 100 0 CV\nP2 J2 R2 200 300 100 0\n",
+       "element J1: the junction holds the check valve of pipe P1; put it in pipe P0 instead, "
+       "element P0 with at_m 99"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.links);
+    const NetworkModel model = ReadNetworkFile(head + c.links + "[END]\n", "net.inp");
+    const moc::DeviceTable table =
+        moc::ReadDeviceTable("name,kind,element,area_m2\ntank1,surge_tank,J1,1\n", "devices.csv");
+    TransientOptions options;
+    options.devices = &table;
+    try {
+      BuildTransientNetwork(model, SolveSteadyState(model), options);
+      ADD_FAILURE() << "not refused";
+    } catch (const console::Error& refusal) {
+      EXPECT_THAT(refusal.what(), ::testing::HasSubstr(c.expected));
+    }
+  }
 }
 
 }  // namespace

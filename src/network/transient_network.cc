@@ -349,11 +349,15 @@ class Builder {
                                 link.id.c_str(), link.id.c_str(),
                                 link.from_node == static_cast<int>(i) ? near : link.length - near);
     }
+    const size_t owner = static_cast<size_t>(owner_[i]);
     RefuseDevice(
         *options_.devices, device,
-        LocalizedFormat("element %s: the junction joins %s without a pipe%s",
-                        model_.nodes[i].id.c_str(),
-                        model_.links[static_cast<size_t>(owner_[i])].id.c_str(), instead.c_str()));
+        LocalizedFormat(
+            IsCheckPipe(owner)
+                ? console::Translatable("element %s: the junction holds the check valve of "
+                                        "pipe %s%s")
+                : console::Translatable("element %s: the junction joins %s without a pipe%s"),
+            model_.nodes[i].id.c_str(), model_.links[owner].id.c_str(), instead.c_str()));
   }
 
   // The junction's node with the device of the table's row `d` beside it.
