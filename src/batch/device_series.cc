@@ -62,7 +62,8 @@ DeviceFollower::DeviceFollower(const moc::Transient& engine, const moc::DeviceTa
   for (size_t d = 0; d < table.devices.size(); ++d) {
     const moc::Device& device = table.devices[d];
     const size_t node = static_cast<size_t>(built.device_node[d]);
-    Probe probe{built.device_elements[d], &device, node, {}, {}, built.device_junctions[d]};
+    Probe probe{built.device_elements[d], &device, node, {}, {}, built.device_junctions[d],
+                built.link_nodes[node]};
     for (size_t p = 0; p < network.pipes.size(); ++p) {
       const moc::PipeGrid& cut = grid.pipes[p];
       if (static_cast<size_t>(network.pipes[p].to_node) == node) {
@@ -99,7 +100,8 @@ void DeviceFollower::Read(const moc::StepView& view, bool start) {
     for (const size_t s : probe.leaving) leaving += view.flow[s];
     const double drawn = probe.junction != nullptr ? probe.junction->drawn() : 0;
     const double into_device = (arriving - leaving - drawn) * kLitresPerCubicMetre;
-    const double through = leaving * kLitresPerCubicMetre;
+    const double through =
+        (probe.in_line != nullptr ? probe.in_line->flow() : leaving) * kLitresPerCubicMetre;
     const double node_head = view.node_head[probe.node];
     const double elevation = network.nodes[probe.node].elevation;
     // Before the first step an element that takes its start from the line has not seen it yet.

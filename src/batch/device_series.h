@@ -51,6 +51,9 @@ class DeviceFollower final : public moc::RunObserver {
     std::vector<size_t> leaving;   // the sections of the pipes that start there
     // A network's junction, whose demand leaves the node beside the device.
     const network::JunctionDevice* junction = nullptr;
+    // A network's device in line in a pipe, whose own flow a cavity beside it parts from the
+    // pipe's after it.
+    const network::LinkNode* in_line = nullptr;
   };
   void Read(const moc::StepView& view, bool start);
 
