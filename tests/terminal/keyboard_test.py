@@ -72,7 +72,7 @@ class SignalTest(unittest.TestCase):
                  ("sighup", lambda t: os.kill(t.pid, signal.SIGHUP), 129)]
         for name, send, status in cases:
             with self.subTest(name), ProbeTerminal(PROBE, "wait") as term:
-                before = term.modes()
+                before = term.initial_modes
                 term.wait_for_text("WAITING")
                 term.settle()
                 raw_modes = term.modes()

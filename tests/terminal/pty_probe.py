@@ -29,6 +29,8 @@ class ProbeTerminal:
         rows, columns = size
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        # Read before the program can change them: once it runs, it may set its own at any time.
+        self.initial_modes = termios.tcgetattr(self.slave)
         self.pid = os.fork()
         if self.pid == 0:
             try:
