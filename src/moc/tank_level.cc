@@ -59,11 +59,25 @@ void TankLevel::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& an
         answer);
   };
   double q = solve();
-  double next = surface + c * (before + q);
-  if (overflow_ && next > *overflow_ && q > 0) {
+  const double next = surface + c * (before + q);
+  const bool spills = overflow_ && next > *overflow_ && q > 0;
+  if (spills) {
     surface = *overflow_;
     before = 0;
     q = solve();
+  }
+  Settle(time, half_step, spills, next, q);
+}
+
+void TankLevel::Take(double time, double inflow) {
+  const double half_step = (time - time_) / 2;
+  time_ = time;
+  const double next = level_ + half_step / area_ * (flow_ + inflow);
+  Settle(time, half_step, overflow_ && next > *overflow_ && inflow > 0, next, inflow);
+}
+
+void TankLevel::Settle(double time, double half_step, bool spills, double next, double q) {
+  if (spills) {
     spilled_ += std::max(0.0, half_step * (flow_ + q) - (*overflow_ - level_) * area_);
     next = *overflow_;
   }

@@ -19,6 +19,9 @@ class TankLevel {
 
   // The node at `time` with the tank beside it; the level follows by the trapezoidal rule.
   void Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer);
+  // The step at `time` of a tank that no pipe joins: the flow into it (m³/s) is what the machines
+  // joined to it send, and the surface, its spill and its emptying follow as in Solve.
+  void Take(double time, double inflow);
 
   double level() const { return level_; }                           // m
   double flow() const { return flow_; }                             // m³/s into the tank
@@ -26,6 +29,10 @@ class TankLevel {
   std::optional<double> emptied_at() const { return emptied_at_; }  // s, the first time
 
  private:
+  // The step's end at the new surface `next` and flow `q`: what spills over the overflow, where
+  // the surface stands, and the first time the tank is empty.
+  void Settle(double time, double half_step, bool spills, double next, double q);
+
   double area_, resistance_;
   std::optional<double> overflow_, bottom_;
   bool inflow_;
