@@ -270,17 +270,11 @@ class NetworkFollower final : public moc::RunObserver {
         p_max = std::max(p_max, Pressure(i, head));
         p_min = std::min(p_min, Pressure(i, head));
       }
-      if (const int n = prepared_.built.link_node[k]; n >= 0) {
-        flow = prepared_.built.link_nodes[static_cast<size_t>(n)]->flow();
-      }
+      flow = network::LinkMachineFlow(prepared_.built, k);
     }
     Cells({flow, head_max, p_max / 1000, p_min / 1000});
     if (link.kind == network::LinkKind::kPump) {
-      const int n = prepared_.built.link_node[k];
-      const auto* pump = n >= 0
-                             ? dynamic_cast<const moc::Pump*>(
-                                   &prepared_.built.link_nodes[static_cast<size_t>(n)]->machine())
-                             : nullptr;
+      const auto* pump = dynamic_cast<const moc::Pump*>(network::LinkMachine(prepared_.built, k));
       Cells({pump != nullptr ? pump->speed_rpm() : 0});
     }
   }
@@ -473,6 +467,14 @@ void RunNetworkOnce(const Options& options, ProgressStyle progress_style) {
     results.tanks_emptied.push_back(
         {prepared.model.nodes[static_cast<size_t>(prepared.built.tank_of_node[n])].id,
          *tank->tank().emptied_at()});
+  }
+  for (const network::MachineStation* station : prepared.built.stations) {
+    for (size_t s = 0; station != nullptr && s < station->side_count(); ++s) {
+      const network::StationSide& side = station->side(s);
+      if (!side.tank || !side.tank->emptied_at()) continue;
+      results.tanks_emptied.push_back(
+          {prepared.model.nodes[static_cast<size_t>(side.file_node)].id, *side.tank->emptied_at()});
+    }
   }
   if (engine.physics().cavitation == moc::CavitationModel::kVapourCavities) {
     const std::span<const moc::Cavity> cavities = engine.cavity_log().cavities();

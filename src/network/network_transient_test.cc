@@ -398,18 +398,18 @@ TEST(NetworkTransientTest, RefusesWhatTheTransientCannotTake) {
   };
   using Kind = TransientEvent::Kind;
   const Case cases[] = {
-      {"[PUMPS]\nPU1 R1 J1 HEAD C1\nPU2 J1 J2 HEAD C1\n[PIPES]\nP2 J2 J3 100 200 100\n"
-       "P3 J3 R2 100 200 100\nP4 J3 T1 100 200 100\n",
+      {"[PUMPS]\nPU1 R1 J1 HEAD C1\n[VALVES]\nV2 J2 J3 200 TCV 2\n[PIPES]\n"
+       "P2 J1 J2 100 200 100 0 CV\nP3 J3 R2 100 200 100\nP4 J3 T1 100 200 100\n",
        {},
        {},
-       "PU2: joins node J1, where PU1 is joined already"},
+       "PU1: joins node J1, where P2 is joined already"},
       {"[PUMPS]\nPU1 R1 R2 HEAD C1\n[PIPES]\nP1 R1 J1 100 200 100\nP2 J1 J2 100 200 100\n"
        "P3 J2 J3 100 200 100\nP4 J3 T1 100 200 100\n",
        {},
        {},
        "PU1: between two reservoirs"},
       {"[VALVES]\nV1 J3 T1 200 TCV 2\n[PIPES]\nP1 R1 J1 100 200 100\nP2 J1 J2 100 200 100\n"
-       "P3 J2 J3 100 200 100\nP5 J3 R2 100 200 100\n",
+       "P3 J2 J3 100 200 100\nP4 J2 T1 100 200 100\nP5 J3 R2 100 200 100\n",
        {},
        {},
        "V1: joins tank T1 without a pipe"},

@@ -177,6 +177,7 @@ class Builder {
     out_.link_node.assign(link_count, -1);
     out_.nodes.resize(node_count);
     machine_at_inlet_.assign(link_count, true);
+    FormStations();
     for (size_t k = 0; k < link_count; ++k) PlaceMachine(k);
     device_of_.assign(node_count, -1);
     out_.link_pieces.assign(link_count, {});
@@ -201,8 +202,14 @@ class Builder {
       out_.nodes[i].node = engine_of_[i];
     }
     for (size_t k = 0; k < link_count; ++k) {
-      if (!HasMachine(k)) continue;
+      if (!HasMachine(k) || station_of_[k] >= 0) continue;
       out_.link_node[k] = static_cast<int>(out_.network.nodes.size());
+      out_.network.nodes.push_back({});
+    }
+    for (const Station& station : stations_) {
+      for (const size_t k : station.links) {
+        out_.link_node[k] = static_cast<int>(out_.network.nodes.size());
+      }
       out_.network.nodes.push_back({});
     }
     for (size_t k = 0; k < link_count; ++k) {
@@ -215,17 +222,21 @@ class Builder {
       if (IsEnginePipe(k)) AddPipe(k);
     }
     for (size_t k = 0; k < link_count; ++k) {
-      if (HasMachine(k)) MakeMachineNode(k);
+      if (HasMachine(k) && station_of_[k] < 0) MakeMachineNode(k);
     }
     for (size_t k = 0; k < link_count; ++k) {
       for (const size_t d : cuts_[k]) MakeCutNode(k, d);
     }
+    out_.station_machine.assign(link_count, -1);
+    for (const Station& station : stations_) MakeStationNode(station);
     out_.link_nodes.assign(out_.network.nodes.size(), nullptr);
+    out_.stations.assign(out_.network.nodes.size(), nullptr);
     out_.tanks.assign(out_.network.nodes.size(), nullptr);
     out_.tank_of_node.assign(out_.network.nodes.size(), -1);
     for (size_t n = 0; n < out_.network.nodes.size(); ++n) {
       const moc::Element* element = out_.network.nodes[n].element.get();
       out_.link_nodes[n] = dynamic_cast<const LinkNode*>(element);
+      out_.stations[n] = dynamic_cast<const MachineStation*>(element);
       out_.tanks[n] = dynamic_cast<const moc::SurgeTank*>(element);
     }
     for (size_t i = 0; i < node_count; ++i) {
@@ -249,6 +260,13 @@ class Builder {
   }
 
  private:
+  // Pumps and valves joined to each other without pipes: their links and the file nodes they
+  // join, each once, in the order met.
+  struct Station {
+    std::vector<size_t> links;
+    std::vector<int> nodes;
+  };
+
   bool IsCheckPipe(size_t k) const {
     const Link& link = model_.links[k];
     return link.kind == LinkKind::kPipe && link.status == LinkStatus::kCheckValve;
@@ -271,9 +289,80 @@ class Builder {
     if (model_.nodes[node].kind == NodeKind::kJunction) owner_[node] = static_cast<int>(k);
   }
 
+  // The stations: the pumps and valves that share a junction or a tank without a pipe between,
+  // found as the connected groups of such links, and a pump or valve alone that joins a tank.
+  // Each station's junctions join its node, as a machine's own do.
+  void FormStations() {
+    const size_t link_count = model_.links.size();
+    station_of_.assign(link_count, -1);
+    std::vector<size_t> group(link_count);
+    for (size_t k = 0; k < link_count; ++k) group[k] = k;
+    auto root = [&](size_t k) {
+      while (group[k] != k) k = group[k] = group[group[k]];
+      return k;
+    };
+    std::vector<int> first_at(model_.nodes.size(), -1);
+    for (size_t k = 0; k < link_count; ++k) {
+      const Link& link = model_.links[k];
+      if (link.kind == LinkKind::kPipe) continue;
+      for (const int node : {link.from_node, link.to_node}) {
+        if (model_.nodes[node].kind == NodeKind::kReservoir) continue;
+        if (first_at[node] < 0) {
+          first_at[node] = static_cast<int>(k);
+        } else {
+          group[root(k)] = root(static_cast<size_t>(first_at[node]));
+        }
+      }
+    }
+    std::vector<int> station_at(link_count, -1);
+    for (size_t k = 0; k < link_count; ++k) {
+      const Link& link = model_.links[k];
+      if (link.kind == LinkKind::kPipe) continue;
+      const size_t r = root(k);
+      bool joined = false;
+      for (size_t j = 0; j < link_count && !joined; ++j) {
+        joined = j != k && model_.links[j].kind != LinkKind::kPipe && root(j) == r;
+      }
+      for (const int node : {link.from_node, link.to_node}) {
+        joined = joined || model_.nodes[node].kind == NodeKind::kTank;
+      }
+      if (!joined) continue;
+      if (station_at[r] < 0) {
+        station_at[r] = static_cast<int>(stations_.size());
+        stations_.emplace_back();
+      }
+      Station& station = stations_[static_cast<size_t>(station_at[r])];
+      station_of_[k] = station_at[r];
+      station.links.push_back(k);
+      for (const int node : {link.from_node, link.to_node}) {
+        if (model_.nodes[node].kind == NodeKind::kTank && TankHasPipe(node)) {
+          RefuseJoined(link, node);
+        }
+        if (std::find(station.nodes.begin(), station.nodes.end(), node) == station.nodes.end()) {
+          station.nodes.push_back(node);
+        }
+      }
+    }
+    for (const Station& station : stations_) {
+      for (const int node : station.nodes) {
+        if (model_.nodes[node].kind == NodeKind::kJunction) {
+          owner_[node] = static_cast<int>(station.links.front());
+        }
+      }
+    }
+  }
+
+  bool TankHasPipe(int node) const {
+    for (size_t k = 0; k < model_.links.size(); ++k) {
+      const Link& link = model_.links[k];
+      if (IsEnginePipe(k) && (link.from_node == node || link.to_node == node)) return true;
+    }
+    return false;
+  }
+
   void PlaceMachine(size_t k) {
     const Link& link = model_.links[k];
-    if (!HasMachine(k)) return;
+    if (!HasMachine(k) || station_of_[k] >= 0) return;
     if (IsCheckPipe(k)) {
       // At the pipe's inlet, or at its outlet where the inlet's node has a machine already.
       if (SideFree(link.from_node)) {
@@ -302,7 +391,8 @@ class Builder {
     const Node& n = model_.nodes[node];
     if (n.kind == NodeKind::kTank) {
       throw console::Error(LocalizedFormat(
-          "%s: joins tank %s without a pipe; the transient needs a pipe between them",
+          "%s: joins tank %s without a pipe, where pipes join it too; the transient takes a tank "
+          "joined by pipes or by pumps and valves alone",
           link.id.c_str(), n.id.c_str()));
     }
     throw console::Error(LocalizedFormat(
@@ -424,15 +514,8 @@ class Builder {
       }
       case NodeKind::kTank: {
         made.elevation = node.elevation;
-        moc::SurgeTankParameters tank;
-        tank.area_m2 = node.volume_curve.empty()
-                           ? moc::CircleArea(node.tank_diameter)
-                           : PiecewiseLinear(node.volume_curve, node.initial_level).slope;
-        tank.level_m = steady_.heads[i];
-        tank.overflow_m = node.elevation + node.maximum_level;
-        tank.bottom_m = node.elevation + node.minimum_level;
         try {
-          made.element = std::make_unique<moc::SurgeTank>(tank);
+          made.element = std::make_unique<moc::SurgeTank>(TankOf(i));
         } catch (const console::Error& refusal) {
           throw console::Error(LocalizedFormat("tank %s: %s", node.id.c_str(), refusal.what()));
         }
@@ -440,6 +523,18 @@ class Builder {
       }
     }
     return made;
+  }
+
+  moc::SurgeTankParameters TankOf(size_t i) const {
+    const Node& node = model_.nodes[i];
+    moc::SurgeTankParameters tank;
+    tank.area_m2 = node.volume_curve.empty()
+                       ? moc::CircleArea(node.tank_diameter)
+                       : PiecewiseLinear(node.volume_curve, node.initial_level).slope;
+    tank.level_m = steady_.heads[i];
+    tank.overflow_m = node.elevation + node.maximum_level;
+    tank.bottom_m = node.elevation + node.minimum_level;
+    return tank;
   }
 
   // m: the lowest elevation of the junctions and tanks that the node's pipes reach, or `none`.
@@ -724,6 +819,85 @@ class Builder {
     node.element = std::move(machine);
   }
 
+  static StationMachineElement AsStationMachine(std::unique_ptr<moc::Element> machine) {
+    if (const auto* pump = dynamic_cast<const moc::Pump*>(machine.get())) return *pump;
+    if (const auto* valve = dynamic_cast<const moc::Valve*>(machine.get())) return *valve;
+    return dynamic_cast<const moc::CheckValve&>(*machine);
+  }
+
+  void MakeStationNode(const Station& station) {
+    const int n = out_.link_node[station.links.front()];
+    std::vector<StationSide> sides(station.nodes.size());
+    std::vector<double> heads;
+    auto side_of = [&](int file_node) {
+      return static_cast<int>(std::find(station.nodes.begin(), station.nodes.end(), file_node) -
+                              station.nodes.begin());
+    };
+    for (size_t s = 0; s < station.nodes.size(); ++s) {
+      const size_t i = static_cast<size_t>(station.nodes[s]);
+      StationSide& side = sides[s];
+      side.file_node = station.nodes[s];
+      heads.push_back(steady_.heads[i]);
+      NodeInEngine& place = out_.nodes[i];
+      switch (model_.nodes[i].kind) {
+        case NodeKind::kReservoir:
+          side.held_head = steady_.heads[i];
+          continue;
+        case NodeKind::kTank: {
+          moc::SurgeTankParameters tank = TankOf(i);
+          try {
+            moc::CheckSurgeTank(tank);
+          } catch (const console::Error& refusal) {
+            throw console::Error(
+                LocalizedFormat("tank %s: %s", model_.nodes[i].id.c_str(), refusal.what()));
+          }
+          side.tank.emplace(tank.area_m2, 0, tank.level_m, tank.overflow_m, tank.bottom_m, true);
+          side.tank_bottom = tank.bottom_m;
+          break;
+        }
+        case NodeKind::kJunction:
+          side.draws = DrawsOf(i);
+          break;
+      }
+      place.where = NodeInEngine::Where::kStationSide;
+      place.node = n;
+      place.side = static_cast<int>(s);
+    }
+    // The engine's order of a node's ends: its pipes' outlets, then their inlets, in pipe order.
+    int end = 0;
+    for (bool outlet : {true, false}) {
+      for (size_t p = 0; p < out_.network.pipes.size(); ++p) {
+        const moc::Pipe& pipe = out_.network.pipes[p];
+        if ((outlet ? pipe.to_node : pipe.from_node) != n) continue;
+        const Link& other = model_.links[FileLinkOf(p)];
+        sides[static_cast<size_t>(side_of(outlet ? other.to_node : other.from_node))]
+            .ends.push_back(end++);
+      }
+    }
+    std::vector<StationMachine> machines;
+    std::vector<double> flows;
+    for (const size_t k : station.links) {
+      const Link& link = model_.links[k];
+      out_.station_machine[k] = static_cast<int>(machines.size());
+      machines.push_back(
+          {link.id, AsStationMachine(Machine(k)), side_of(link.from_node), side_of(link.to_node)});
+      flows.push_back(steady_.flows[k]);
+    }
+    const Link& first = model_.links[station.links.front()];
+    if (end == 0) {
+      throw console::Error(
+          LocalizedFormat("%s: node %s has no pipe for the transient", first.id.c_str(),
+                          model_.nodes[static_cast<size_t>(first.from_node)].id.c_str()));
+    }
+    auto made = std::make_unique<MachineStation>(std::move(machines), std::move(sides),
+                                                 !options_.vapour_cavities);
+    made->StartAt(heads, flows);
+    moc::Node& node = out_.network.nodes[static_cast<size_t>(n)];
+    node.elevation =
+        model_.nodes[static_cast<size_t>(station.nodes[made->first_end_side()])].elevation;
+    node.element = std::move(made);
+  }
+
   size_t FileLinkOf(size_t engine_pipe) {
     if (file_link_of_.empty()) {
       file_link_of_.assign(out_.network.pipes.size(), 0);
@@ -745,6 +919,8 @@ class Builder {
   std::vector<int> cut_node_;              // per device: its engine node in a pipe, or −1
   std::vector<bool> machine_at_inlet_;     // per file link: a check pipe's valve at its inlet
   std::vector<size_t> file_link_of_;
+  std::vector<Station> stations_;
+  std::vector<int> station_of_;  // per file link: its station, or −1
 };
 
 }  // namespace
@@ -779,8 +955,27 @@ moc::LineState SteadyStartState(const TransientNetwork& built, const moc::Transi
   }
   for (size_t n = 0; n < built.link_nodes.size(); ++n) {
     if (built.link_nodes[n] != nullptr) state.node_head[n] = built.link_nodes[n]->side_head(0);
+    if (const MachineStation* station = built.stations[n]; station != nullptr) {
+      state.node_head[n] = station->side_head(station->first_end_side());
+    }
   }
   return state;
+}
+
+const moc::Element* LinkMachine(const TransientNetwork& built, size_t link) {
+  const int n = built.link_node[link];
+  if (n < 0) return nullptr;
+  if (const LinkNode* alone = built.link_nodes[static_cast<size_t>(n)]) return &alone->machine();
+  return &built.stations[static_cast<size_t>(n)]->machine(
+      static_cast<size_t>(built.station_machine[link]));
+}
+
+double LinkMachineFlow(const TransientNetwork& built, size_t link) {
+  const int n = built.link_node[link];
+  if (n < 0) return 0;
+  if (const LinkNode* alone = built.link_nodes[static_cast<size_t>(n)]) return alone->flow();
+  return built.stations[static_cast<size_t>(n)]->flow(
+      static_cast<size_t>(built.station_machine[link]));
 }
 
 double NodeHead(const NodeInEngine& node, const moc::Transient& engine, const moc::StepView& view) {
@@ -791,6 +986,10 @@ double NodeHead(const NodeInEngine& node, const moc::Transient& engine, const mo
       const moc::PipeGrid& cut = engine.grid().pipes[static_cast<size_t>(node.pipe)];
       return view.head[static_cast<size_t>(cut.first_section + (node.outlet ? cut.reaches : 0))];
     }
+    case NodeInEngine::Where::kStationSide:
+      return dynamic_cast<const MachineStation&>(
+                 *engine.network().nodes[static_cast<size_t>(node.node)].element)
+          .side_head(static_cast<size_t>(node.side));
     case NodeInEngine::Where::kHeld:
       break;
   }

@@ -19,6 +19,7 @@
 #include "moc/transient.h"
 #include "network/device_places.h"
 #include "network/junction_device.h"
+#include "network/machine_station.h"
 #include "network/network_model.h"
 #include "network/node_elements.h"
 #include "network/steady_state.h"
@@ -58,9 +59,10 @@ inline constexpr double kBurstDischargeCoefficient = 0.6;
 
 // Where a result of one of the file's nodes is found in the engine's run.
 struct NodeInEngine {
-  enum class Where { kNode, kPipeEnd, kHeld };
+  enum class Where { kNode, kPipeEnd, kHeld, kStationSide };
   Where where = Where::kHeld;
-  int node = -1;        // kNode: the engine's node
+  int node = -1;        // kNode: the engine's node; kStationSide: the station's
+  int side = -1;        // kStationSide: the station's side that is this node
   int pipe = -1;        // kPipeEnd: the engine's pipe whose end section has the node's head
   bool outlet = false;  // … at its outlet, else its inlet
   double head = 0;      // m: the steady head, which a kHeld node keeps
@@ -76,6 +78,10 @@ struct TransientNetwork {
   std::vector<std::vector<int>> link_pieces;
   // Per engine node, the pump's, valve's or check valve's node there, else null; and the tank.
   std::vector<const LinkNode*> link_nodes;
+  // Per engine node, the station of pumps and valves joined without pipes there, else null; and
+  // per file link, its machine's place among its station's, or −1.
+  std::vector<const MachineStation*> stations;
+  std::vector<int> station_machine;
   std::vector<const moc::SurgeTank*> tanks;
   std::vector<int> tank_of_node;  // per engine node, the file node of its tank or −1
   // Per device of the table, in its order: its engine node, the device's element, the junction
@@ -95,8 +101,8 @@ struct TransientNetwork {
 moc::Liquid LiquidOf(const NetworkModel& model, double bulk_modulus);
 
 // Throws console::Error naming the element and the value: an element that the transient cannot
-// take (a pump without a head curve, a tank or two pumps and valves joined without a pipe, a
-// pump between reservoirs), an event on an element the file does not hold or of another kind,
+// take (a pump without a head curve, a tank joined by pipes and by a pump or valve without one,
+// a pump between reservoirs), an event on an element the file does not hold or of another kind,
 // a wave speed of a pipe the file does not hold or not below √(K/ρ); and a device's row as
 // PlaceNetworkDevices refuses it, or at a junction joined to a pump or valve without a pipe.
 TransientNetwork BuildTransientNetwork(const NetworkModel& model, const SteadyState& steady,
@@ -105,6 +111,11 @@ TransientNetwork BuildTransientNetwork(const NetworkModel& model, const SteadySt
 // The engine's start at the steady state: each pipe's sections on the straight line between its
 // ends' heads (its friction's gradient at the steady flow), the flow the same all along.
 moc::LineState SteadyStartState(const TransientNetwork& built, const moc::Transient& engine);
+
+// The pump, valve or check valve of a file link and its flow (m³/s, forward) in the step last
+// solved; null and 0 for a link without one.
+const moc::Element* LinkMachine(const TransientNetwork& built, size_t link);
+double LinkMachineFlow(const TransientNetwork& built, size_t link);
 
 // The head of a file node in a step's view.
 double NodeHead(const NodeInEngine& node, const moc::Transient& engine, const moc::StepView& view);
