@@ -2,7 +2,8 @@
 """pipesurge-batch on network files: the example pipeline written as a network file gives the
 chain run's results, a generated network of 1 000 pipes runs a valve closure to its end and
 leaves its files in their formats, vapour cavities on either side of a valve's node, a sweep of
-an event's times, and the refusals of events and of a network run's options.
+an event's times, pumps joined without pipes with a row each, and the refusals of events and of
+a network run's options.
 
 Usage: network_test.py PIPESURGE_BATCH EXAMPLE_FOLDER"""
 
@@ -241,6 +242,31 @@ class NetworkTest(unittest.TestCase):
         self.assertEqual((events[0]["start_s"], events[0]["duration_s"]), (0.5, 1))
         # An instant closure loads the network more than one over a second.
         self.assertGreater(float(rows[0]["pressure_max_kPa"]), float(rows[1]["pressure_max_kPa"]))
+
+    def test_pumps_joined_without_pipes_give_each_its_own_rows(self):
+        # Two pumps in parallel from R1 and a third from the tank T1, which no pipe joins, all
+        # into J1; PU1 trips.
+        station = ("[OPTIONS]\nUNITS LPS\nHEADLOSS H-W\n[JUNCTIONS]\nJ1 0 0\nJ9 0 0\n"
+                   "[RESERVOIRS]\nR1 10\nR2 40\n[TANKS]\nT1 5 4 1 6 2\n[PIPES]\n"
+                   "P1 J1 J9 200 300 120\nP9 J9 R2 1800 300 120\n[PUMPS]\nPU1 R1 J1 HEAD C1\n"
+                   "PU2 R1 J1 HEAD C1\nPU3 T1 J1 HEAD C1\n[CURVES]\nC1 50 45\n[END]\n")
+        inp = self.write("station.inp", station)
+        result = run("--network", inp, "--modulus", "2100", "--event", "pump:PU1:trip:2", "--end",
+                     "30", "--watch", "PU1,PU2,PU3,T1", "--out", self.path("station"))
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        rows = {r["element"]: r for r in table(self.path("station"), "ENVELOPE.csv")}
+        # A pump's row spans its two sides: the suction's lowest, the discharge's highest.
+        for pump, suction in [("PU1", "R1"), ("PU2", "R1"), ("PU3", "T1")]:
+            self.assertEqual(rows[pump]["kind"], "pump")
+            self.assertEqual(rows[pump]["head_max_m"], rows["J1"]["head_max_m"])
+            self.assertEqual(rows[pump]["head_min_m"], rows[suction]["head_min_m"])
+        watch = table(self.path("station"), "WATCH.csv")
+        first, last = watch[0], watch[-1]
+        self.assertEqual(float(last["PU1.flow_m3_s"]), 0)
+        self.assertLess(float(last["PU1.speed_rpm"]), 0.5 * float(first["PU1.speed_rpm"]))
+        for pump in ("PU2", "PU3"):
+            self.assertGreater(float(last[f"{pump}.flow_m3_s"]), float(first[f"{pump}.flow_m3_s"]))
+        self.assertLess(float(last["T1.head_m"]), float(first["T1.head_m"]))
 
     def test_refusals_name_the_event_and_its_field(self):
         text, _ = grid_network(3, 3)
