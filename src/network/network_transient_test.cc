@@ -413,6 +413,11 @@ TEST(NetworkTransientTest, RefusesWhatTheTransientCannotTake) {
        {},
        {},
        "V1: joins tank T1 without a pipe"},
+      {"[PUMPS]\nPU1 R1 J1 HEAD C1\n[VALVES]\nV2 J1 J2 200 PRV 20\n[PIPES]\n"
+       "P3 J2 J3 100 200 100\nP4 J3 T1 100 200 100\nP5 J3 R2 100 200 100\n",
+       {},
+       {},
+       "V2: a control valve joined without a pipe to another pump or valve"},
       {plain,
        {{Kind::kValve, "V9", 0, 1, 0}},
        {},

@@ -331,6 +331,14 @@ class Builder {
         station_at[r] = static_cast<int>(stations_.size());
         stations_.emplace_back();
       }
+      // A control valve's law holds a head or a flow at its side, which a station's sides,
+      // solved by their heads, cannot take from it.
+      if (ControlOf(link)) {
+        throw console::Error(LocalizedFormat(
+            "%s: a control valve joined without a pipe to another pump or valve, or to a tank; "
+            "the transient needs a pipe between them",
+            link.id.c_str()));
+      }
       Station& station = stations_[static_cast<size_t>(station_at[r])];
       station_of_[k] = station_at[r];
       station.links.push_back(k);

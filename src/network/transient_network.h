@@ -2,7 +2,8 @@
 // with their lengths and bores and a friction that loses at the steady flow what the file's
 // formula and minor loss lose, junctions that draw their demands, reservoirs that hold their
 // heads, tanks whose level follows the flow, pumps, valves and check valves each at a node of
-// the engine between the two sides the file joins, and the events of a study on named elements.
+// the engine between the two sides the file joins (or together at one where the file joins them
+// to each other without pipes), and the events of a study on named elements.
 // The engine starts from the steady heads and flows.
 #pragma once
 
