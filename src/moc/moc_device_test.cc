@@ -519,6 +519,33 @@ TEST(MocDevices, PumpRunsDownByItsTorqueBalance) {
   }
 }
 
+// A step long against the pump's inertia (many times the run-down's τ, where the trapezoid's
+// equation has no root at rest or above): the speed still runs down to rest, never rising,
+// never below rest and never far from the torque balance's.
+TEST(MocDevices, PumpRunsDownOverStepsLongAgainstItsInertia) {
+  const Liquid liquid = InviscidWater();
+  for (double inertia : {0.02, 0.005}) {
+    Network network = Line(liquid, {PlainPipe(500, 0.3)});
+    auto pump = std::make_unique<Pump>(liquid, TestPump(inertia, true, 0.0));
+    const Pump& view = *pump;
+    network.nodes[0].element = std::move(pump);
+    network.nodes[1].element = std::make_unique<DeadEnd>();
+    Transient engine(std::move(network), {0.01, 1});
+    PumpTrace trace(view);
+    StartFromSteadyFlow(engine, &trace);
+    const double shut_off_torque = view.characteristic().torque.At(90);
+    const double tau =
+        inertia * 1500 * std::numbers::pi / 30 / (shut_off_torque * view.rated_torque());
+    ASSERT_GT(engine.grid().time_step, 2 * tau) << inertia;
+    engine.Run(40 * engine.grid().time_step, &trace);
+    for (size_t k = 1; k < trace.time.size(); ++k) {
+      const double expected = 1 / (1 + trace.time[k] / tau);
+      ASSERT_TRUE(trace.speed[k] >= 0 && trace.speed[k] <= trace.speed[k - 1]) << inertia;
+      ASSERT_NEAR(trace.speed[k], expected, 0.1) << inertia << " at " << trace.time[k];
+    }
+  }
+}
+
 // Tripped on a short line that lifts its flow 30 m, the pump and the column of water in it
 // slow together: the engine's speed follows a rigid-column integration of the same pump
 // (L/(gA)·dQ/dt = H_s + H_pump − H_d, I·ω_R·dα/dt = −T) within 2 % of the rated speed; with

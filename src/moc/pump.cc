@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -178,6 +180,29 @@ double Pump::FlowAtSpeed(double speed, std::span<const PipeEnd> ends) const {
   return q;
 }
 
+double Pump::ImplicitRunDownSpeed(double per_torque,
+                                  const std::function<double(double)>& torque_at) const {
+  // A step long against the machine's inertia, where the trapezoid's steps do not contract
+  // (and its equation may have no root at all): the implicit step α − α₀ = −p·T(α), which has a
+  // root between rest and α₀ wherever the torque brakes and never carries the speed past rest,
+  // found in a bracket widened from α₀ and closed by bisection, which cannot run away.
+  auto gap = [&](double alpha) { return alpha - speed_ + per_torque * torque_at(alpha); };
+  const double at_start = gap(speed_);
+  if (at_start == 0) return speed_;
+  double low = speed_, high = speed_;
+  double span = 0.05 * std::max(1.0, std::fabs(speed_));
+  for (int k = 0; k < kMostIterations; ++k, span *= 2) {
+    double& end = at_start > 0 ? low : high;
+    end = at_start > 0 ? speed_ - span : speed_ + span;
+    if ((gap(end) > 0) != (at_start > 0)) break;
+  }
+  for (int k = 0; k < kMostIterations && high - low > 1e-14 * (1 + std::fabs(low)); ++k) {
+    const double middle = (low + high) / 2;
+    (gap(middle) > 0 ? high : low) = middle;
+  }
+  return (low + high) / 2;
+}
+
 void Pump::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer) {
   const double step = time - time_;
   time_ = time;
@@ -194,14 +219,21 @@ void Pump::Solve(double time, std::span<const PipeEnd> ends, NodeAnswer& answer)
     // Unpowered: I·ω_R·(α − α₀)/Δt = −(T₀ + T)/2, solved with the flow by fixed-point steps.
     const double before = rated_torque_ * characteristic().Torque(speed_, flow_ / rated_flow_);
     const double per_torque = step / (inertia_ * rated_omega_);
+    auto torque_at = [&](double alpha) {
+      return rated_torque_ * characteristic().Torque(alpha, FlowAtSpeed(alpha, ends) / rated_flow_);
+    };
     speed = speed_ - per_torque * before;
+    double last_change = std::numeric_limits<double>::infinity();
     for (int k = 0; k < kMostIterations; ++k) {
-      q = FlowAtSpeed(speed, ends);
-      const double now = rated_torque_ * characteristic().Torque(speed, q / rated_flow_);
-      const double next = speed_ - per_torque * (before + now) / 2;
-      const bool settled = std::fabs(next - speed) <= 1e-14;
+      const double next = speed_ - per_torque * (before + torque_at(speed)) / 2;
+      const double change = std::fabs(next - speed);
+      if (!(change < last_change)) {
+        speed = ImplicitRunDownSpeed(per_torque, torque_at);
+        break;
+      }
+      last_change = change;
       speed = next;
-      if (settled) break;
+      if (change <= 1e-14) break;
     }
     q = FlowAtSpeed(speed, ends);
   }

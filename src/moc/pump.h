@@ -6,6 +6,7 @@
 // curve where it pumps forward.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -80,6 +81,10 @@ class Pump final : public Element {
   double BlendedHead(double speed, double flow) const;
   // The flow at a relative speed between the ends' characteristics.
   double FlowAtSpeed(double speed, std::span<const PipeEnd> ends) const;
+  // The run-down's speed at the step's end, by the implicit step, where the trapezoid's
+  // fixed-point steps do not settle; per_torque: Δt/(I·ω_R).
+  double ImplicitRunDownSpeed(double per_torque,
+                              const std::function<double(double)>& torque_at) const;
 
   Table curve_;
   double parabola_[3] = {0, 0, 0};  // H = a + b·Q + c·Q² for a curve of three rows
