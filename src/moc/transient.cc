@@ -61,6 +61,7 @@ Transient::Transient(Network network, const GridSettings& settings, const Physic
   terms_.resize(pipe_count);
   pipe_chainage_.resize(pipe_count);
   section_elevation_.resize(static_cast<size_t>(grid_.section_count));
+  section_pipe_.resize(static_cast<size_t>(grid_.section_count));
   for (size_t p = 0; p < pipe_count; ++p) {
     const Pipe& pipe = network_.pipes[p];
     const PipeGrid& cut = grid_.pipes[p];
@@ -78,6 +79,7 @@ Transient::Transient(Network network, const GridSettings& settings, const Physic
     for (int64_t s = terms.first; s <= terms.last; ++s) {
       const double share = static_cast<double>(s - terms.first) / cut.reaches;
       section_elevation_[s] = z_in + (z_out - z_in) * share;
+      section_pipe_[s] = static_cast<int32_t>(p);
     }
   }
   // Each node's ends: its pipes' outlets, then their inlets, each in pipe order.
@@ -106,6 +108,7 @@ Transient::Transient(Network network, const GridSettings& settings, const Physic
     end.vapour = VapourHead(section_elevation_[end.section]);
   }
   node_terms_.resize(node_count);
+  plain_slot_.assign(node_count, -1);
   for (size_t n = 0; n < node_count; ++n) {
     NodeTerms& node = node_terms_[n];
     node.vapour = VapourHead(network_.nodes[n].elevation);
@@ -203,7 +206,7 @@ void Transient::Step(RunObserver* observer) {
   if (unsteady) {
     cavities ? AdvancePipes<true, true>() : AdvancePipes<true, false>();
   } else {
-    cavities ? AdvancePipes<false, true>() : AdvancePipes<false, false>();
+    cavities ? AdvancePipes<false, true>() : AdvanceSectionsAcrossPipes();
   }
   AdvanceNodes();
   if (unsteady) {
@@ -290,6 +293,28 @@ void Transient::AdvancePipes() {
   }
 }
 
+void Transient::AdvanceSectionsAcrossPipes() {
+  const double* elevation = section_elevation_.data();
+  const int32_t* pipe_of = section_pipe_.data();
+  double* new_head = next_.head.data();
+  double* new_flow = next_.flow.data();
+  double* cp = characteristics_.data();
+  double* cm = cp + state_.head.size();
+  const int64_t sections = grid_.section_count;
+  ComputeCharacteristics({state_.head.data(), state_.flow.data(), pipe_of, terms_.data(), cp, cm},
+                         0, sections);
+  // The sections as one pipe: each takes its neighbours' characteristics as an interior section
+  // does, a pipe's end section too, from the pipes before and after it. Its node writes over that
+  // afterwards (every end section is some node's), so the loop needs no test for where a pipe
+  // ends.
+  for (int64_t s = 1; s + 1 < sections; ++s) {
+    const double h = 0.5 * (cp[s - 1] + cm[s + 1]);
+    const double vapour = VapourHead(elevation[s]);
+    new_head[s] = h < vapour ? vapour : h;
+    new_flow[s] = (cp[s - 1] - cm[s + 1]) * terms_[pipe_of[s]].half_over_b;
+  }
+}
+
 void Transient::AdvanceSectionCavity(int pipe, int64_t section, double c_plus, double c_minus) {
   const double b = terms_[pipe].b;
   const double dt = grid_.time_step;
@@ -320,40 +345,47 @@ void Transient::AdvanceSectionCavity(int pipe, int64_t section, double c_plus, d
 void Transient::AdvanceNodes() {
   const double t = time();
   const size_t node_count = network_.nodes.size();
+  bool regather = false;
   for (size_t n = 0; n < node_count; ++n) {
     NodeTerms& node = node_terms_[n];
-    if (!(t < node.plain.until)) node.plain = network_.nodes[n].element->PlainBalanceAt(t);
-    if (node.plain.outflow && !node.fittings && AdvancePlainNode(n, *node.plain.outflow)) continue;
-    AdvanceElementNode(n, t);
+    if (t < node.plain.until) continue;
+    node.plain = network_.nodes[n].element->PlainBalanceAt(t);
+    const bool plain = node.plain.outflow && !node.fittings;
+    if (plain != (plain_slot_[n] >= 0)) {
+      regather = true;
+    } else if (plain) {
+      plain_nodes_.SetOutflow(plain_slot_[n], *node.plain.outflow);
+    }
+  }
+  if (regather) GatherPlainNodes();
+  const bool cavities = physics_.cavitation == CavitationModel::kVapourCavities;
+  plain_nodes_.Solve(characteristics_.data(), cavities ? node_cavity_.data() : nullptr,
+                     {next_.head.data(), next_.flow.data(),
+                      cavities ? next_upstream_flow_.data() : nullptr, next_.node_head.data()});
+  // In the order of the nodes, as a cavity's log keeps its openings.
+  for (size_t n = 0; n < node_count; ++n) {
+    const int slot = plain_slot_[n];
+    if (slot < 0 || plain_nodes_.Refused(slot)) AdvanceElementNode(n, t);
   }
 }
 
-bool Transient::AdvancePlainNode(size_t node, double outflow) {
-  const double* characteristic = characteristics_.data();
-  const EndTerms* first = end_terms_.data() + node_first_end_[node];
-  const EndTerms* last = end_terms_.data() + node_first_end_[node + 1];
-  const NodeTerms& terms = node_terms_[node];
-  double weighted = 0;
-  for (const EndTerms* end = first; end != last; ++end) {
-    weighted += characteristic[end->foot] / end->b;
+void Transient::GatherPlainNodes() {
+  std::vector<PlainBalanceNodes::Node> nodes;
+  std::vector<PlainBalanceNodes::End> ends;
+  std::vector<int> first_end{0};
+  for (size_t n = 0; n < node_terms_.size(); ++n) {
+    const NodeTerms& node = node_terms_[n];
+    if (!node.plain.outflow || node.fittings) continue;
+    nodes.push_back({n, *node.plain.outflow, node.conductance, node.vapour});
+    for (int e = node_first_end_[n]; e < node_first_end_[n + 1]; ++e) {
+      const EndTerms& end = end_terms_[e];
+      ends.push_back({end.section, end.foot, end.b, end.vapour, end.outlet});
+    }
+    first_end.push_back(static_cast<int>(ends.size()));
   }
-  const double head = (weighted - outflow) / terms.conductance;
-  const bool cavities = physics_.cavitation == CavitationModel::kVapourCavities;
-  if (head < terms.vapour || (cavities && !(node_cavity_[node] <= 0))) return false;
-  double* new_head = next_.head.data();
-  double* new_flow = next_.flow.data();
-  for (const EndTerms* end = first; end != last; ++end) {
-    const double known = characteristic[end->foot];
-    const double q = (known - head) / end->b;
-    const double end_head = known - end->b * q;
-    // With the floor, an end section below the vapour's head is the element's to hold.
-    if (!cavities && end_head < end->vapour) return false;
-    new_head[end->section] = end_head;
-    new_flow[end->section] = end->outlet ? q : -q;
-    if (cavities) next_upstream_flow_[end->section] = new_flow[end->section];
-  }
-  next_.node_head[node] = head;
-  return true;
+  plain_nodes_.Assign(nodes, ends, first_end);
+  std::fill(plain_slot_.begin(), plain_slot_.end(), -1);
+  for (size_t i = 0; i < nodes.size(); ++i) plain_slot_[nodes[i].node] = plain_nodes_.SlotOf(i);
 }
 
 void Transient::AdvanceElementNode(size_t n, double t) {

@@ -29,10 +29,12 @@
 #include <vector>
 
 #include "moc/cavities.h"
+#include "moc/characteristic_lanes.h"
 #include "moc/friction.h"
 #include "moc/grid.h"
 #include "moc/network.h"
 #include "moc/physics_settings.h"
+#include "moc/plain_balance_nodes.h"
 #include "moc/run_observer.h"
 
 namespace moc {
@@ -83,15 +85,7 @@ class Transient {
   std::span<const double> upstream_flows() const { return upstream_flow_; }
 
  private:
-  // What a step needs of a pipe, in one place.
-  struct PipeTerms {
-    int64_t first = 0, last = 0;  // sections
-    double b = 0;                 // s/m²
-    double half_over_b = 0;       // m²/s: 0.5/b
-    double reach_loss = 0;        // Δx/(2g·D·A²): R = λ·reach_loss
-    double b_k = 0;               // B times Vardy and Brown's k at the start's flow
-    Bore bore;
-  };
+  using PipeTerms = PipeStepTerms;
   struct EndAt {
     int pipe = 0;
     bool outlet = false;  // the pipe's outlet (C⁺ arrives), else its inlet (C⁻)
@@ -117,10 +111,13 @@ class Transient {
   // physics does not need, so the quasi-steady run with the floor keeps its plain loop.
   template <bool kUnsteady, bool kCavities>
   void AdvancePipes();
+  // The quasi-steady run with the floor: every section of every pipe in one loop, each with its
+  // pipe's terms, several at a time (characteristic_lanes.h).
+  void AdvanceSectionsAcrossPipes();
   void AdvanceNodes();
-  // A plain balance's node (PlainBalance) solved here; false, with nothing of its answer kept,
-  // where the vapour's head is reached and the element decides.
-  bool AdvancePlainNode(size_t node, double outflow);
+  // The nodes that are a plain balance (PlainBalance) as their elements last said, put into
+  // plain_nodes_ afresh when one of them is no longer, or another becomes one.
+  void GatherPlainNodes();
   void AdvanceElementNode(size_t node, double time);
   // A section's step where a cavity is open or opens.
   void AdvanceSectionCavity(int pipe, int64_t section, double c_plus, double c_minus);
@@ -138,11 +135,14 @@ class Transient {
   PhysicsSettings physics_;
   double vapour_head_above_elevation_ = 0;  // m: p_v/(ρ·g)
   std::vector<PipeTerms> terms_;
+  std::vector<int32_t> section_pipe_;  // per section: its pipe
   std::vector<double> pipe_chainage_;  // m: the lengths of the pipes before each
   std::vector<int> node_first_end_;    // ends of node n: node_first_end_[n] … [n + 1]
   std::vector<EndAt> ends_;            // per node: the outlets, then the inlets, in pipe order
   std::vector<EndTerms> end_terms_;    // as ends_
   std::vector<NodeTerms> node_terms_;
+  PlainBalanceNodes plain_nodes_;
+  std::vector<int> plain_slot_;  // per node: its slot in plain_nodes_, or -1
   std::vector<double> section_elevation_;
   LineState state_;
   LineState next_;
