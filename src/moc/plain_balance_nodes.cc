@@ -55,8 +55,10 @@ void PlainBalanceNodes::Assign(std::span<const Node> nodes, std::span<const End>
   }
 }
 
-void PlainBalanceNodes::Solve(const double* characteristics, const double* node_cavity,
-                              const Output& out) {
+// Built twice, the loops in four lanes of AVX2 and in two of SSE2, the processor's choice taken
+// when the program loads: a division's float is the same in any lane.
+__attribute__((target_clones("avx2", "default"))) void PlainBalanceNodes::Solve(
+    const double* characteristics, const double* node_cavity, const Output& out) {
   const size_t end_count = section_.size();
   const double* b = b_.data();
   const double* vapour = vapour_.data();
