@@ -296,22 +296,29 @@ void Transient::AdvancePipes() {
 void Transient::AdvanceSectionsAcrossPipes() {
   const double* elevation = section_elevation_.data();
   const int32_t* pipe_of = section_pipe_.data();
+  const double vapour_above_elevation = vapour_head_above_elevation_;
   double* new_head = next_.head.data();
   double* new_flow = next_.flow.data();
   double* cp = characteristics_.data();
   double* cm = cp + state_.head.size();
+  const SectionCharacteristics characteristics{
+      state_.head.data(), state_.flow.data(), pipe_of, terms_.data(), cp, cm};
   const int64_t sections = grid_.section_count;
-  ComputeCharacteristics({state_.head.data(), state_.flow.data(), pipe_of, terms_.data(), cp, cm},
-                         0, sections);
-  // The sections as one pipe: each takes its neighbours' characteristics as an interior section
-  // does, a pipe's end section too, from the pipes before and after it. Its node writes over that
-  // afterwards (every end section is some node's), so the loop needs no test for where a pipe
-  // ends.
-  for (int64_t s = 1; s + 1 < sections; ++s) {
-    const double h = 0.5 * (cp[s - 1] + cm[s + 1]);
-    const double vapour = VapourHead(elevation[s]);
-    new_head[s] = h < vapour ? vapour : h;
-    new_flow[s] = (cp[s - 1] - cm[s + 1]) * terms_[pipe_of[s]].half_over_b;
+  // In blocks whose characteristics are still in the nearest cache when the sections take them.
+  constexpr int64_t kBlock = 512;
+  for (int64_t begin = 0; begin < sections; begin += kBlock) {
+    const int64_t end = std::min(sections, begin + kBlock);
+    ComputeCharacteristics(characteristics, begin, end);
+    // The sections as one pipe: each takes its neighbours' characteristics as an interior
+    // section does, a pipe's end section too, from the pipes before and after it. Its node writes
+    // over that afterwards (every end section is some node's), so the loop needs no test for
+    // where a pipe ends. Each section once its downstream neighbour's are known.
+    for (int64_t s = std::max<int64_t>(1, begin - 1); s + 1 < end; ++s) {
+      const double h = 0.5 * (cp[s - 1] + cm[s + 1]);
+      const double vapour = elevation[s] + vapour_above_elevation;
+      new_head[s] = h < vapour ? vapour : h;
+      new_flow[s] = (cp[s - 1] - cm[s + 1]) * terms_[pipe_of[s]].half_over_b;
+    }
   }
 }
 
