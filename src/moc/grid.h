@@ -18,7 +18,7 @@ namespace moc {
 struct GridSettings {
   double wave_speed_tolerance = 0.01;  // the largest |a'/a − 1| of an adjusted wave speed
   int reaches = 1;                     // of the pipe that the wave crosses soonest: refines
-  // A grid beyond this is refused: the engine keeps 56 bytes a section, so about 0.7 GB; unsteady
+  // A grid beyond this is refused: the engine keeps 60 bytes a section, so about 0.7 GB; unsteady
   // friction keeps 8 more (16 with cavities) and vapour cavities 40 more.
   int64_t most_sections = 12'000'000;
 };
