@@ -107,8 +107,8 @@ class Transient {
     PlainBalance plain;      // the element's, as last asked
   };
 
-  // The interior sections of every pipe; the template's arguments leave out what a run's
-  // physics does not need, so the quasi-steady run with the floor keeps its plain loop.
+  // The interior sections of every pipe, with unsteady friction or vapour cavities; the
+  // template's arguments leave out what a run's physics does not need.
   template <bool kUnsteady, bool kCavities>
   void AdvancePipes();
   // The quasi-steady run with the floor: every section of every pipe in one loop, each with its
