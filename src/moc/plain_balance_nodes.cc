@@ -56,9 +56,30 @@ void PlainBalanceNodes::Assign(std::span<const Node> nodes, std::span<const End>
 }
 
 // Built twice, the loops in four lanes of AVX2 and in two of SSE2, the processor's choice taken
-// when the program loads: a division's float is the same in any lane.
-__attribute__((target_clones("avx2", "default"))) void PlainBalanceNodes::Solve(
-    const double* characteristics, const double* node_cavity, const Output& out) {
+// once: a division's float is the same in any lane. (Not by the compilers' function clones,
+// which not every compiler of the project links for a member function.)
+void PlainBalanceNodes::Solve(const double* characteristics, const double* node_cavity,
+                              const Output& out) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    SolveWide(characteristics, node_cavity, out);
+  } else {
+    SolveNarrow(characteristics, node_cavity, out);
+  }
+}
+
+void PlainBalanceNodes::SolveWide(const double* characteristics, const double* node_cavity,
+                                  const Output& out) {
+  SolveIn(characteristics, node_cavity, out);
+}
+
+void PlainBalanceNodes::SolveNarrow(const double* characteristics, const double* node_cavity,
+                                    const Output& out) {
+  SolveIn(characteristics, node_cavity, out);
+}
+
+void PlainBalanceNodes::SolveIn(const double* characteristics, const double* node_cavity,
+                                const Output& out) {
   const size_t end_count = section_.size();
   const double* b = b_.data();
   const double* vapour = vapour_.data();

@@ -50,6 +50,13 @@ class PlainBalanceNodes {
   bool Refused(int slot) const { return refused_[slot] != 0; }
 
  private:
+  // Solve's body, built into each of the two below; SolveWide only where the processor has AVX2.
+  [[gnu::always_inline]] inline void SolveIn(const double* characteristics,
+                                             const double* node_cavity, const Output& out);
+  __attribute__((target("avx2"))) void SolveWide(const double* characteristics,
+                                                 const double* node_cavity, const Output& out);
+  void SolveNarrow(const double* characteristics, const double* node_cavity, const Output& out);
+
   // The nodes of one number of ends, in slots first … first + count; end j of the node in slot
   // first + i is at end_first + j·count + i, so that each pass over a group's j-th ends, or its
   // nodes, is a loop over contiguous places, and the sums over a node's ends go in their order.
