@@ -99,10 +99,15 @@ void DeviceFollower::Read(const moc::StepView& view, bool start) {
     for (const size_t s : probe.arriving) arriving += view.flow[s];
     for (const size_t s : probe.leaving) leaving += view.flow[s];
     const double drawn = probe.junction != nullptr ? probe.junction->drawn() : 0;
-    const double into_device = (arriving - leaving - drawn) * kLitresPerCubicMetre;
+    // A device at a side of a pump's or valve's node shares the node with the other side's ends.
+    const network::SideDevice* beside =
+        probe.in_line != nullptr ? probe.in_line->side_device() : nullptr;
+    const double into_device =
+        (beside != nullptr ? beside->into_device() : arriving - leaving - drawn) *
+        kLitresPerCubicMetre;
     const double through =
         (probe.in_line != nullptr ? probe.in_line->flow() : leaving) * kLitresPerCubicMetre;
-    const double node_head = view.node_head[probe.node];
+    const double node_head = beside != nullptr ? beside->head() : view.node_head[probe.node];
     const double elevation = network.nodes[probe.node].elevation;
     // Before the first step an element that takes its start from the line has not seen it yet.
     switch (probe.device->kind()) {

@@ -95,31 +95,36 @@ TEST(NetworkDevicePlacesTest,
   EXPECT_NEAR(check.steady.sides[0].downstream, 50, 1e-6);
 }
 
-TEST(NetworkDevicePlacesTest, ADeviceAtAMachinesJunctionIsRefusedNamingThePipeThatTakesIt) {
+// A device sits at either side of a machine joined without a pipe, at a pipe's check valve too,
+// but not at both: each side's device sees the other side through the machine.
+TEST(NetworkDevicePlacesTest, ADeviceAtAMachinesJunctionTakesOneSideOfIt) {
   const std::string head =
       "[OPTIONS]\nUNITS LPS\n[JUNCTIONS]\nJ1 0 0\nJ2 0 0\n[RESERVOIRS]\nR1 50\nR2 40\n[PIPES]\n";
+  const std::string tanks = "name,kind,element,area_m2\ntank1,surge_tank,J1,1\n";
   const struct {
-    std::string links, expected;
+    std::string links, devices, refusal;  // refusal: none, the build takes it
   } cases[] = {
-      {"P1 J1 J2 300 300 100 0\nP2 J2 R2 200 300 100 0\n[VALVES]\nV1 R1 J1 300 TCV 2\n",
-       "element J1: the junction joins V1 without a pipe; put it in pipe P1 instead, element P1 "
-       "with at_m 1"},
-      {"P0 R1 J1 100 300 100 0\nP1 J1 J2 300 300 100 0 CV\nP2 J2 R2 200 300 100 0\n",
-       "element J1: the junction holds the check valve of pipe P1; put it in pipe P0 instead, "
-       "element P0 with at_m 99"},
+      {"P1 J1 J2 300 300 100 0\nP2 J2 R2 200 300 100 0\n[VALVES]\nV1 R1 J1 300 TCV 2\n", tanks, ""},
+      {"P0 R1 J1 100 300 100 0\nP1 J1 J2 300 300 100 0 CV\nP2 J2 R2 200 300 100 0\n", tanks, ""},
+      {"P0 R1 J1 100 300 100 0\nP2 J2 R2 200 300 100 0\n[VALVES]\nV1 J1 J2 300 TCV 2\n",
+       tanks + "tank2,surge_tank,J2,1\n",
+       "devices.csv: row 2 (tank1): element J1: the junction joins V1 without a pipe, whose other "
+       "side holds device tank2 already; put one of them in a pipe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.links);
     const NetworkModel model = ReadNetworkFile(head + c.links + "[END]\n", "net.inp");
-    const moc::DeviceTable table =
-        moc::ReadDeviceTable("name,kind,element,area_m2\ntank1,surge_tank,J1,1\n", "devices.csv");
+    const moc::DeviceTable table = moc::ReadDeviceTable(c.devices, "devices.csv");
     TransientOptions options;
     options.devices = &table;
     try {
-      BuildTransientNetwork(model, SolveSteadyState(model), options);
-      ADD_FAILURE() << "not refused";
+      const TransientNetwork built = BuildTransientNetwork(model, SolveSteadyState(model), options);
+      EXPECT_EQ(c.refusal, "");
+      EXPECT_NE(built.device_elements[0], nullptr);
+      EXPECT_STREQ(built.device_elements[0]->Name(), "surge tank");
     } catch (const console::Error& refusal) {
-      EXPECT_THAT(refusal.what(), ::testing::HasSubstr(c.expected));
+      EXPECT_THAT(refusal.what(), ::testing::HasSubstr(c.refusal));
+      EXPECT_NE(c.refusal, "");
     }
   }
 }

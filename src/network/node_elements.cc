@@ -120,24 +120,56 @@ void LinkNode::StartAt(double upstream_head, double downstream_head, double flow
   flow_ = flow;
 }
 
-void LinkNode::Solve(double time, std::span<const moc::PipeEnd> ends, moc::NodeAnswer& answer) {
-  moc::PipeEnd joined[2];
-  for (int side = 0; side < 2; ++side) {
-    const LinkSide& s = sides_[side];
-    if (s.held_head) {
-      joined[side] = {*s.held_head, kHeldSlope, 0};
-      continue;
-    }
-    // Σ (known_k − H)/b_k − draw = (known − H)/b with 1/b = Σ 1/b_k.
-    double conductance = 0, weighted = 0;
-    for (const int k : s.ends) {
-      conductance += 1 / ends[k].b;
-      weighted += ends[k].known / ends[k].b;
-    }
-    const double b = 1 / conductance;
-    draw_[side] = s.draws.At(time, head_[side]).flow;
-    joined[side] = {b * (weighted - draw_[side]), b, 0};
+moc::PipeEnd LinkNode::Joined(double time, int side, std::span<const moc::PipeEnd> ends) {
+  const LinkSide& s = sides_[side];
+  if (s.held_head) return {*s.held_head, kHeldSlope, 0};
+  // Σ (known_k − H)/b_k − draw = (known − H)/b with 1/b = Σ 1/b_k.
+  double conductance = 0, weighted = 0;
+  for (const int k : s.ends) {
+    conductance += 1 / ends[k].b;
+    weighted += ends[k].known / ends[k].b;
   }
+  const double b = 1 / conductance;
+  draw_[side] = s.draws.At(time, head_[side]).flow;
+  return {b * (weighted - draw_[side]), b, 0};
+}
+
+const SideDevice* LinkNode::side_device() const {
+  for (const LinkSide& side : sides_) {
+    if (side.device) return side.device.get();
+  }
+  return nullptr;
+}
+
+void LinkNode::SolveWithDevice(double time, int side, std::span<const moc::PipeEnd> ends,
+                               moc::NodeAnswer& answer) {
+  const int far = 1 - side;
+  moc::PipeEnd joined[2];
+  joined[far] = Joined(time, far, ends);
+  SideDevice& device = *sides_[side].device;
+  draw_[side] = sides_[side].draws.At(time, head_[side]).flow;
+  const moc::PipeEnd machine_end =
+      MachineEndSeenFrom(*machine_, time, side, joined[far], head_[side]);
+  head_[side] = device.Solve(time, ends, sides_[side].ends, draw_[side], machine_end, answer.flows);
+  // The machine's one step of its own state, between the far side and the device's head.
+  joined[side] = {head_[side], kHeldSlope, 0};
+  double machine_flows[2];
+  moc::NodeAnswer through{0, std::span<double>(machine_flows, 2)};
+  machine_->Solve(time, joined, through);
+  flow_ = machine_flows[0];
+  device.Settle(-machine_flows[side]);
+  head_[far] = joined[far].known - joined[far].b * machine_flows[far];
+  for (const int k : sides_[far].ends) {
+    answer.flows[k] = (ends[k].known - head_[far]) / ends[k].b;
+  }
+  answer.head = head_[0];
+}
+
+void LinkNode::Solve(double time, std::span<const moc::PipeEnd> ends, moc::NodeAnswer& answer) {
+  for (int side = 0; side < 2; ++side) {
+    if (sides_[side].device) return SolveWithDevice(time, side, ends, answer);
+  }
+  const moc::PipeEnd joined[2] = {Joined(time, 0, ends), Joined(time, 1, ends)};
   double machine_flows[2];
   moc::NodeAnswer through{0, std::span<double>(machine_flows, 2)};
   machine_->Solve(time, joined, through);
@@ -153,13 +185,14 @@ void LinkNode::Solve(double time, std::span<const moc::PipeEnd> ends, moc::NodeA
 
 std::optional<double> LinkNode::SolveAtCavity(double, std::span<const moc::PipeEnd> ends,
                                               double head, std::span<double> flows) const {
-  if (!floor_) return std::nullopt;
+  if (!floor_ || side_device() != nullptr) return std::nullopt;
   return moc::EndFlowsAtHead(ends, head, flows);
 }
 
 bool LinkNode::SolveSides(double time, std::span<const moc::PipeEnd> ends,
                           const moc::HeldSides& held, std::span<double> flows,
                           moc::SideAnswer& sides) const {
+  if (side_device() != nullptr) return false;
   moc::PipeEnd joined[2];
   bool holds[2] = {false, false};
   for (int side = 0; side < 2; ++side) {

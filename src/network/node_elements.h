@@ -11,6 +11,7 @@
 
 #include "moc/element.h"
 #include "moc/side_draw.h"
+#include "network/machine_side_device.h"
 
 namespace network {
 
@@ -65,13 +66,16 @@ struct LinkSide {
   std::vector<int> ends;
   std::optional<double> held_head;  // m
   JunctionDraws draws;
+  std::unique_ptr<SideDevice> device;  // beside the line at this side, or none
 };
 
 // The machine between two sides: each side's pipe ends meet at one head, and their
 // characteristics add up to one (they carry no fittings), so that the machine, an element of two
 // ends (a pump, a valve, a check valve), solves the node between two characteristics as it does
 // in line. A side's draw is taken at its head of the step before. The node's head is the
-// upstream side's.
+// upstream side's. A side with a device (one side at most) is solved by the device first, and
+// its node holds no vapour cavity: the device's law would have to be solved again at each head
+// that the engine tries.
 class LinkNode final : public moc::Element {
  public:
   // floor: the run holds heads at the vapour pressure's floor rather than opening cavities.
@@ -96,6 +100,8 @@ class LinkNode final : public moc::Element {
   const char* Name() const override { return machine_->Name(); }
 
   const moc::Element& machine() const { return *machine_; }
+  // The device beside the line at a side, if any.
+  const SideDevice* side_device() const;
   // m, of the step last solved; the start's before the first.
   double side_head(int side) const { return head_[side]; }
   double flow() const { return flow_; }  // m³/s through the machine, forward, of the last step
@@ -103,6 +109,11 @@ class LinkNode final : public moc::Element {
   void StartAt(double upstream_head, double downstream_head, double flow);
 
  private:
+  // The step with a device at `side`.
+  void SolveWithDevice(double time, int side, std::span<const moc::PipeEnd> ends,
+                       moc::NodeAnswer& answer);
+  moc::PipeEnd Joined(double time, int side, std::span<const moc::PipeEnd> ends);
+
   std::unique_ptr<moc::Element> machine_;
   LinkSide sides_[2];
   double head_[2] = {0, 0};

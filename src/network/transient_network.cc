@@ -194,7 +194,7 @@ class Builder {
     }
     for (size_t i = 0; i < node_count; ++i) {
       out_.nodes[i].head = steady_.heads[i];
-      if (device_of_[i] >= 0 && (owner_[i] >= 0 || ends[i] == 0)) RefuseDevicePlace(i);
+      if (device_of_[i] >= 0 && owner_[i] < 0 && ends[i] == 0) RefuseDevicePlace(i);
       if (owner_[i] >= 0 || ends[i] == 0) continue;
       engine_of_[i] = static_cast<int>(out_.network.nodes.size());
       out_.network.nodes.push_back(OwnNode(i));
@@ -246,13 +246,19 @@ class Builder {
     }
     for (size_t d = 0; d < out_.device_places.size(); ++d) {
       const DevicePlace& place = out_.device_places[d];
-      const int n = place.node >= 0 ? engine_of_[place.node] : cut_node_[d];
+      // A junction joined to a machine without a pipe is a side of the machine's node.
+      const int owner = place.node >= 0 ? owner_[place.node] : -1;
+      const int n = owner >= 0        ? out_.link_node[static_cast<size_t>(owner)]
+                    : place.node >= 0 ? engine_of_[place.node]
+                                      : cut_node_[d];
       const moc::Element* element = out_.network.nodes[static_cast<size_t>(n)].element.get();
       out_.device_node.push_back(n);
       const auto* junction = dynamic_cast<const JunctionDevice*>(element);
       const auto* in_line = dynamic_cast<const LinkNode*>(element);
       out_.device_junctions.push_back(junction);
+      const SideDevice* beside = in_line != nullptr ? in_line->side_device() : nullptr;
       out_.device_elements.push_back(junction != nullptr  ? &junction->device()
+                                     : beside != nullptr  ? &beside->device()
                                      : in_line != nullptr ? &in_line->machine()
                                                           : element);
     }
@@ -428,34 +434,36 @@ class Builder {
     }
   }
 
-  // A device's side of a pump or valve would have to solve the machine with it; the same device
-  // in a pipe of the junction, just beyond it, acts at that side.
   [[noreturn]] void RefuseDevicePlace(size_t i) const {
     const moc::Device& device = options_.devices->devices[static_cast<size_t>(device_of_[i])];
-    if (owner_[i] < 0) {
-      RefuseDevice(*options_.devices, device,
-                   LocalizedFormat("element %s: the junction has no pipe for the transient",
-                                   model_.nodes[i].id.c_str()));
+    RefuseDevice(*options_.devices, device,
+                 LocalizedFormat("element %s: the junction has no pipe for the transient",
+                                 model_.nodes[i].id.c_str()));
+  }
+
+  // The device of a pump's or valve's junction: one side only, as the machine's end that the
+  // device sees is the far side's characteristic through the machine.
+  std::unique_ptr<SideDevice> SideDeviceAt(size_t k, int i, int other) const {
+    if (i < 0 || device_of_[i] < 0) return nullptr;
+    const moc::Device& device = options_.devices->devices[static_cast<size_t>(device_of_[i])];
+    const Link& link = model_.links[k];
+    if (other >= 0 && device_of_[other] >= 0) {
+      RefuseDevice(
+          *options_.devices, device,
+          LocalizedFormat(
+              "element %s: the junction joins %s without a pipe, whose other side "
+              "holds device %s already; put one of them in a pipe",
+              model_.nodes[i].id.c_str(), link.id.c_str(),
+              options_.devices->devices[static_cast<size_t>(device_of_[other])].name.c_str()));
     }
-    std::string instead;
-    for (size_t k = 0; k < model_.links.size() && instead.empty(); ++k) {
-      const Link& link = model_.links[k];
-      if (!IsEnginePipe(k) || IsCheckPipe(k)) continue;
-      if (link.from_node != static_cast<int>(i) && link.to_node != static_cast<int>(i)) continue;
-      const double near = std::min(2 * moc::kSameNodeWithin, link.length / 2);
-      instead = LocalizedFormat("; put it in pipe %s instead, element %s with at_m %g",
-                                link.id.c_str(), link.id.c_str(),
-                                link.from_node == static_cast<int>(i) ? near : link.length - near);
+    std::unique_ptr<moc::Element> element;
+    try {
+      element = moc::MakeDeviceElement(device, out_.network.liquid, model_.nodes[i].elevation,
+                                       std::nullopt);
+    } catch (const console::Error& refusal) {
+      RefuseDevice(*options_.devices, device, refusal.what());
     }
-    const size_t owner = static_cast<size_t>(owner_[i]);
-    RefuseDevice(
-        *options_.devices, device,
-        LocalizedFormat(
-            IsCheckPipe(owner)
-                ? console::Translatable("element %s: the junction holds the check valve of "
-                                        "pipe %s%s")
-                : console::Translatable("element %s: the junction joins %s without a pipe%s"),
-            model_.nodes[i].id.c_str(), model_.links[owner].id.c_str(), instead.c_str()));
+    return std::make_unique<SideDevice>(std::move(element), steady_.heads[i]);
   }
 
   // The junction's node with the device of the table's row `d` beside it.
@@ -781,6 +789,7 @@ class Builder {
         sides[side].held_head = steady_.heads[i];
       } else {
         sides[side].draws = DrawsOf(static_cast<size_t>(i));
+        sides[side].device = SideDeviceAt(k, i, file_nodes[1 - side]);
       }
     }
     // The engine's order of a node's ends: its pipes' outlets, then their inlets, in pipe order.

@@ -202,9 +202,6 @@ class NetworkDevicesTest(unittest.TestCase):
             (HEADER + vessel("vessel1", "P2"),
              "element P2: a pipe; give at_m, the distance from its start node J1"),
             (HEADER + vessel("vessel1", "V1"), "element V1: a pump or valve of the network file"),
-            (HEADER + vessel("vessel1", "J3"),
-             "element J3: the junction joins V1 without a pipe; put it in pipe P3 instead, "
-             "element P3 with at_m 299"),
             ("name,kind,element,diameter_m,open_loss\ncv1,check_valve,J2,0.3,0.5\n",
              "bad.csv: row 2 (cv1): kind check_valve: it sits in line, in a pipe"),
             (IN_PIPE + "area_m2\nv1,surge_tank,J2,5,1\n",
@@ -339,22 +336,48 @@ class DevicesInPipesTest(unittest.TestCase):
         with open(os.path.join(folder, "plot.gp"), encoding="utf-8") as f:
             self.assertIn("4.5 0", f.read().split("$devices << EOD\n")[1].split("EOD")[0])
 
-    def test_a_vessel_just_past_a_pumps_discharge_softens_the_trip(self):
+    def test_a_vessel_at_a_pumps_discharge_junction_or_just_past_it_softens_the_trip(self):
         trip = ["--event", "pump:PU1:trip:0", "--end", "5"]
-        self.network_run(PUMPED, "", "bare", *trip)
-        summary = self.network_run(
-            PUMPED, "name,kind,element,at_m,gas_volume_m3,area_m2,level_m,lowest_level_m,"
-            "highest_level_m,inflow_loss,outflow_loss,connection_diameter_m\n"
-            "vessel1,air_vessel,P1,1,2,2,1,0.1,3,2.5,1,0.2\n", "vessel", *trip)
-        lowest = {name: {e["element"]: float(e["pressure_min_kPa"])
-                         for e in rows(self.path(name), "ENVELOPE.csv")}
-                  for name in ("bare", "vessel")}
+        mapped = PUMPED.replace("[END]", "[COORDINATES]\nR1 0 0\nJ1 1 0\nJ2 2 0\nR2 3 0\n[END]")
+        self.network_run(mapped, "", "bare", *trip)
+        lowest = {"bare": {e["element"]: float(e["pressure_min_kPa"])
+                           for e in rows(self.path("bare"), "ENVELOPE.csv")}}
         floor = min(lowest["bare"].values())
         self.assertAlmostEqual(lowest["bare"]["P1"], floor, places=3)
-        self.assertGreater(lowest["vessel"]["P1"], 100)
-        self.assertIn("air vessel vessel1 in pipe P1, 1 m from its start:", summary)
-        self.assertIn("never empty", summary)
-
+        columns = ("name,kind,element,at_m,gas_volume_m3,area_m2,level_m,lowest_level_m,"
+                   "highest_level_m,inflow_loss,outflow_loss,connection_diameter_m\n")
+        places = [("P1", "1", "air vessel vessel1 in pipe P1, 1 m from its start:"),
+                  ("J1", "", "air vessel vessel1 at junction J1:")]
+        for element, at_m, line in places:
+            with self.subTest(element=element):
+                summary = self.network_run(
+                    mapped, columns + f"vessel1,air_vessel,{element},{at_m},2,2,1,0.1,3,2.5,1,0.2\n",
+                    element, *trip)
+                lowest[element] = {e["element"]: float(e["pressure_min_kPa"])
+                                   for e in rows(self.path(element), "ENVELOPE.csv")}
+                self.assertGreater(lowest[element]["P1"], 100)
+                self.assertIn(line, summary)
+                self.assertIn("never empty", summary)
+                series = rows(self.path(element), "DEVICES.csv")
+                volume = [float(r["vessel1.gas_volume_m3"]) for r in series]
+                gauge = [float(r["vessel1.gas_pressure_kPa"]) for r in series]
+                self.assertGreater(max(volume), 2.3)  # the vessel feeds the line
+                constant = (gauge[0] + ATMOSPHERE_KPA) * volume[0] ** POLYTROPIC
+                for v, q in zip(volume, gauge):
+                    self.assertAlmostEqual((q + ATMOSPHERE_KPA) * v ** POLYTROPIC / constant, 1,
+                                           places=5)
+                # Out of the vessel goes what its liquid level loses (area 2 m²).
+                level = [float(r["vessel1.level_m"]) for r in series]
+                self.assertAlmostEqual(level[0] - level[-1], (volume[-1] - volume[0]) / 2,
+                                       places=6)
+                (device,) = record(self.path(element))["network"]["devices"]
+                self.assertEqual((device["name"], device["at"]), ("vessel1", element))
+        # At the junction itself it keeps the pipe's lowest pressure as the 1 m piece does.
+        self.assertAlmostEqual(lowest["J1"]["P1"], lowest["P1"]["P1"], delta=20)
+        drawn = run("--format", "svg", self.path("J1"), program=PLOT)
+        self.assertEqual(drawn.returncode, 0, drawn.stderr.decode())
+        with open(self.path("J1", "plot.gp"), encoding="utf-8") as f:
+            self.assertIn("vessel1", f.read())
 
 if __name__ == "__main__":
     BATCH, PLOT = sys.argv[1:3]
