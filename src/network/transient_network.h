@@ -105,7 +105,7 @@ moc::Liquid LiquidOf(const NetworkModel& model, double bulk_modulus);
 // take (a pump without a head curve, a tank joined by pipes and by a pump or valve without one,
 // a pump between reservoirs), an event on an element the file does not hold or of another kind,
 // a wave speed of a pipe the file does not hold or not below √(K/ρ); and a device's row as
-// PlaceNetworkDevices refuses it, or at a junction joined to a pump or valve without a pipe.
+// PlaceNetworkDevices refuses it, or on both sides of a pump or valve joined without pipes.
 TransientNetwork BuildTransientNetwork(const NetworkModel& model, const SteadyState& steady,
                                        const TransientOptions& options);
 

@@ -3,7 +3,8 @@
 softens a valve closure's surge there and its gas follows p·Vⁿ, a sweep of its gas volume, the
 map that draws it; devices in pipes: a check valve that shuts on a pump's trip (the pump in a pipe
 too) and holds the line, an inline valve whose closure gives Joukowsky's rise wherever a sweep
-puts it, a vessel just beyond a pump's discharge junction; and the refusals of a device's place.
+puts it, a vessel at a pump's discharge junction or just beyond it; and the refusals of a
+device's place.
 
 Usage: network_devices_test.py PIPESURGE_BATCH PIPESURGE_PLOT"""
 
