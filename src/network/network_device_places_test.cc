@@ -96,7 +96,8 @@ TEST(NetworkDevicePlacesTest,
 }
 
 // A device sits at either side of a machine joined without a pipe, at a pipe's check valve too,
-// but not at both: each side's device sees the other side through the machine.
+// but not at both, as each side's device sees the other side through the machine, nor at a
+// station's junction.
 TEST(NetworkDevicePlacesTest, ADeviceAtAMachinesJunctionTakesOneSideOfIt) {
   const std::string head =
       "[OPTIONS]\nUNITS LPS\n[JUNCTIONS]\nJ1 0 0\nJ2 0 0\n[RESERVOIRS]\nR1 50\nR2 40\n[PIPES]\n";
@@ -110,6 +111,11 @@ TEST(NetworkDevicePlacesTest, ADeviceAtAMachinesJunctionTakesOneSideOfIt) {
        tanks + "tank2,surge_tank,J2,1\n",
        "devices.csv: row 2 (tank1): element J1: the junction joins V1 without a pipe, whose other "
        "side holds device tank2 already; put one of them in a pipe"},
+      {"P1 J1 J2 300 300 100 0\nP2 J2 R2 200 300 100 0\n[PUMPS]\nPU1 R1 J1 HEAD C1\n"
+       "PU2 R1 J1 HEAD C1\n[CURVES]\nC1 50 20\n",
+       tanks,
+       "devices.csv: row 2 (tank1): element J1: the junction joins PU1, PU2 without pipes; put the "
+       "device in a pipe of the junction"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.links);

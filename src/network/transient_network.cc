@@ -194,7 +194,10 @@ class Builder {
     }
     for (size_t i = 0; i < node_count; ++i) {
       out_.nodes[i].head = steady_.heads[i];
-      if (device_of_[i] >= 0 && owner_[i] < 0 && ends[i] == 0) RefuseDevicePlace(i);
+      if (device_of_[i] >= 0 &&
+          (owner_[i] < 0 ? ends[i] == 0 : station_of_[static_cast<size_t>(owner_[i])] >= 0)) {
+        RefuseDevicePlace(i);
+      }
       if (owner_[i] >= 0 || ends[i] == 0) continue;
       engine_of_[i] = static_cast<int>(out_.network.nodes.size());
       out_.network.nodes.push_back(OwnNode(i));
@@ -434,11 +437,25 @@ class Builder {
     }
   }
 
+  // A junction without pipes, or a station's side: the station solves all its sides' heads at
+  // once, which a device's own law at one of them would have to join.
   [[noreturn]] void RefuseDevicePlace(size_t i) const {
     const moc::Device& device = options_.devices->devices[static_cast<size_t>(device_of_[i])];
+    if (owner_[i] < 0) {
+      RefuseDevice(*options_.devices, device,
+                   LocalizedFormat("element %s: the junction has no pipe for the transient",
+                                   model_.nodes[i].id.c_str()));
+    }
+    std::string links;
+    const Station& station =
+        stations_[static_cast<size_t>(station_of_[static_cast<size_t>(owner_[i])])];
+    for (const size_t k : station.links) {
+      links += (links.empty() ? "" : ", ") + model_.links[k].id;
+    }
     RefuseDevice(*options_.devices, device,
-                 LocalizedFormat("element %s: the junction has no pipe for the transient",
-                                 model_.nodes[i].id.c_str()));
+                 LocalizedFormat("element %s: the junction joins %s without pipes; put the device "
+                                 "in a pipe of the junction",
+                                 model_.nodes[i].id.c_str(), links.c_str()));
   }
 
   // The device of a pump's or valve's junction: one side only, as the machine's end that the
