@@ -112,6 +112,8 @@ class LinkNode final : public moc::Element {
   // The step with a device at `side`.
   void SolveWithDevice(double time, int side, std::span<const moc::PipeEnd> ends,
                        moc::NodeAnswer& answer);
+  // A side as one characteristic: its pipe ends added into one less its draw at the head of the
+  // step before (kept for the cavities' sides), or a reservoir's head.
   moc::PipeEnd Joined(double time, int side, std::span<const moc::PipeEnd> ends);
 
   std::unique_ptr<moc::Element> machine_;
