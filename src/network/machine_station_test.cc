@@ -12,55 +12,15 @@
 
 #include "moc/transient.h"
 #include "network/inp_reader.h"
+#include "network/network_run_fixture.h"
 #include "network/steady_state.h"
 #include "network/transient_network.h"
 
 namespace network {
 namespace {
 
-struct Run {
-  NetworkModel model;
-  SteadyState steady;
-  TransientNetwork built;
-  std::optional<moc::Transient> engine;
-
-  size_t Node(const std::string& id) const {
-    for (size_t i = 0; i < model.nodes.size(); ++i) {
-      if (model.nodes[i].id == id) return i;
-    }
-    throw std::runtime_error("no node " + id);
-  }
-  size_t Link(const std::string& id) const {
-    for (size_t k = 0; k < model.links.size(); ++k) {
-      if (model.links[k].id == id) return k;
-    }
-    throw std::runtime_error("no link " + id);
-  }
-  double Head(const std::string& id) const {
-    const moc::StepView view{engine->time(), engine->heads(), engine->flows(),
-                             engine->node_heads()};
-    return NodeHead(built.nodes[Node(id)], *engine, view);
-  }
-  double Flow(const std::string& link) const { return LinkMachineFlow(built, Link(link)); }
-  double PipeFlow(const std::string& pipe) const {
-    const moc::PipeGrid& cut =
-        engine->grid().pipes[static_cast<size_t>(built.link_pipe[Link(pipe)])];
-    return engine->flows()[cut.first_section];
-  }
-  void RunTo(double time) {
-    while (engine->time() < time - 1e-9) engine->Step();
-  }
-};
-
-std::unique_ptr<Run> Start(const std::string& text, TransientOptions options = {}) {
-  auto run = std::make_unique<Run>();
-  run->model = ReadNetworkFile(text, "station.inp");
-  run->steady = SolveSteadyState(run->model);
-  run->built = BuildTransientNetwork(run->model, run->steady, options);
-  run->engine.emplace(std::move(run->built.network));
-  run->engine->Start(SteadyStartState(run->built, *run->engine));
-  return run;
-}
+using Run = testing::NetworkRun;
+using testing::StartNetworkRun;
 
 // Two equal pumps from the suction reservoir R1 into the junction J1, and a main to R2.
 const std::string kParallel =
@@ -70,7 +30,7 @@ const std::string kParallel =
     "[CURVES]\nC1 50 45\n[END]\n";
 
 TEST(MachineStationTest, ParallelPumpsHoldTheirSteadyStateAndShareItsFlow) {
-  auto run = Start(kParallel);
+  auto run = StartNetworkRun(kParallel);
   const double main_flow = run->steady.flows[run->Link("P1")];
   const double head = run->steady.heads[run->Node("J1")];
   ASSERT_GT(main_flow, 0.05);
@@ -97,7 +57,7 @@ TEST(MachineStationTest, TripsRunThePumpsDownTogetherOrLeaveTheOtherTheFlow) {
     SCOPED_TRACE(c.name);
     TransientOptions options;
     options.events = c.trips;
-    auto run = Start(kParallel, options);
+    auto run = StartNetworkRun(kParallel, options);
     const double steady = run->Flow("PU1");
     double least = HUGE_VAL, most_apart = 0, most_other = 0;
     while (run->engine->time() < 30) {
@@ -138,7 +98,7 @@ TEST(MachineStationTest, ValveAfterThePumpClosesItToItsShutoffHead) {
       "[VALVES]\nV1 J1 J2 300 TCV 2\n[CURVES]\nC1 50 45\n[END]\n";
   TransientOptions options;
   options.events = {{TransientEvent::Kind::kValve, "V1", 10, 4, 0}};
-  auto run = Start(file, options);
+  auto run = StartNetworkRun(file, options);
   const double steady = run->Flow("PU1");
   ASSERT_GT(steady, 0.03);
   run->RunTo(9);
@@ -162,7 +122,7 @@ TEST(MachineStationTest, PumpFromATankLowersItsLevelAtItsFlowDownToTheFloor) {
       "[TANKS]\nT1 5 4 1 6 2\n[PIPES]\nP1 J1 J9 200 300 120\nP9 J9 R2 1800 300 120\n[PUMPS]\nPU1 "
       "T1 J1 HEAD C1\n"
       "[CURVES]\nC1 50 45\n[END]\n";
-  auto run = Start(file);
+  auto run = StartNetworkRun(file);
   const double area = M_PI;  // m², 2 m across
   ASSERT_NEAR(run->Head("T1"), 9, 1e-9);
   run->engine->Step();

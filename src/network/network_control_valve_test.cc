@@ -17,59 +17,18 @@
 #include "network/control_valve.h"
 #include "network/inp_reader.h"
 #include "network/link_laws.h"
+#include "network/network_run_fixture.h"
 #include "network/steady_state.h"
 #include "network/transient_network.h"
 
 namespace network {
 namespace {
 
-struct NetworkRun {
-  NetworkModel model;
-  SteadyState steady;
-  TransientNetwork built;
-  std::optional<moc::Transient> engine;
+using testing::NetworkRun;
 
-  int Node(const std::string& id) const {
-    for (size_t i = 0; i < model.nodes.size(); ++i) {
-      if (model.nodes[i].id == id) return static_cast<int>(i);
-    }
-    throw std::runtime_error("no node " + id);
-  }
-  int Link(const std::string& id) const {
-    for (size_t k = 0; k < model.links.size(); ++k) {
-      if (model.links[k].id == id) return static_cast<int>(k);
-    }
-    throw std::runtime_error("no link " + id);
-  }
-  double Head(const std::string& id) const {
-    const std::span<const double> heads = engine->heads();
-    const moc::StepView view{engine->time(), heads, engine->flows(), engine->node_heads()};
-    return NodeHead(built.nodes[Node(id)], *engine, view);
-  }
-  const LinkNode& Machine(const std::string& id) const {
-    return *built.link_nodes[static_cast<size_t>(built.link_node[Link(id)])];
-  }
-  double Flow(const std::string& id) const { return Machine(id).flow(); }
-};
-
+// Twenty reaches on the shortest pipe: a step of a few hundredths of a second.
 std::unique_ptr<NetworkRun> Start(const std::string& text, const TransientOptions& options = {}) {
-  auto run = std::make_unique<NetworkRun>();
-  run->model = ReadNetworkFile(text, "net.inp");
-  run->steady = SolveSteadyState(run->model);
-  run->built = BuildTransientNetwork(run->model, run->steady, options);
-  // Twenty reaches on the shortest pipe: a step of a few hundredths of a second.
-  run->engine.emplace(std::move(run->built.network), moc::GridSettings{0.01, 20});
-  run->engine->Start(SteadyStartState(run->built, *run->engine));
-  return run;
-}
-
-// Runs to `time`, giving `watch` every step.
-void RunTo(
-    NetworkRun& run, double time, const std::function<void()>& watch = [] {}) {
-  while (run.engine->time() < time - 1e-9) {
-    run.engine->Step();
-    watch();
-  }
+  return testing::StartNetworkRun(text, options, moc::GridSettings{0.01, 20});
 }
 
 // A valve between a reservoir at 100 m and one at 40 m, a short pipe before it and a long one
@@ -129,7 +88,7 @@ TEST(NetworkControlValveTest, EachValveHoldsWhatItControlsThroughASlowDemandChan
     const double start_flow = run->Flow("V1");
     ASSERT_GT(start_flow, 0.05);
     double moved = 0;
-    RunTo(*run, 8, [&] { moved = std::max(moved, std::fabs(c.held(*run) - start)); });
+    run->RunTo(8, [&] { moved = std::max(moved, std::fabs(c.held(*run) - start)); });
     if (c.holds) {
       EXPECT_LT(moved, 1e-6 * std::max(1.0, std::fabs(start)));
     } else {
@@ -197,7 +156,7 @@ TEST(NetworkControlValveTest, NetworkOfEveryValveStaysAtItsSteadyState) {
           << branches[k].valve;
     }
     std::vector<double> start(run->engine->flows().begin(), run->engine->flows().end());
-    RunTo(*run, 5);
+    run->RunTo(5);
     for (size_t s = 0; s < start.size(); ++s) {
       EXPECT_NEAR(run->engine->flows()[s], start[s], 1e-7) << "section " << s;
     }
@@ -260,7 +219,7 @@ TEST(NetworkControlValveTest, ReducingValveOpensShutsAndGivesWayToAClosingEvent)
     ASSERT_NEAR(run->Head("J2"), 60, 1e-9);
     double least_flow = 0;
     Seen seen;
-    RunTo(*run, 15, [&] {
+    run->RunTo(15, [&] {
       least_flow = std::min(least_flow, run->Flow("V1"));
       seen.largest_flow = std::max(seen.largest_flow, run->Flow("V1"));
       seen.reversed = std::max(seen.reversed, run->Head("J2") - run->Head("J1"));
@@ -289,7 +248,7 @@ TEST(NetworkControlValveTest, StrokeTimeLetsTheDownstreamPressureOvershootBefore
     auto run = Start(Line("V1 J1 J2 300 PRV 60 5", 100), options);
     ASSERT_NEAR(run->Head("J2"), 60, 1e-9);
     double highest = 60, late = 0;  // late: the largest departure in the last 5 s
-    RunTo(*run, 30, [&] {
+    run->RunTo(30, [&] {
       highest = std::max(highest, run->Head("J2"));
       if (run->engine->time() > 25) late = std::max(late, std::fabs(run->Head("J2") - 60));
     });

@@ -16,6 +16,7 @@
 #include "console/error.h"
 #include "moc/transient.h"
 #include "network/inp_reader.h"
+#include "network/network_run_fixture.h"
 #include "network/steady_state.h"
 #include "network/transient_network.h"
 
@@ -24,51 +25,8 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct Run {
-  NetworkModel model;
-  SteadyState steady;
-  TransientNetwork built;
-  std::optional<moc::Transient> engine;
-
-  int Node(const std::string& id) const {
-    for (size_t i = 0; i < model.nodes.size(); ++i) {
-      if (model.nodes[i].id == id) return static_cast<int>(i);
-    }
-    throw std::runtime_error("no node " + id);
-  }
-  int Link(const std::string& id) const {
-    for (size_t k = 0; k < model.links.size(); ++k) {
-      if (model.links[k].id == id) return static_cast<int>(k);
-    }
-    throw std::runtime_error("no link " + id);
-  }
-  double Head(const std::string& id) const {
-    const std::span<const double> heads = engine->heads();
-    const moc::StepView view{engine->time(), heads, engine->flows(), engine->node_heads()};
-    return NodeHead(built.nodes[Node(id)], *engine, view);
-  }
-  const moc::PipeGrid& Grid(const std::string& pipe) const {
-    return engine->grid().pipes[static_cast<size_t>(built.link_pipe[Link(pipe)])];
-  }
-  double Area(const std::string& pipe) const {
-    return engine->network().pipes[static_cast<size_t>(built.link_pipe[Link(pipe)])].Area();
-  }
-};
-
-std::unique_ptr<Run> Start(const std::string& text, TransientOptions options = {},
-                           const moc::PhysicsSettings& physics = {}) {
-  auto run = std::make_unique<Run>();
-  run->model = ReadNetworkFile(text, "net.inp");
-  run->steady = SolveSteadyState(run->model);
-  run->built = BuildTransientNetwork(run->model, run->steady, options);
-  run->engine.emplace(std::move(run->built.network), moc::GridSettings{}, physics);
-  run->engine->Start(SteadyStartState(run->built, *run->engine));
-  return run;
-}
-
-void RunTo(Run& run, double time) {
-  while (run.engine->time() < time - 1e-9) run.engine->Step();
-}
+using Run = testing::NetworkRun;
+using testing::StartNetworkRun;
 
 // A step of demand at the dead end JA sends a wave along P1 into the junction J, where P2 and
 // P3 carry it on to reservoirs far enough away that nothing comes back while it is measured.
@@ -83,7 +41,7 @@ TEST(NetworkTransientTest, JunctionOfThreePipesTransmitsAndReflectsAsTheTextbook
       {400, 150, 150, 1100, 600, 1300},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.d1 << " " << c.d2 << " " << c.d3);
+    SCOPED_TRACE(::testing::Message() << c.d1 << " " << c.d2 << " " << c.d3);
     std::ostringstream file;
     file << "[OPTIONS]\nUNITS LPS\nHEADLOSS D-W\n[JUNCTIONS]\nJA 0 0\nJ 0 0\n"
          << "[RESERVOIRS]\nR2 50\nR3 50\n[PIPES]\nP1 JA J 1200 " << c.d1 << " 0\n"
@@ -93,7 +51,7 @@ TEST(NetworkTransientTest, JunctionOfThreePipesTransmitsAndReflectsAsTheTextbook
     options.wave_speeds = {{"P1", c.a1}, {"P2", c.a2}, {"P3", c.a3}};
     // A small step, so that friction takes no visible part of it.
     options.events = {{TransientEvent::Kind::kDemand, "JA", 0, 0, 1e-4}};
-    auto run = Start(file.str(), options);
+    auto run = StartNetworkRun(file.str(), options);
     const double t1 = 1200 / run->Grid("P1").adjusted_wave_speed;
     double admittance = 0;  // Σ A/a
     for (const char* pipe : {"P1", "P2", "P3"}) {
@@ -101,10 +59,10 @@ TEST(NetworkTransientTest, JunctionOfThreePipesTransmitsAndReflectsAsTheTextbook
     }
     const double transmission =
         2 * run->Area("P1") / run->Grid("P1").adjusted_wave_speed / admittance;
-    RunTo(*run, 1.5 * t1);
+    run->RunTo(1.5 * t1);
     const double incident = run->Head("JA") - 50;
     const double transmitted = run->Head("J") - 50;
-    RunTo(*run, 2.5 * t1);
+    run->RunTo(2.5 * t1);
     // At the dead end the reflected wave doubles, on top of the incident one.
     const double reflected = (run->Head("JA") - 50 - incident) / 2;
     EXPECT_LT(incident, 0);
@@ -122,7 +80,7 @@ TEST(NetworkTransientTest, LoopsStartAtTheHandSolutionOfTheirLoopEquations) {
       "[JUNCTIONS]\nJ1 10 0\nJ2 12 30\nJ3 8 20\nJ4 9 25\n"
       "[PIPES]\nP1 R1 J1 500 350 120\nP2 J1 J2 800 250 110\nP3 J2 J3 600 200 100\n"
       "P4 J1 J4 700 250 130\nP5 J2 J4 500 150 100\nP6 J3 J4 650 150 120\n[END]\n";
-  auto run = Start(loops);
+  auto run = StartNetworkRun(loops);
   auto loss = [&](const char* id, double q) {
     const Link& p = run->model.links[run->Link(id)];
     return std::copysign(10.67 * p.length * std::pow(std::fabs(q), 1.852) /
@@ -169,17 +127,17 @@ TEST(NetworkTransientTest, LoopedNetworkStaysAtItsSteadyState) {
       "[VALVES]\nV1 J3 J5 150 TCV 3\n[EMITTERS]\nJ4 0.5\n[CURVES]\nC1 30 55\n";
   for (const auto& [pump, pressure_dependent] :
        {std::pair{"HEAD C1", false}, {"HEAD C1", true}, {"POWER 20", false}}) {
-    SCOPED_TRACE(testing::Message() << pump << " " << pressure_dependent);
+    SCOPED_TRACE(::testing::Message() << pump << " " << pressure_dependent);
     const std::string loops = network + "[PUMPS]\nPU1 R1 J0 " + pump + "\n[END]\n";
     TransientOptions options;
     options.pressure_dependent_demands = pressure_dependent;
-    auto run = Start(loops, options);
+    auto run = StartNetworkRun(loops, options);
     EXPECT_TRUE(run->built.friction_misfits.empty());
     std::vector<double> start(run->engine->flows().begin(), run->engine->flows().end());
     double largest = 0;
     for (double q : start) largest = std::max(largest, std::fabs(q));
     ASSERT_GT(largest, 0.01);
-    RunTo(*run, 3);
+    run->RunTo(3);
     double moved = 0;
     for (size_t s = 0; s < start.size(); ++s) {
       moved = std::max(moved, std::fabs(run->engine->flows()[s] - start[s]));
@@ -199,13 +157,13 @@ TEST(NetworkTransientTest, ValveShutAtOnceRaisesTheJoukowskyHead) {
       "[VALVES]\nV1 J1 J2 300 TCV 5\n[END]\n";
   TransientOptions options;
   options.events = {{TransientEvent::Kind::kValve, "V1", 0.2, 0, 0}};
-  auto run = Start(line, options);
+  auto run = StartNetworkRun(line, options);
   const double before = run->Head("J1");
   const double velocity = run->steady.flows[run->Link("P1")] / run->Area("P1");
   const double a = run->Grid("P1").adjusted_wave_speed;
   // The first step after the closure, before the friction of the pipe behind the front adds
   // to it.
-  RunTo(*run, 0.2 + 1e-6);
+  run->RunTo(0.2 + 1e-6);
   EXPECT_NEAR(run->Head("J1") - before, a * velocity / moc::kGravity,
               0.01 * a * velocity / moc::kGravity);
   // Behind the valve the head falls as P2's flow stops, to the floor here.
@@ -234,7 +192,7 @@ TEST(NetworkTransientTest, ValveNodeHoldsACavityOnEitherSide) {
     options.vapour_cavities = true;
     moc::PhysicsSettings physics;
     physics.cavitation = moc::CavitationModel::kVapourCavities;
-    auto run = Start(line, options, physics);
+    auto run = StartNetworkRun(line, options, {}, physics);
     const int node = run->built.link_node[run->Link("V1")];
     const LinkNode& valve = *run->built.link_nodes[static_cast<size_t>(node)];
     const double vapour = physics.vapour_pressure / (1000 * moc::kGravity);  // m, at elevation 0
@@ -290,7 +248,7 @@ TEST(NetworkTransientTest, TrippedPumpStopsBehindItsCheckValve) {
       "[PUMPS]\nPU1 R1 J1 HEAD C1\n[CURVES]\nC1 50 40\n[END]\n";
   TransientOptions options;
   options.events = {{TransientEvent::Kind::kPump, "PU1", 0.5, 0, 0}};
-  auto run = Start(pumped, options);
+  auto run = StartNetworkRun(pumped, options);
   const LinkNode* pump =
       run->built.link_nodes[static_cast<size_t>(run->built.link_node[run->Link("PU1")])];
   ASSERT_NE(pump, nullptr);
