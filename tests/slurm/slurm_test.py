@@ -196,11 +196,15 @@ class SlurmSweepTest(unittest.TestCase):
                     self.assertEqual(process.returncode, 1, stderr.decode())
                     self.assertEqual(statuses,
                                      ["ok", f"задача Slurm {job}_1: CANCELLED", "ok"])
-                    # The cancelled run leaves no file of its own; the folder it claimed may
-                    # stay behind with no more than its hidden lock when the signal came early.
-                    cancelled = os.path.join(out, "close=5")
-                    left = os.listdir(cancelled) if os.path.exists(cancelled) else []
-                    self.assertEqual([n for n in left if not n.startswith(".")], [], left)
+                    # The cancelled run leaves nothing of its own, or, where the signal came
+                    # after its commit, the whole set a run commits (its neighbour's): never a
+                    # part of one. Its folder may stay behind with only hidden entries.
+                    def kept(folder):
+                        path = os.path.join(out, folder)
+                        names = os.listdir(path) if os.path.exists(path) else []
+                        return sorted(n for n in names if not n.startswith("."))
+                    self.assertIn(kept("close=5"), [[], kept("close=4")])
+                    self.assertTrue(kept("close=4"))
                     self.assertIn(f"close=5: задача Slurm {job}_1: CANCELLED", stderr.decode())
 
     def test_no_wait_then_gather(self):
