@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "console/message_catalog.h"
 #include "study/device_facts.h"
@@ -115,9 +116,18 @@ NetworkFigures ComputeNetworkFigures(const PreparedNetwork& prepared, const moc:
   NetworkFigures figures;
   figures.results = &results;
   const std::vector<ElementExtremes>& rows = results.rows;
+  // A reservoir's pressure is its surface's, held at nothing: the extremes are the others'.
+  const char* reservoir = NodeKindName(network::NodeKind::kReservoir);
+  figures.highest = figures.lowest = rows.size();
   for (size_t r = 0; r < rows.size(); ++r) {
-    if (rows[r].pressure_max > rows[figures.highest].pressure_max) figures.highest = r;
-    if (rows[r].pressure_min < rows[figures.lowest].pressure_min) figures.lowest = r;
+    if (std::string_view(rows[r].kind) == reservoir) continue;
+    if (figures.highest == rows.size() || rows[r].pressure_max > rows[figures.highest].pressure_max)
+      figures.highest = r;
+    if (figures.lowest == rows.size() || rows[r].pressure_min < rows[figures.lowest].pressure_min)
+      figures.lowest = r;
+  }
+  if (figures.highest == rows.size()) figures.highest = figures.lowest = 0;
+  for (size_t r = 0; r < rows.size(); ++r) {
     if (results.rating && rows[r].pressure_max > *results.rating) figures.above_rating.push_back(r);
     if (rows[r].pressure_min <= results.floor_pressure + kFloorMargin)
       figures.at_floor.push_back(r);

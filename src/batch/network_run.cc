@@ -329,8 +329,19 @@ std::vector<ElementExtremes> ElementRows(const PreparedNetwork& prepared,
         }
       }
     } else {
+      // A pump's or valve's two nodes; a reservoir's side stands at its surface's head, which
+      // at the machine is a pressure over the other node's elevation, not the surface's nothing.
       for (const int i : {link.from_node, link.to_node}) {
         const ElementExtremes& n = rows[static_cast<size_t>(i)];
+        const int other = i == link.from_node ? link.to_node : link.from_node;
+        if (model.nodes[static_cast<size_t>(i)].kind == network::NodeKind::kReservoir &&
+            model.nodes[static_cast<size_t>(other)].kind != network::NodeKind::kReservoir) {
+          const double pressure =
+              specific_weight * (n.head_max - model.nodes[static_cast<size_t>(other)].elevation);
+          take(n.head_max, n.head_max_t, n.head_min, n.head_min_t, pressure, n.head_max_t, pressure,
+               n.head_min_t);
+          continue;
+        }
         take(n.head_max, n.head_max_t, n.head_min, n.head_min_t, n.pressure_max, n.pressure_max_t,
              n.pressure_min, n.pressure_min_t);
       }

@@ -306,11 +306,12 @@ void MapPicture(const NetworkRun& run, PictureFormat format, Script& script) {
                         *at});
     }
   }
-  // The extremes of the run, named on any map: the highest and the lowest pressure anywhere.
+  // The extremes of the run, named on any map: the highest and the lowest pressure anywhere but
+  // at a reservoir, whose pressure is its surface's.
   const ElementEnvelope* highest = nullptr;
   const ElementEnvelope* lowest = nullptr;
   for (const ElementEnvelope& row : run.envelope) {
-    if (!PlaceOf(run, row.element)) continue;
+    if (!PlaceOf(run, row.element) || row.kind == "reservoir") continue;
     if (!highest || row.pressure_max.value > highest->pressure_max.value) highest = &row;
     if (!lowest || row.pressure_min.value < lowest->pressure_min.value) lowest = &row;
   }

@@ -11,6 +11,7 @@ import csv
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -260,6 +261,13 @@ class NetworkTest(unittest.TestCase):
             self.assertEqual(rows[pump]["kind"], "pump")
             self.assertEqual(rows[pump]["head_max_m"], rows["J1"]["head_max_m"])
             self.assertEqual(rows[pump]["head_min_m"], rows[suction]["head_min_m"])
+        # A reservoir's pressure is its surface's nothing; at a pump from it, its head stands
+        # over the junction's elevation, and the run's extremes are found elsewhere.
+        self.assertEqual(float(rows["R1"]["pressure_min_kPa"]), 0)
+        self.assertGreater(float(rows["PU1"]["pressure_min_kPa"]), 0)
+        lowest = re.search(r"^lowest pressure .* at (\w+) (\w+),", result.stdout.decode(), re.M)
+        self.assertIsNotNone(lowest, result.stdout.decode())
+        self.assertNotEqual(lowest.group(1), "reservoir", lowest.group(0))
         watch = table(self.path("station"), "WATCH.csv")
         first, last = watch[0], watch[-1]
         self.assertEqual(float(last["PU1.flow_m3_s"]), 0)
