@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The README's quick start and its pump trip, run as they are written there: the commands of each
-console block, each in a shell in a scratch copy of the repository's layout (build/release/ the programs of this
-build, examples/ the sources' examples), what each prints compared line for line with the lines
-that follow it in the README, and the files of the study checked. When the README and the
+"""The README's quick start, its pump trip and its network example, run as they are written
+there: the commands of each console block, each in a shell in a scratch copy of the repository's
+layout (build/release/ the programs of this build, examples/ the sources' examples), what each
+prints compared line for line with the lines that follow it in the README, and the files of the
+study checked. When the README and the
 programs disagree, this fails.
 
 quick_start_test.py BUILD_FOLDER SOURCE_FOLDER [TEST …]"""
@@ -122,6 +123,25 @@ class PumpTripTest(ReadmeBlock):
         for picture in ("device-pump1.png", "device-vessel1.png", "profile.png"):
             with open(self.at("run", "vessel", "vessel1.gas_volume_m3=0.4", picture), "rb") as f:
                 self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+
+class NetworkExampleTest(ReadmeBlock):
+    def test_the_network_example_gives_what_the_readme_says(self):
+        self.run_block("### A pump trip on a small network",
+                       ["build/release/pipesurge-batch", "build/release/pipesurge-batch",
+                        "build/release/pipesurge-plot"])
+        # What the README reads from SWEEP.csv: the smallest vessel keeps every element off the
+        # floor, the lowest pressure rises with the gas volume, and from 2 m³ on it is the tank's.
+        with open(self.at("run", "town-vessel", "SWEEP.csv"), newline="", encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual([row["vessel1.gas_volume_m3"] for row in rows], ["1", "2", "4", "8"])
+        self.assertEqual([row["floor_elements"] for row in rows], ["0"] * 4)
+        lowest = [float(row["pressure_min_kPa"]) for row in rows]
+        self.assertEqual(lowest, sorted(lowest))
+        self.assertEqual(round(lowest[0]), 6)
+        self.assertEqual([row["pressure_min_element"] for row in rows[1:]], ["T1"] * 3)
+        with open(self.at("run", "town", "map.png"), "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
 
 if __name__ == "__main__":
