@@ -6,15 +6,12 @@
 
 #include "console/error.h"
 #include "console/message_catalog.h"
+#include "network/machine_side_device.h"
 
 namespace network {
 namespace {
 
 using console::LocalizedFormat;
-
-// s/m²: the demand's end, steep beside any pipe's B (a/(g·A), some hundreds to thousands), so
-// that the head the device finds moves its flow by a part in 10⁶ of what a pipe's would.
-constexpr double kDemandSlope = 1e9;
 
 }  // namespace
 
@@ -33,8 +30,7 @@ JunctionDevice::JunctionDevice(std::unique_ptr<moc::Element> device, JunctionDra
 std::span<const moc::PipeEnd> JunctionDevice::WithDemand(double time,
                                                          std::span<const moc::PipeEnd> ends) const {
   ends_.assign(ends.begin(), ends.end());
-  // (known − H)/b = −demand at the head of the step before.
-  ends_.push_back({head_ - kDemandSlope * draws_.At(time, head_).flow, kDemandSlope, 0});
+  ends_.push_back(SourceEnd(head_, -draws_.At(time, head_).flow));
   return ends_;
 }
 

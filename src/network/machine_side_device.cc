@@ -7,9 +7,6 @@
 namespace network {
 namespace {
 
-// s/m²: a flow source's slope, steep beside any pipe's B (a/(g·A), some hundreds to thousands),
-// as a junction device's demand end has it.
-constexpr double kSourceSlope = 1e9;
 // m: the rise of the held head over which the machine's flow is differenced.
 constexpr double kProbeRise = 1e-3;
 
@@ -48,7 +45,7 @@ double SideDevice::Solve(double time, std::span<const moc::PipeEnd> ends,
   ends_.clear();
   for (const int k : side_ends) ends_.push_back(ends[static_cast<size_t>(k)]);
   // The demand leaves, and the machine's flow of the step before that its end missed enters.
-  ends_.push_back({head_ + kSourceSlope * (carried_ - demand), kSourceSlope, 0});
+  ends_.push_back(SourceEnd(head_, carried_ - demand));
   ends_.push_back(machine);
   flows_.assign(ends_.size(), 0);
   moc::NodeAnswer answer{0, flows_};

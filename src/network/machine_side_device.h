@@ -11,6 +11,17 @@
 
 namespace network {
 
+// s/m²: the slope of an end that brings a given flow into a device's node, steep beside any
+// pipe's B (a/(g·A), some hundreds to thousands), so that the head the device finds moves that
+// flow by a part in 10⁶ of what a pipe's would.
+inline constexpr double kSourceSlope = 1e9;
+
+// The end that brings `inflow` (m³/s; negative: takes it out) into a device's node whatever head
+// near `head` (m) the device finds: a junction's demand, taken at the head of the step before.
+inline moc::PipeEnd SourceEnd(double head, double inflow) {
+  return {head + kSourceSlope * inflow, kSourceSlope, 0};
+}
+
 // The machine as the device's side sees it: the flow it brings into that side, linearised about
 // the side's head of the step before, from the machine's law between that head held and the far
 // side's characteristic at the machine's state then (a pump's speed, a valve's opening). A

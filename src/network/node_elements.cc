@@ -15,6 +15,19 @@ constexpr double kHeldSlope = 1e-9;
 // The least pressure head (m) at which an orifice's slope is taken: √ has none at 0.
 constexpr double kLeastOrificeHead = 1e-6;
 
+// A side's pipe ends added into one characteristic less the side's draw:
+// Σ (known_k − H)/b_k − draw = (known − H)/b with 1/b = Σ 1/b_k.
+moc::PipeEnd JoinedEnds(std::span<const moc::PipeEnd> ends, const std::vector<int>& side_ends,
+                        double draw) {
+  double conductance = 0, weighted = 0;
+  for (const int k : side_ends) {
+    conductance += 1 / ends[k].b;
+    weighted += ends[k].known / ends[k].b;
+  }
+  const double b = 1 / conductance;
+  return {b * (weighted - draw), b, 0};
+}
+
 moc::Draw OrificeDraw(double coefficient, double head) {
   if (!(head > 0) || coefficient <= 0) return {};
   const double root = std::sqrt(head);
@@ -123,15 +136,8 @@ void LinkNode::StartAt(double upstream_head, double downstream_head, double flow
 moc::PipeEnd LinkNode::Joined(double time, int side, std::span<const moc::PipeEnd> ends) {
   const LinkSide& s = sides_[side];
   if (s.held_head) return {*s.held_head, kHeldSlope, 0};
-  // Σ (known_k − H)/b_k − draw = (known − H)/b with 1/b = Σ 1/b_k.
-  double conductance = 0, weighted = 0;
-  for (const int k : s.ends) {
-    conductance += 1 / ends[k].b;
-    weighted += ends[k].known / ends[k].b;
-  }
-  const double b = 1 / conductance;
   draw_[side] = s.draws.At(time, head_[side]).flow;
-  return {b * (weighted - draw_[side]), b, 0};
+  return JoinedEnds(ends, s.ends, draw_[side]);
 }
 
 const SideDevice* LinkNode::side_device() const {
@@ -203,13 +209,7 @@ bool LinkNode::SolveSides(double time, std::span<const moc::PipeEnd> ends,
       joined[side] = {*held[side], 0, 0};
       holds[side] = true;
     } else {
-      double conductance = 0, weighted = 0;
-      for (const int k : s.ends) {
-        conductance += 1 / ends[k].b;
-        weighted += ends[k].known / ends[k].b;
-      }
-      const double b = 1 / conductance;
-      joined[side] = {b * (weighted - draw_[side]), b, 0};
+      joined[side] = JoinedEnds(ends, s.ends, draw_[side]);
     }
   }
   double machine_flows[2];
