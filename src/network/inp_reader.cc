@@ -55,9 +55,15 @@ class LineContext {
                                          section_.name.c_str(), Localized(field), reason.c_str()));
   }
 
+  // Every field is read through here, so that none carries a control character out into a
+  // message, a summary on a terminal or a file that names elements.
   const std::string& Text(size_t index, const char* field) const {
     if (!Has(index)) Fail(field, Localized("the value is missing"));
-    return line_.fields[index];
+    const std::string& text = line_.fields[index];
+    if (std::ranges::any_of(text, [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+      Fail(field, Localized("a control character has no place in a network file"));
+    }
+    return text;
   }
 
   double Number(size_t index, const char* field) const {

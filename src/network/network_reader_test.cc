@@ -300,6 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"NotANumber", "[JUNCTIONS]\n; comment\n\nJ1 1O0\n",
                 "net.inp, line 4, [JUNCTIONS], elevation: \"1O0\" is not a number"},
+        Refusal{"ControlCharacter", "[JUNCTIONS]\nJ\x1b[31mX 0\n",
+                "net.inp, line 2, [JUNCTIONS], ID: a control character has no place in a "
+                "network file"},
         Refusal{"Missing", "[RESERVOIRS]\nR1\n",
                 "net.inp, line 2, [RESERVOIRS], head: the value is missing"},
         Refusal{"UnknownUnit", "[OPTIONS]\nUNITS GPH\n",
